@@ -1,0 +1,37 @@
+#include "shell/CommandLine.h"
+#include "shell/SingleInstance.h"
+#include "windows/TForm1.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <cstdlib>
+
+namespace {
+
+// A scheduled run on a server has no display: use the offscreen platform there.
+void chooseHeadlessPlatform(int argc, char** argv) {
+    if (argc < 2 || !CommandLine::isUnattendedSwitch(QString::fromLocal8Bit(argv[1])))
+        return;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    chooseHeadlessPlatform(argc, argv);
+    QApplication app(argc, argv);
+
+    SingleInstance guard(SingleInstance::nameForExecutable(QCoreApplication::applicationFilePath()));
+    if (guard.anotherInstanceRuns())
+        return 0;
+
+    TForm1 form;
+    guard.becomeFirst(quint32(form.winId()), [&form] { form.raiseToFront(); });
+    form.startUp(QCoreApplication::arguments());
+    return app.exec();
+}

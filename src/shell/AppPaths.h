@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Folder of the executable: the settings file and the log files live there.
+// Tests point it elsewhere with setExecutableDir().
+namespace AppPaths {
+
+QString executableDir();            // without trailing separator
+QString executableDirWithSeparator(); // native separators, with trailing separator
+void setExecutableDir(const QString& dir);
+
+inline constexpr const char16_t* kSettingsFileName = u"DoziVuvaviRevav.ini";
+QString settingsFile();
+
+} // namespace AppPaths

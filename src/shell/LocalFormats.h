@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Dates and times "in the system's format": local short date and long time.
+namespace LocalFormats {
+
+QString shortDate(const QDate& d);
+QString longTime(const QTime& t);
+// Short date, a blank, long time: the form of log headers and of LastUpdate.
+QString dateTime(const QDateTime& dt);
+// Reads text written by dateTime(); also accepts the ISO form.
+std::optional<QDateTime> parseDateTime(const QString& text);
+
+} // namespace LocalFormats

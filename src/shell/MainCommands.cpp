@@ -1,0 +1,84 @@
+#include "shell/MainCommands.h"
+
+#include "shell/AppPaths.h"
+#include "shell/IniFile.h"
+#include "shell/Settings.h"
+#include "ui/Workspace.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace MainCommands {
+
+void stopTransfer(Workspace& ws) { ws.state.StopRequested = true; }
+
+void clearLog(Workspace& ws) { ws.log.clear(); }
+
+void applyLock(Workspace& ws) {
+    LockState& l = ws.lock;
+    l.connectionPanelVisible = false;
+    l.importPanelVisible = false;
+    l.analysisPanelVisible = false;
+    l.serverPanelVisible = false;
+    l.sideBarEnabled = false;
+    l.tableEnabled = false;
+    l.importEnabled = false;
+    l.stopEnabled = false;
+}
+
+void unlock(Workspace& ws) {
+    if (!ws.state.LockControl)
+        return;
+    LockState& l = ws.lock;
+    l.sideBarEnabled = true;
+    l.connectionPanelVisible = true;
+    l.importPanelVisible = true;
+    l.importEnabled = true;
+    l.stopEnabled = true;
+    l.tableEnabled = true;
+    ws.window().refreshFromCore();
+}
+
+QStringList loadSettings(Workspace& ws) {
+    const IniFile ini = IniFile::load(AppPaths::settingsFile());
+    return Settings::loadset(ini, ws.options, ws.state, ws.keptSecrets);
+}
+
+bool saveSettings(Workspace& ws) {
+    const QString path = AppPaths::settingsFile();
+    QFile existing(path);
+    QByteArray before;
+    if (existing.open(QIODevice::ReadOnly))
+        before = existing.readAll();
+    existing.close();
+
+    IniFile ini = IniFile::fromBytes(before);
+    const QList<int> mapping = ws.commands.mappingByColumn ? ws.commands.mappingByColumn() : QList<int>{};
+    for (const QString& line : Settings::saveset(ini, ws.options, ws.state, mapping, ws.keptSecrets))
+        ws.log.add(line);
+    if (ini.toBytes() == before || (before.isEmpty() && ws.state.AutoMode &&
+                                    !(ws.state.DatabaseConnected && !ws.state.LastUpdate.isEmpty())))
+        return true; // nothing changed: leave the file as it is
+
+    QString error;
+    if (ini.save(path, &error))
+        return true;
+    const QString message = u"Не удалось сохранить настройки в файл "_s + path + u": "_s + error;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (!ws.state.AutoMode)
+        ws.dialogs().showError(message);
+    return false;
+}
+
+void closeSequence(Workspace& ws) {
+    if (ws.commands.closeDatabase)
+        ws.commands.closeDatabase();
+    if (ws.commands.releaseService)
+        ws.commands.releaseService();
+    saveSettings(ws);
+}
+
+} // namespace MainCommands

@@ -1,0 +1,46 @@
+#include "shell/OperationLog.h"
+
+#include "shell/AppPaths.h"
+#include "shell/Clock.h"
+#include "shell/CodePage.h"
+#include "shell/LocalFormats.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+void LogPane::add(const QString& line) {
+    m_lines.append(line);
+    Q_EMIT lineAdded(line);
+}
+
+void LogPane::clear() {
+    m_lines.clear();
+    Q_EMIT cleared();
+}
+
+namespace OperationLog {
+
+QString DateTag() { return Clock::now().date().toString(u"dd_MM_yyyy"_s); }
+
+QString StartLine() { return u"---------- "_s + LocalFormats::dateTime(Clock::now()) + u" -------------"_s; }
+
+QString LogFilePath(const QString& dt) { return AppPaths::executableDirWithSeparator() + dt + u"_Log.txt"_s; }
+
+SaveResult Log(const LogPane& pane, const QString& dt) {
+    const QString path = LogFilePath(dt);
+    QByteArray bytes;
+    for (const QString& line : pane.lines()) {
+        bytes += CodePage::encode(line);
+        bytes += "\r\n";
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return {false, u"Не удалось открыть файл лога "_s + path + u": "_s + f.errorString()};
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        return {false, u"Не удалось записать файл лога "_s + path + u": "_s + f.errorString()};
+    return {};
+}
+
+} // namespace OperationLog

@@ -1,0 +1,69 @@
+#include "source/OptionLists.h"
+
+#include "ui/Workspace.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace OptionLists {
+
+namespace {
+
+void fill(Selector& s, std::initializer_list<const char16_t*> texts) {
+    s.clear();
+    int i = 0;
+    for (const char16_t* t : texts)
+        s.add(QString::fromUtf16(t), QString::number(i++));
+}
+
+void select(Selector& s, const QString& stored, int fallback) {
+    if (!s.selectValue(stored))
+        s.current = fallback < s.entries.size() ? fallback : -1;
+}
+
+} // namespace
+
+void fillSaveFotoFormat(Selector& s) {
+    fill(s, {u"ФИО", u"Табельный", u"ID сотрудника", u"ФИ", u"Ключ 1", u"ФИО [Таб.]"});
+}
+
+void fillKeyFormat(Selector& s) {
+    fill(s, {u"Не задан", u"Hex", u"Bolid", u"Honeywell IQ", u"Hid 3B -> 5B", u"FC/Nuber", u"TSS",
+             u"TSS_invert", u"Hex invert", u"Key + Site DEC", u"FC,Nuber", u"[FC.Nuber]", u"HEX00",
+             u"FC.Nuber", u"Рубеж"});
+}
+
+void fillDateFormat(Selector& s) { fill(s, {u"dd.mm.yyyy", u"dd-mm-yyyy", u"yyyy.mm.dd", u"yyyy-mm-dd"}); }
+
+void fillPhotoMode(Selector& s) {
+    fill(s, {u"Фото в ячейке", u"Полный путь к файлу фото", u"Условный путь, имя фото",
+             u"Заданный путь, таб. номер", u"Заданный путь, имя фото", u"Строка Base64", u"URL"});
+}
+
+bool photoModeUsesMask(const Selector& m) { return m.current >= 1 && m.current <= 4; }
+bool photoModeUsesFolder(const Selector& m) { return m.current == 3 || m.current == 4; }
+
+void ComboboxList(Workspace& ws) {
+    Options& o = ws.options;
+    AppState& st = ws.state;
+    fillSaveFotoFormat(o.SaveFotoFormat);
+    select(o.SaveFotoFormat, st.SaveFotoFormat, 0);
+    fillKeyFormat(o.key1Format);
+    select(o.key1Format, st.key1Format, 0);
+    fillKeyFormat(o.key2Format);
+    select(o.key2Format, st.key2Format, 0);
+    fillDateFormat(o.DateFormat);
+    select(o.DateFormat, st.DateFormat, 0);
+    fillPhotoMode(o.ConditionalFotoRules);
+    select(o.ConditionalFotoRules, st.ConditionalFotoRules, 1);
+
+    o.FieldTermination.clear();
+
+    o.ParentGr.clear();
+    o.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
+    o.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
+    o.ParentGr.selectValue(st.ParentGr);
+    if (st.ParentGr == u"0"_s || st.ParentGr == u"1"_s)
+        st.ParentGr.clear();
+}
+
+} // namespace OptionLists

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What commands need from the user interface. The GUI implements these with widgets,
+// tests with scripted doubles; headless runs use the defaults of NullPorts.
+
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    // Lets pending window events run (once per row of a long loop).
+    virtual void processEvents() = 0;
+    // Waits `ms` milliseconds while events keep running.
+    virtual void wait(int ms) = 0;
+};
+
+class Progress {
+public:
+    virtual ~Progress() = default;
+    virtual void setMaximum(int maximum) = 0;
+    virtual void setValue(int value) = 0;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // nullopt when cancelled.
+    virtual std::optional<QString> chooseFile(const QString& title, const QString& startDir,
+                                              const QString& filter) = 0;
+    virtual std::optional<QStringList> chooseFiles(const QString& title, const QString& startDir,
+                                                   const QString& filter) = 0;
+    virtual std::optional<QString> chooseFolder(const QString& title, const QString& startDir) = 0;
+    // The connection-string editor; nullopt when cancelled.
+    virtual std::optional<QString> editConnectionString(const QString& current) = 0;
+    virtual bool confirm(const QString& title, const QString& text) = 0;
+    virtual void showError(const QString& text) = 0;
+    virtual void showInfo(const QString& text) = 0;
+};
+
+class WindowControl {
+public:
+    virtual ~WindowControl() = default;
+    // Closes the main window; the close sequence runs and the program ends.
+    virtual void closeMainWindow() = 0;
+    // Core state changed outside a control (settings loaded, lists rebuilt, lock changed):
+    // views re-read what they show.
+    virtual void refreshFromCore() = 0;
+    // Candidate list window (shown modally or not).
+    virtual void showCandidateWindow(bool modal) = 0;
+};
+
+// Ports that do nothing: commands run headless without a view.
+class NullEventPump : public EventPump {
+public:
+    void processEvents() override {}
+    void wait(int) override {}
+};
+class NullProgress : public Progress {
+public:
+    void setMaximum(int) override {}
+    void setValue(int) override {}
+};
+class NullDialogs : public Dialogs {
+public:
+    std::optional<QString> chooseFile(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QStringList> chooseFiles(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFolder(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> editConnectionString(const QString&) override { return std::nullopt; }
+    bool confirm(const QString&, const QString&) override { return false; }
+    void showError(const QString&) override {}
+    void showInfo(const QString&) override {}
+};
+class NullWindowControl : public WindowControl {
+public:
+    void closeMainWindow() override {}
+    void refreshFromCore() override {}
+    void showCandidateWindow(bool) override {}
+};

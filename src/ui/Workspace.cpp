@@ -1,0 +1,28 @@
+#include "ui/Workspace.h"
+
+#include <cstdio>
+
+Workspace::Workspace() = default;
+
+void Workspace::setPorts(EventPump* pump, Progress* progress, Dialogs* dialogs, WindowControl* window) {
+    m_pump = pump ? pump : &m_nullPump;
+    m_progress = progress ? progress : &m_nullProgress;
+    m_dialogs = dialogs ? dialogs : &m_nullDialogs;
+    m_window = window ? window : &m_nullWindow;
+}
+
+void Workspace::closeMainWindow() {
+    if (m_closeRequested)
+        return;
+    m_closeRequested = true;
+    m_window->closeMainWindow();
+}
+
+void Workspace::saveLog(const QString& dt) {
+    const OperationLog::SaveResult r = OperationLog::Log(log, dt);
+    if (r.ok)
+        return;
+    std::fprintf(stderr, "%s\n", r.error.toLocal8Bit().constData());
+    if (!state.AutoMode)
+        m_dialogs->showError(r.error);
+}

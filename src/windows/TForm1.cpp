@@ -1,0 +1,226 @@
+#include "windows/TForm1.h"
+
+#include "shell/MainCommands.h"
+#include "shell/StartSequence.h"
+#include "source/OptionLists.h"
+#include "windows/ClickableWidgets.h"
+#include "windows/CollapsiblePanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(u"TForm1"_s);
+    setWindowTitle(u"Импорт в Kordonix данных из файлов Xls, Xlsx, Csv, Xml ver. 25.1"_s);
+    resize(1280, 860);
+
+    buildToolBar();
+
+    m_panels = std::make_unique<SidePanels>(this, m_ws.options, m_binder);
+    m_sideScroll = new QScrollArea(this);
+    m_sideScroll->setObjectName(u"SideBarScroll"_s);
+    m_sideScroll->setWidget(m_panels->bar);
+    m_sideScroll->setWidgetResizable(true);
+    m_sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sideScroll->setMinimumWidth(360);
+
+    auto* main = new QSplitter(Qt::Horizontal, this);
+    main->setObjectName(u"MainSplitter"_s);
+    main->addWidget(m_sideScroll);
+    main->addWidget(buildTableArea());
+    main->setStretchFactor(1, 1);
+    setCentralWidget(main);
+
+    buildStatusBar();
+
+    m_progressPort = std::make_unique<ProgressBarPort>(m_progress);
+    m_dialogs = std::make_unique<WidgetDialogs>(this);
+    m_ws.setPorts(&m_pump, m_progressPort.get(), m_dialogs.get(), this);
+
+    connect(&m_ws.log, &LogPane::lineAdded, m_memo, &QPlainTextEdit::appendPlainText);
+    connect(&m_ws.log, &LogPane::cleared, m_memo, &QPlainTextEdit::clear);
+
+    wireCommands();
+
+    m_startTimer = new QTimer(this);
+    m_startTimer->setSingleShot(true);
+    m_startTimer->setInterval(StartSequence::kStartDelayMs);
+    connect(m_startTimer, &QTimer::timeout, this, [this] {
+        m_startTimer->stop();
+        StartSequence::run(m_ws);
+    });
+}
+
+TForm1::~TForm1() {
+    m_ws.setPorts(nullptr, nullptr, nullptr, nullptr);
+}
+
+void TForm1::buildToolBar() {
+    auto* bar = addToolBar(u"Панель инструментов"_s);
+    bar->setObjectName(u"ToolBar"_s);
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto tool = [&](const QString& name, const QString& caption, QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bar->addWidget(b);
+        return b;
+    };
+    m_import = tool(u"RzToolButton1"_s, u"Перенести данные"_s, QStyle::SP_ArrowRight);
+    m_stop = tool(u"RzToolButton2"_s, u"Остановить перенос"_s, QStyle::SP_BrowserStop);
+    bar->addSeparator();
+    m_exit = tool(u"RzToolButton3"_s, u"Выход"_s, QStyle::SP_DialogCloseButton);
+}
+
+QWidget* TForm1::buildTableArea() {
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(u"TableLogSplitter"_s);
+
+    auto* top = new QWidget(split);
+    auto* v = new QVBoxLayout(top);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto* row = new QHBoxLayout;
+    m_openFile = new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton), u"Открыть файл"_s, top);
+    m_openFile->setObjectName(u"RzBitBtn1"_s);
+    m_sheets = new QComboBox(top);
+    m_sheets->setObjectName(u"RzComboBox1"_s);
+    m_sheets->setMinimumWidth(200);
+    m_sheets->setEnabled(false);
+    m_headerRows = new QSpinBox(top);
+    m_headerRows->setObjectName(u"RzSpinEdit1"_s);
+    m_headerRows->setRange(0, 4);
+    m_binder.bind(m_headerRows, m_ws.options.HeadrLine);
+    row->addWidget(m_openFile);
+    row->addWidget(m_sheets);
+    row->addSpacing(16);
+    auto* hl = new QLabel(u"Исключить строк заголовка таблицы"_s, top);
+    hl->setBuddy(m_headerRows);
+    row->addWidget(hl);
+    row->addWidget(m_headerRows);
+    row->addStretch();
+    v->addLayout(row);
+
+    m_grid = new QTableView(top);
+    m_grid->setObjectName(u"AdvStringGrid1"_s);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    v->addWidget(m_grid, 1);
+
+    m_memo = new LogMemo(split);
+    m_memo->setObjectName(u"Memo1"_s);
+    split->addWidget(top);
+    split->addWidget(m_memo);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    return split;
+}
+
+void TForm1::buildStatusBar() {
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(u"ProgressBar"_s);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(true);
+    m_progress->setMinimumWidth(300);
+    statusBar()->addWidget(m_progress, 1);
+    m_clock = new ClockLabel(this);
+    m_clock->setObjectName(u"RzClockStatus1"_s);
+    statusBar()->addPermanentWidget(m_clock);
+}
+
+void TForm1::wireCommands() {
+    auto run = [this](std::function<void()> MainCommandSet::* command) {
+        return [this, command] {
+            if (const auto& c = m_ws.commands.*command)
+                c();
+        };
+    };
+    connect(m_import, &QToolButton::clicked, this, run(&MainCommandSet::importData));
+    connect(m_stop, &QToolButton::clicked, this, [this] { MainCommands::stopTransfer(m_ws); });
+    connect(m_exit, &QToolButton::clicked, this, [this] { m_ws.closeMainWindow(); });
+    connect(m_memo, &LogMemo::doubleClicked, this, [this] { MainCommands::clearLog(m_ws); });
+    connect(m_clock, &ClockLabel::doubleClicked, this, [this] { MainCommands::unlock(m_ws); });
+    connect(m_openFile, &QPushButton::clicked, this, run(&MainCommandSet::openFile));
+    connect(m_panels->connectDb, &QPushButton::clicked, this, run(&MainCommandSet::connectDatabase));
+    connect(m_panels->checkService, &QPushButton::clicked, this, run(&MainCommandSet::checkService));
+    connect(m_panels->attendance, &QPushButton::clicked, this, run(&MainCommandSet::attendanceAnalysis));
+    connect(m_panels->photoMode, &QComboBox::currentIndexChanged, this, [this] { applyPhotoModeState(); });
+}
+
+void TForm1::startUp(const QStringList& arguments, bool showWindow) {
+    // The final "&" of the separator label is shown, not taken as an accelerator marker.
+    m_panels->separatorLabel->setText(m_panels->separatorLabel->text() + u'&');
+    m_panels->separatorLabel->setBuddy(m_panels->photoMode);
+
+    StartSequence::creationStep(m_ws, arguments);
+    refreshFromCore();
+    if (showWindow)
+        show();
+    m_startTimer->start();
+}
+
+void TForm1::raiseToFront() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TForm1::closeMainWindow() {
+    close();
+    QCoreApplication::quit();
+}
+
+void TForm1::refreshFromCore() {
+    m_binder.refresh();
+    applyLockState();
+    applyPhotoModeState();
+}
+
+void TForm1::showCandidateWindow(bool) {}
+
+void TForm1::applyLockState() {
+    const LockState& l = m_ws.lock;
+    m_panels->bar->setEnabled(l.sideBarEnabled);
+    m_panels->connection->setVisible(l.connectionPanelVisible);
+    m_panels->import->setVisible(l.importPanelVisible);
+    m_panels->analysis->setVisible(l.analysisPanelVisible);
+    m_panels->server->setVisible(l.serverPanelVisible);
+    m_grid->setEnabled(l.tableEnabled);
+    m_import->setEnabled(l.importEnabled);
+    m_stop->setEnabled(l.stopEnabled);
+}
+
+void TForm1::applyPhotoModeState() {
+    m_panels->photoMask->setEnabled(OptionLists::photoModeUsesMask(m_ws.options.ConditionalFotoRules));
+    m_panels->photoFolder->setEnabled(OptionLists::photoModeUsesFolder(m_ws.options.ConditionalFotoRules));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!m_closed) {
+        m_closed = true;
+        m_startTimer->stop();
+        MainCommands::closeSequence(m_ws);
+    }
+    event->accept();
+}

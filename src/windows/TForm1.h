@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ui/Workspace.h"
+#include "windows/OptionBinder.h"
+#include "windows/SidePanels.h"
+#include "windows/WidgetPorts.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class ClockLabel;
+class LogMemo;
+class QComboBox;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+// The main window: tool bar, side bar of panels, working table with the log pane
+// under it, status bar with progress and clock. A view over its Workspace.
+class TForm1 : public QMainWindow, public WindowControl {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Workspace& workspace() { return m_ws; }
+
+    // Creation step, then the one-shot start timer. `arguments` as QCoreApplication's.
+    void startUp(const QStringList& arguments, bool showWindow = true);
+    void raiseToFront();
+
+    // WindowControl
+    void closeMainWindow() override;
+    void refreshFromCore() override;
+    void showCandidateWindow(bool modal) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildToolBar();
+    QWidget* buildTableArea();
+    void buildStatusBar();
+    void wireCommands();
+    void applyLockState();
+    void applyPhotoModeState();
+
+    Workspace m_ws;
+    OptionBinder m_binder;
+    QtEventPump m_pump;
+    std::unique_ptr<ProgressBarPort> m_progressPort;
+    std::unique_ptr<WidgetDialogs> m_dialogs;
+    std::unique_ptr<SidePanels> m_panels;
+
+    QToolButton* m_import = nullptr; // RzToolButton1
+    QToolButton* m_stop = nullptr;   // RzToolButton2
+    QToolButton* m_exit = nullptr;   // RzToolButton3
+    QScrollArea* m_sideScroll = nullptr;
+    QPushButton* m_openFile = nullptr; // RzBitBtn1
+    QComboBox* m_sheets = nullptr;     // RzComboBox1
+    QSpinBox* m_headerRows = nullptr;  // RzSpinEdit1
+    QTableView* m_grid = nullptr;      // AdvStringGrid1
+    LogMemo* m_memo = nullptr;         // Memo1
+    QProgressBar* m_progress = nullptr;
+    ClockLabel* m_clock = nullptr;     // RzClockStatus1
+    QTimer* m_startTimer = nullptr;
+    bool m_closed = false;
+};

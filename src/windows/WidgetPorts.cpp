@@ -1,0 +1,78 @@
+#include "windows/WidgetPorts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QThread>
+
+using namespace Qt::Literals::StringLiterals;
+
+void QtEventPump::processEvents() { QCoreApplication::processEvents(); }
+
+void QtEventPump::wait(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+void ProgressBarPort::setMaximum(int maximum) { m_bar->setMaximum(maximum); }
+void ProgressBarPort::setValue(int value) { m_bar->setValue(value); }
+
+QString WidgetDialogs::qtFilter(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out.append(parts[i] + u" ("_s + QString(parts[i + 1]).replace(u';', u' ') + u')');
+    return out.isEmpty() ? filter : out.join(u";;"_s);
+}
+
+std::optional<QString> WidgetDialogs::chooseFile(const QString& title, const QString& startDir,
+                                                 const QString& filter) {
+    const QString f = QFileDialog::getOpenFileName(m_parent, title, startDir, qtFilter(filter));
+    if (f.isEmpty())
+        return std::nullopt;
+    return f;
+}
+
+std::optional<QStringList> WidgetDialogs::chooseFiles(const QString& title, const QString& startDir,
+                                                      const QString& filter) {
+    const QStringList f = QFileDialog::getOpenFileNames(m_parent, title, startDir, qtFilter(filter));
+    if (f.isEmpty())
+        return std::nullopt;
+    return f;
+}
+
+std::optional<QString> WidgetDialogs::chooseFolder(const QString& title, const QString& startDir) {
+    const QString d = QFileDialog::getExistingDirectory(m_parent, title, startDir);
+    if (d.isEmpty())
+        return std::nullopt;
+    return d;
+}
+
+std::optional<QString> WidgetDialogs::editConnectionString(const QString& current) {
+    bool ok = false;
+    const QString s = QInputDialog::getText(m_parent, u"Строка подключения"_s,
+                                            u"Строка подключения к БД:"_s, QLineEdit::Password,
+                                            current, &ok);
+    if (!ok)
+        return std::nullopt;
+    return s;
+}
+
+bool WidgetDialogs::confirm(const QString& title, const QString& text) {
+    return QMessageBox::question(m_parent, title, text) == QMessageBox::Yes;
+}
+
+void WidgetDialogs::showError(const QString& text) {
+    QMessageBox::critical(m_parent, QApplication::applicationName(), text);
+}
+
+void WidgetDialogs::showInfo(const QString& text) {
+    QMessageBox::information(m_parent, QApplication::applicationName(), text);
+}

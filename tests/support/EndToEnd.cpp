@@ -1,0 +1,87 @@
+#include "support/EndToEnd.h"
+
+#include "shell/CodePage.h"
+
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+struct EndToEnd::Impl {
+    QTemporaryDir dir;
+};
+
+EndToEnd::EndToEnd() : d(new Impl) {
+    QFile::copy(builtExecutable(), executable());
+    QFile::setPermissions(executable(), QFile::permissions(builtExecutable()));
+}
+
+EndToEnd::~EndToEnd() { delete d; }
+
+QString EndToEnd::builtExecutable(const QString& name) {
+    return QDir(QString::fromUtf8(KX_BIN_DIR)).filePath(name);
+}
+
+QString EndToEnd::folder() const { return d->dir.path(); }
+QString EndToEnd::executable() const { return path(u"kximport"_s); }
+QString EndToEnd::path(const QString& name) const { return QDir(folder()).filePath(name); }
+
+void EndToEnd::writeFile(const QString& name, const QByteArray& bytes) const {
+    QFile f(path(name));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+QByteArray EndToEnd::readFile(const QString& name) const {
+    QFile f(path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void EndToEnd::writeSettings(const QString& ini) const {
+    QString text = ini;
+    text.replace(u"\r\n"_s, u"\n"_s).replace(u"\n"_s, u"\r\n"_s);
+    writeFile(u"DoziVuvaviRevav.ini"_s, CodePage::encode(text));
+}
+
+QByteArray EndToEnd::settingsBytes() const { return readFile(u"DoziVuvaviRevav.ini"_s); }
+
+EndToEnd::Result EndToEnd::run(const QStringList& arguments, int timeoutMs) const {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No display: the program must pick the offscreen platform by itself.
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder());
+    QElapsedTimer t;
+    t.start();
+    p.start(executable(), arguments);
+    Result r;
+    r.finished = p.waitForFinished(timeoutMs);
+    r.elapsedMs = t.elapsed();
+    if (!r.finished) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.stdErr = p.readAllStandardError();
+    return r;
+}
+
+QString EndToEnd::logFileName() const {
+    return QDate::currentDate().toString(u"dd_MM_yyyy"_s) + u"_Log.txt"_s;
+}
+
+QStringList EndToEnd::logLines() const {
+    QString text = CodePage::decode(readFile(logFileName()));
+    if (text.endsWith(u"\r\n"_s))
+        text.chop(2);
+    if (text.isEmpty())
+        return {};
+    return text.split(u"\r\n"_s);
+}

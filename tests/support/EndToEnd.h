@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Runs the real kximport in a temporary folder of its own: the executable is copied
+// there with the given settings file (and any other files), started with a switch and
+// no display, and its dated log file is read back.
+class EndToEnd {
+public:
+    EndToEnd();
+    ~EndToEnd();
+
+    QString folder() const;
+    QString executable() const;
+    QString path(const QString& name) const;
+    void writeFile(const QString& name, const QByteArray& bytes) const;
+    QByteArray readFile(const QString& name) const;
+    // Writes the settings file with `ini` text (CR LF, windows-1251).
+    void writeSettings(const QString& ini) const;
+    QByteArray settingsBytes() const;
+
+    struct Result {
+        int exitCode = -1;
+        bool finished = false;
+        qint64 elapsedMs = 0;
+        QByteArray stdErr;
+    };
+    // Starts the program with `arguments`; waits at most `timeoutMs`.
+    Result run(const QStringList& arguments, int timeoutMs = 30000) const;
+
+    // Today's log file, decoded from windows-1251, split into lines (CR LF).
+    QStringList logLines() const;
+    QString logFileName() const;
+
+    static QString builtExecutable(const QString& name = QStringLiteral("kximport"));
+
+private:
+    struct Impl;
+    Impl* d;
+};

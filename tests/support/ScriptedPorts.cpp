@@ -1,0 +1,51 @@
+#include "support/ScriptedPorts.h"
+
+namespace {
+template <class T>
+T next(std::deque<T>& q, T fallback) {
+    if (q.empty())
+        return fallback;
+    T v = q.front();
+    q.pop_front();
+    return v;
+}
+} // namespace
+
+void ScriptedEventPump::processEvents() {
+    ++processed;
+    if (onProcess)
+        onProcess(processed);
+}
+
+void ScriptedEventPump::wait(int ms) { waitedMs += ms; }
+
+std::optional<QString> ScriptedDialogs::chooseFile(const QString& title, const QString& startDir,
+                                                   const QString& filter) {
+    titles.append(title);
+    startDirs.append(startDir);
+    filters.append(filter);
+    return next(files, std::optional<QString>{});
+}
+
+std::optional<QStringList> ScriptedDialogs::chooseFiles(const QString& title, const QString& startDir,
+                                                        const QString& filter) {
+    titles.append(title);
+    startDirs.append(startDir);
+    filters.append(filter);
+    return next(fileLists, std::optional<QStringList>{});
+}
+
+std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const QString& startDir) {
+    titles.append(title);
+    startDirs.append(startDir);
+    return next(folders, std::optional<QString>{});
+}
+
+std::optional<QString> ScriptedDialogs::editConnectionString(const QString&) {
+    return next(connectionStrings, std::optional<QString>{});
+}
+
+bool ScriptedDialogs::confirm(const QString& title, const QString&) {
+    titles.append(title);
+    return next(confirmations, false);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ui/Ports.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// Ports whose answers a test scripts in advance and whose calls it inspects.
+class ScriptedEventPump : public EventPump {
+public:
+    void processEvents() override;
+    void wait(int ms) override;
+    int processed = 0;
+    int waitedMs = 0;
+    // Runs inside processEvents(), e.g. to press "Остановить перенос" mid-loop.
+    std::function<void(int)> onProcess;
+};
+
+class ScriptedProgress : public Progress {
+public:
+    void setMaximum(int maximum) override { this->maximum = maximum; }
+    void setValue(int value) override { values.append(value); }
+    int maximum = 0;
+    QList<int> values;
+};
+
+class ScriptedDialogs : public Dialogs {
+public:
+    // Answers, consumed in order; an empty queue answers "cancelled" / false.
+    std::deque<std::optional<QString>> files;
+    std::deque<std::optional<QStringList>> fileLists;
+    std::deque<std::optional<QString>> folders;
+    std::deque<std::optional<QString>> connectionStrings;
+    std::deque<bool> confirmations;
+
+    // What was asked and shown.
+    QStringList titles;
+    QStringList startDirs;
+    QStringList filters;
+    QStringList errors;
+    QStringList infos;
+
+    std::optional<QString> chooseFile(const QString& title, const QString& startDir,
+                                      const QString& filter) override;
+    std::optional<QStringList> chooseFiles(const QString& title, const QString& startDir,
+                                           const QString& filter) override;
+    std::optional<QString> chooseFolder(const QString& title, const QString& startDir) override;
+    std::optional<QString> editConnectionString(const QString& current) override;
+    bool confirm(const QString& title, const QString& text) override;
+    void showError(const QString& text) override { errors.append(text); }
+    void showInfo(const QString& text) override { infos.append(text); }
+};
+
+class ScriptedWindowControl : public WindowControl {
+public:
+    void closeMainWindow() override { ++closed; }
+    void refreshFromCore() override { ++refreshed; }
+    void showCandidateWindow(bool modal) override { candidateShows.append(modal); }
+    int closed = 0;
+    int refreshed = 0;
+    QList<bool> candidateShows;
+};
+
+// All four, ready to plug into a Workspace.
+struct ScriptedPorts {
+    ScriptedEventPump pump;
+    ScriptedProgress progress;
+    ScriptedDialogs dialogs;
+    ScriptedWindowControl window;
+};
