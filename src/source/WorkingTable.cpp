@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-const QString kEmpty;
-}
-
 void WorkingTable::setRowCount(int rows) {
     rows = std::max(rows, 0);
     m_rowCount = rows;
@@ -34,12 +30,12 @@ void WorkingTable::resize(int columns, int rows) {
     setRowCount(rows);
 }
 
-const QString& WorkingTable::cell(int column, int row) const {
+QString WorkingTable::cell(int column, int row) const {
     if (row < 0 || row >= int(m_rows.size()))
-        return kEmpty;
+        return {};
     const auto& r = m_rows[row];
     if (column < 0 || column >= int(r.size()))
-        return kEmpty;
+        return {};
     return r[column];
 }
 

@@ -27,7 +27,7 @@ public:
     void setColumnCount(int columns);
     void resize(int columns, int rows);
 
-    const QString& cell(int column, int row) const;
+    QString cell(int column, int row) const;
     // Writes a cell inside the counts; a write outside is ignored (and asserted in debug).
     void setCell(int column, int row, QString text);
 
