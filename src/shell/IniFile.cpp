@@ -46,13 +46,12 @@ IniFile IniFile::fromBytes(const QByteArray& bytes) {
             continue;
         }
         Line l;
+        l.raw = line;
         const auto eq = line.indexOf(u'=');
         if (eq > 0 && !t.startsWith(u';')) {
             l.isKey = true;
             l.key = line.left(eq).trimmed();
             l.value = line.mid(eq + 1);
-        } else {
-            l.raw = line;
         }
         ini.m_sections.last().lines.append(l);
     }
@@ -65,7 +64,7 @@ QByteArray IniFile::toBytes() const {
         if (!s.name.isEmpty() || &s != &m_sections.front())
             out += u'[' + s.name + u"]\r\n"_s;
         for (const Line& l : s.lines)
-            out += (l.isKey ? l.key + u'=' + l.value : l.raw) + u"\r\n"_s;
+            out += (l.isKey && l.raw.isNull() ? l.key + u'=' + l.value : l.raw) + u"\r\n"_s;
     }
     return CodePage::encode(out);
 }
@@ -136,10 +135,15 @@ void IniFile::write(const QString& section, const QString& key, const QString& v
     if (!s) {
         m_sections.append(Section{section, {}});
         s = &m_sections.last();
+        m_modified = true;
     }
     for (Line& l : s->lines)
         if (l.isKey && l.key.compare(key, Qt::CaseInsensitive) == 0) {
-            l.value = value;
+            if (unquote(l.value) != value) {
+                l.value = value;
+                l.raw = QString();
+                m_modified = true;
+            }
             return;
         }
     // New keys go after the section's last key, before trailing blank lines.
@@ -147,6 +151,7 @@ void IniFile::write(const QString& section, const QString& key, const QString& v
     while (at > 0 && !s->lines[at - 1].isKey && s->lines[at - 1].raw.trimmed().isEmpty())
         --at;
     s->lines.insert(at, Line{{}, key, value, true});
+    m_modified = true;
 }
 
 void IniFile::writeBool(const QString& section, const QString& key, bool value) {
@@ -158,6 +163,7 @@ void IniFile::eraseSection(const QString& section) {
         if (!m_sections[i].name.isEmpty() &&
             m_sections[i].name.compare(section, Qt::CaseInsensitive) == 0) {
             m_sections.removeAt(i);
+            m_modified = true;
             return;
         }
 }

@@ -33,12 +33,14 @@ public:
     void writeBool(const QString& section, const QString& key, bool value);
     void eraseSection(const QString& section);
     bool hasSection(const QString& section) const;
+    // True once a write or erase changed the content read.
+    bool isModified() const { return m_modified; }
     // "key=value" lines of a section, in file order.
     QStringList sectionLines(const QString& section) const;
 
 private:
     struct Line {
-        QString raw;   // verbatim text for comments and blank lines
+        QString raw;   // verbatim text: comments, blank lines, key lines not rewritten
         QString key;   // set for key lines
         QString value;
         bool isKey = false;
@@ -51,4 +53,5 @@ private:
     const Section* findSection(const QString& name) const;
 
     QList<Section> m_sections;
+    bool m_modified = false;
 };

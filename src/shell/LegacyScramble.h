@@ -6,7 +6,8 @@
 // cut to 255 bytes, every byte XOR-ed with one byte. Encoding and decoding are the same.
 namespace LegacyScramble {
 
-inline constexpr unsigned char kScrambleByte = 0x5A;
+// High bit set: printable ASCII never turns into a line break or blank in the INI file.
+inline constexpr unsigned char kScrambleByte = 0xA5;
 
 QString encode(const QString& text);
 inline QString decode(const QString& text) { return encode(text); }

@@ -59,9 +59,8 @@ bool saveSettings(Workspace& ws) {
     const QList<int> mapping = ws.commands.mappingByColumn ? ws.commands.mappingByColumn() : QList<int>{};
     for (const QString& line : Settings::saveset(ini, ws.options, ws.state, mapping, ws.keptSecrets))
         ws.log.add(line);
-    if (ini.toBytes() == before || (before.isEmpty() && ws.state.AutoMode &&
-                                    !(ws.state.DatabaseConnected && !ws.state.LastUpdate.isEmpty())))
-        return true; // nothing changed: leave the file as it is
+    if (!ini.isModified())
+        return true; // nothing changed: the file stays as it is
 
     QString error;
     if (ini.save(path, &error))

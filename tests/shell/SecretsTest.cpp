@@ -1,0 +1,70 @@
+#include "shell/LegacyScramble.h"
+#include "shell/Secrets.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(Secrets, ProtectedValueReadsBackAndHidesTheText) {
+    const QString plain = u"Provider=SQLOLEDB;Data Source=srv;User ID=sa;Password=Пароль-1"_s;
+    const QString stored = Secrets::protect(plain);
+    ASSERT_TRUE(Secrets::isProtected(stored));
+    EXPECT_FALSE(stored.contains(u"Password"_s));
+    EXPECT_FALSE(stored.contains(u"Пароль"_s));
+    EXPECT_NE(Secrets::protect(plain), stored) << "a fresh nonce per value";
+    const Secrets::Unprotected u = Secrets::unprotect(stored);
+    EXPECT_TRUE(u.ok);
+    EXPECT_EQ(u.text, plain);
+    EXPECT_TRUE(Secrets::protect({}).isEmpty());
+}
+
+TEST(Secrets, KeyFileIsPrivateToTheUser) {
+    Secrets::protect(u"x"_s);
+    const QFileInfo key(Secrets::keyFilePath());
+    ASSERT_TRUE(key.exists());
+    EXPECT_EQ(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions{});
+    const QFileInfo dir(key.absolutePath());
+    EXPECT_EQ(dir.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+              QFile::Permissions{});
+}
+
+TEST(Secrets, ValueOfAnotherKeyReadsEmptyWithAReasonWithoutTheValue) {
+    const QString stored = Secrets::protect(u"secret-text"_s);
+    QFile key(Secrets::keyFilePath());
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    const QByteArray saved = key.readAll();
+    key.close();
+    ASSERT_TRUE(QFile::remove(Secrets::keyFilePath()));
+
+    const Secrets::Unprotected lost = Secrets::unprotect(stored);
+    EXPECT_FALSE(lost.ok);
+    EXPECT_TRUE(lost.text.isEmpty());
+    EXPECT_FALSE(lost.reason.isEmpty());
+    EXPECT_FALSE(lost.reason.contains(u"secret-text"_s));
+
+    Secrets::protect(u"y"_s); // makes a new, different key
+    EXPECT_FALSE(Secrets::unprotect(stored).ok);
+
+    ASSERT_TRUE(QFile::remove(Secrets::keyFilePath()));
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write(saved);
+    key.close();
+    EXPECT_EQ(Secrets::unprotect(stored).text, u"secret-text"_s);
+}
+
+TEST(Secrets, LegacyScrambleIsItsOwnInverseAndCutsTo255) {
+    const QString texts[] = {u"admin"_s, u"Пароль №1"_s, u"Provider=SQLOLEDB;Password=p"_s};
+    for (const QString& t : texts) {
+        const QString scrambled = LegacyScramble::encode(t);
+        EXPECT_NE(scrambled, t);
+        EXPECT_EQ(LegacyScramble::decode(scrambled), t);
+        EXPECT_FALSE(Secrets::isProtected(scrambled));
+        EXPECT_EQ(Secrets::unprotect(scrambled).text, t);
+    }
+    const QString longText(300, u'a');
+    EXPECT_EQ(LegacyScramble::decode(LegacyScramble::encode(longText)), QString(255, u'a'));
+}
