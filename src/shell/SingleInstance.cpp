@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
 #include <cstring>
 
@@ -56,28 +57,35 @@ bool SingleInstance::anotherInstanceRuns() {
         m_block.unlock();
         m_block.detach();
     }
-    requestRaise(handle);
-    return true;
+    return raiseFirst(handle);
 }
 
-void SingleInstance::requestRaise(quint32 handle) {
+bool SingleInstance::raiseFirst(quint32 handle) {
 #ifdef Q_OS_WIN
+    // The block lives exactly as long as its owner: the handle is trustworthy.
     if (handle) {
         HWND w = reinterpret_cast<HWND>(quintptr(handle));
         ShowWindow(w, SW_RESTORE);
         SetForegroundWindow(w);
-        return;
     }
+    return true;
 #else
     Q_UNUSED(handle);
-#endif
-    QLocalSocket s;
-    s.connectToServer(serverName(m_name));
-    if (s.waitForConnected(1000)) {
-        s.write("raise\n");
-        s.waitForBytesWritten(1000);
-        s.disconnectFromServer();
+    // A block without a listening owner was left by a crashed instance (or its owner is
+    // still starting: give it a moment). Then this start runs as the first instance.
+    for (int waited = 0; waited <= kOwnerStartMs; waited += 100) {
+        QLocalSocket s;
+        s.connectToServer(serverName(m_name));
+        if (s.waitForConnected(500)) {
+            s.write("raise\n");
+            s.waitForBytesWritten(1000);
+            s.disconnectFromServer();
+            return true;
+        }
+        QThread::msleep(100);
     }
+    return false;
+#endif
 }
 
 void SingleInstance::becomeFirst(quint32 windowHandle, std::function<void()> raiseWindow) {

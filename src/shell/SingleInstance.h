@@ -12,8 +12,9 @@ class QLocalServer;
 // One running instance per executable file name. The first instance holds a 127-byte
 // shared block named after the file name, its window handle in the first four bytes,
 // and listens for "raise" requests; a later start asks it to raise its window and ends.
-// A block left behind by a crashed instance is cleared; a block that cannot be created
-// lets the program run as first instance.
+// A block left behind by a crashed instance is cleared or, when that is not possible,
+// recognised by its silent owner; a block that cannot be created lets the program run
+// as first instance.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +31,9 @@ public:
     static QString nameForExecutable(const QString& executablePath);
 
 private:
-    void requestRaise(quint32 handle);
+    // Asks the running instance to raise its window; false when nobody answers.
+    bool raiseFirst(quint32 handle);
+    static constexpr int kOwnerStartMs = 2000;
 
     QString m_name;
     QSharedMemory m_block;

@@ -2,6 +2,7 @@
 
 #include "shell/CodePage.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,7 +16,9 @@ struct EndToEnd::Impl {
     QTemporaryDir dir;
 };
 
-EndToEnd::EndToEnd() : d(new Impl) {
+EndToEnd::EndToEnd(const QString& name) : d(new Impl) {
+    static int counter = 0;
+    m_name = name.isEmpty() ? u"kximport-e2e-%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(++counter) : name;
     QFile::copy(builtExecutable(), executable());
     QFile::setPermissions(executable(), QFile::permissions(builtExecutable()));
 }
@@ -27,7 +30,7 @@ QString EndToEnd::builtExecutable(const QString& name) {
 }
 
 QString EndToEnd::folder() const { return d->dir.path(); }
-QString EndToEnd::executable() const { return path(u"kximport"_s); }
+QString EndToEnd::executable() const { return path(m_name); }
 QString EndToEnd::path(const QString& name) const { return QDir(folder()).filePath(name); }
 
 void EndToEnd::writeFile(const QString& name, const QByteArray& bytes) const {
@@ -71,6 +74,22 @@ EndToEnd::Result EndToEnd::run(const QStringList& arguments, int timeoutMs) cons
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.stdErr = p.readAllStandardError();
     return r;
+}
+
+QProcess* EndToEnd::start(const QStringList& arguments, bool offscreen) const {
+    auto* p = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    if (offscreen)
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    else
+        env.remove(u"QT_QPA_PLATFORM"_s);
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(folder());
+    p->start(executable(), arguments);
+    p->waitForStarted(5000);
+    return p;
 }
 
 QString EndToEnd::logFileName() const {

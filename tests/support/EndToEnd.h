@@ -9,7 +9,9 @@
 // no display, and its dated log file is read back.
 class EndToEnd {
 public:
-    EndToEnd();
+    // The copy gets a file name of its own, so that tests running side by side are not
+    // taken for instances of one program; `name` fixes it instead.
+    explicit EndToEnd(const QString& name = {});
     ~EndToEnd();
 
     QString folder() const;
@@ -29,6 +31,9 @@ public:
     };
     // Starts the program with `arguments`; waits at most `timeoutMs`.
     Result run(const QStringList& arguments, int timeoutMs = 30000) const;
+    // Starts the program without waiting; the caller owns the process. `offscreen` gives
+    // an interactive run a platform without a display.
+    class QProcess* start(const QStringList& arguments, bool offscreen = true) const;
 
     // Today's log file, decoded from windows-1251, split into lines (CR LF).
     QStringList logLines() const;
@@ -38,5 +43,6 @@ public:
 
 private:
     struct Impl;
+    QString m_name;
     Impl* d;
 };

@@ -1,0 +1,56 @@
+#include "support/EndToEnd.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <signal.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Waits until the instance block of `name` exists (the first instance is up).
+bool waitForBlock(const QString& name, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        QSharedMemory probe(name);
+        if (probe.attach(QSharedMemory::ReadOnly)) {
+            probe.detach();
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SingleInstance, SecondStartExitsAndTheFirstKeepsRunning) {
+    const QString name = u"kximport-single-%1"_s.arg(QCoreApplication::applicationPid());
+    EndToEnd first(name);
+    std::unique_ptr<QProcess> a(first.start({}));
+    ASSERT_TRUE(waitForBlock(name));
+
+    // Same file name in another folder counts as the same program.
+    EndToEnd second(name);
+    second.writeSettings(u"[settings]\nFilePath=/nowhere.csv\n"_s);
+    const EndToEnd::Result r = second.run({u"/-a"_s}, 10000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(second.logLines().isEmpty()) << "the second instance creates nothing";
+    EXPECT_EQ(a->state(), QProcess::Running);
+
+    // A first instance killed outright must not keep later starts away.
+    ::kill(pid_t(a->processId()), SIGKILL);
+    a->waitForFinished(5000);
+    const EndToEnd::Result again = second.run({u"/-a"_s}, 10000);
+    ASSERT_TRUE(again.finished);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(second.logLines().contains(u"Режим автоматического запуска. Не найден файл с данными"_s))
+        << again.stdErr.toStdString() << " state " << int(a->state());
+}

@@ -1,0 +1,36 @@
+#include "support/EndToEnd.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+TEST(UnattendedRun, MissingDataFileEndsTheRunWithoutADisplay) {
+    EndToEnd e;
+    e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"missing.csv"_s) + u"\nLogin=op\n"_s);
+    const QByteArray before = e.settingsBytes();
+    const EndToEnd::Result r = e.run({u"/-a"_s}, 20000);
+    ASSERT_TRUE(r.finished) << r.stdErr.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    EXPECT_LT(r.elapsedMs, 5000);
+    const QStringList log = e.logLines();
+    ASSERT_EQ(log.size(), 3) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(u"---------- "_s));
+    EXPECT_EQ(log[1], u"Режим автоматического запуска. Не найден файл с данными"_s);
+    EXPECT_EQ(log[2], QString(36, u'-'));
+    EXPECT_EQ(e.settingsBytes(), before);
+}
+
+TEST(UnattendedRun, ExistingDataFileRunsTheSequenceAndCloses) {
+    EndToEnd e;
+    e.writeFile(u"staff.csv"_s, "a;b\r\n");
+    e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) + u"\n"_s);
+    const QByteArray before = e.settingsBytes();
+    const EndToEnd::Result r = e.run({u"/-a"_s}, 20000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    const QStringList log = e.logLines();
+    EXPECT_TRUE(log.contains(u"Режим автоматического запуска"_s)) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.contains(u"Ошибка в строке подключения к БД"_s));
+    EXPECT_TRUE(log.contains(u"Загрузка файла "_s + e.path(u"staff.csv"_s) + u" ...."_s));
+    EXPECT_EQ(e.settingsBytes(), before);
+}

@@ -1,0 +1,34 @@
+#include "support/MainWindowHarness.h"
+
+#include "shell/AppPaths.h"
+#include "shell/CodePage.h"
+#include "windows/TForm1.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+using namespace Qt::Literals::StringLiterals;
+
+MainWindowHarness::MainWindowHarness(const QString& settings, const QStringList& arguments) {
+    AppPaths::setExecutableDir(m_folder.path());
+    if (!settings.isEmpty())
+        m_folder.write(u"DoziVuvaviRevav.ini"_s, CodePage::encode(u"[settings]\r\n"_s + settings));
+    m_form = std::make_unique<TForm1>();
+    m_form->startUp(QStringList{u"kximport"_s} + arguments, true);
+}
+
+MainWindowHarness::~MainWindowHarness() {
+    m_form.reset();
+    AppPaths::setExecutableDir({});
+}
+
+QWidget* MainWindowHarness::formWidget() const { return m_form.get(); }
+
+QStringList MainWindowHarness::captions() const {
+    QStringList out;
+    for (const QAbstractButton* b : m_form->findChildren<QAbstractButton*>())
+        out.append(b->text());
+    for (const QLabel* l : m_form->findChildren<QLabel*>())
+        out.append(l->text());
+    return out;
+}
