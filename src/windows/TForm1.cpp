@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -40,7 +41,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     m_sideScroll->setWidget(m_panels->bar);
     m_sideScroll->setWidgetResizable(true);
     m_sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_sideScroll->setMinimumWidth(360);
+    m_sideScroll->setMinimumWidth(m_panels->bar->sizeHint().width() +
+                                  m_sideScroll->verticalScrollBar()->sizeHint().width() + 4);
 
     auto* main = new QSplitter(Qt::Horizontal, this);
     main->setObjectName(u"MainSplitter"_s);
