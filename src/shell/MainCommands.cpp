@@ -3,6 +3,7 @@
 #include "shell/AppPaths.h"
 #include "shell/IniFile.h"
 #include "shell/Settings.h"
+#include "source/ColumnMapping.h"
 #include "ui/Workspace.h"
 
 #include <QFile>
@@ -56,7 +57,7 @@ bool saveSettings(Workspace& ws) {
     existing.close();
 
     IniFile ini = IniFile::fromBytes(before);
-    const QList<int> mapping = ws.commands.mappingByColumn ? ws.commands.mappingByColumn() : QList<int>{};
+    const QList<int> mapping = ColumnMapping::mappingByColumn(ws.table, ws.catalogue);
     for (const QString& line : Settings::saveset(ini, ws.options, ws.state, mapping, ws.keptSecrets))
         ws.log.add(line);
     if (!ini.isModified())

@@ -1,5 +1,6 @@
 #include "source/OptionLists.h"
 
+#include "source/ColumnMapping.h"
 #include "ui/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,6 +46,10 @@ bool photoModeUsesFolder(const Selector& m) { return m.current == 3 || m.current
 void ComboboxList(Workspace& ws) {
     Options& o = ws.options;
     AppState& st = ws.state;
+    const CatalogueSource& src = ws.catalogueSource;
+
+    const QList<AdditionalFieldItem> fields = src.additionalFields ? src.additionalFields() : QList<AdditionalFieldItem>{};
+
     fillSaveFotoFormat(o.SaveFotoFormat);
     select(o.SaveFotoFormat, st.SaveFotoFormat, 0);
     fillKeyFormat(o.key1Format);
@@ -56,14 +61,40 @@ void ComboboxList(Workspace& ws) {
     fillPhotoMode(o.ConditionalFotoRules);
     select(o.ConditionalFotoRules, st.ConditionalFotoRules, 1);
 
+    ws.catalogue.reset();
+
+    st.PhotoContentIndex.clear();
+    if (src.photoContents)
+        for (const PhotoContentItem& p : src.photoContents())
+            st.PhotoContentIndex.add(QString::number(ws.catalogue.add(p.name)), p.number);
+
+    st.AddFieldIndex.clear();
     o.FieldTermination.clear();
+    for (const AdditionalFieldItem& f : fields) {
+        if (f.type != u"0"_s)
+            continue;
+        st.AddFieldIndex.add(QString::number(ws.catalogue.add(f.name)), f.id);
+        o.FieldTermination.add(f.name, f.id);
+        if (f.id == st.FieldTermination)
+            o.FieldTermination.current = int(o.FieldTermination.entries.size()) - 1;
+    }
+
+    if (ws.dialogFileName.isEmpty())
+        ws.table.setColumnCount(ws.catalogue.count() - 1);
+    ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd, ColumnMapping::BeyondCatalogue::Empty);
 
     o.ParentGr.clear();
     o.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
     o.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
+    if (src.rootGroups)
+        for (const GroupItem& g : src.rootGroups())
+            o.ParentGr.add(g.name, g.id);
     o.ParentGr.selectValue(st.ParentGr);
     if (st.ParentGr == u"0"_s || st.ParentGr == u"1"_s)
         st.ParentGr.clear();
+
+    ws.window().tableReloaded();
+    ws.window().refreshFromCore();
 }
 
 } // namespace OptionLists

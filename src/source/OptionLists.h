@@ -2,7 +2,32 @@
 
 #include "shell/Selector.h"
 
+#include <QList>
+#include <QString>
+
+#include <functional>
+
 class Workspace;
+
+// What the catalogue and the selectors read from the database; empty without one.
+struct AdditionalFieldItem {
+    QString type; // "0" text, "1", "3" ...
+    QString id;
+    QString name;
+};
+struct PhotoContentItem {
+    QString name;
+    QString number;
+};
+struct GroupItem {
+    QString name;
+    QString id;
+};
+struct CatalogueSource {
+    std::function<QList<AdditionalFieldItem>()> additionalFields; // ordered by name
+    std::function<QList<PhotoContentItem>()> photoContents;       // in photo order
+    std::function<QList<GroupItem>()> rootGroups;                 // not removed, named, first of equal names
+};
 
 // The option selectors' entries and the rules that restore their stored values.
 namespace OptionLists {
@@ -16,7 +41,8 @@ void fillPhotoMode(Selector& s);
 bool photoModeUsesMask(const Selector& photoMode);
 bool photoModeUsesFolder(const Selector& photoMode);
 
-// Rebuilds every selector from the stored values of the AppState.
+// Rebuilds the catalogue and every selector, restores the stored selections and the
+// mapping row. Runs at window creation and after every successful connection.
 void ComboboxList(Workspace& ws);
 
 } // namespace OptionLists

@@ -48,6 +48,10 @@ public:
     // Core state changed outside a control (settings loaded, lists rebuilt, lock changed):
     // views re-read what they show.
     virtual void refreshFromCore() = 0;
+    // The working table was replaced or resized: views reset and fit columns to content.
+    virtual void tableReloaded() = 0;
+    // Cells of the working table changed in place (rows first..last, all columns).
+    virtual void tableRowsChanged(int first, int last) = 0;
     // Candidate list window (shown modally or not).
     virtual void showCandidateWindow(bool modal) = 0;
 };
@@ -81,5 +85,7 @@ class NullWindowControl : public WindowControl {
 public:
     void closeMainWindow() override {}
     void refreshFromCore() override {}
+    void tableReloaded() override {}
+    void tableRowsChanged(int, int) override {}
     void showCandidateWindow(bool) override {}
 };

@@ -4,6 +4,8 @@
 #include "shell/OperationLog.h"
 #include "shell/Options.h"
 #include "shell/Settings.h"
+#include "source/FieldCatalogue.h"
+#include "source/OptionLists.h"
 #include "source/WorkingTable.h"
 #include "ui/Ports.h"
 
@@ -33,8 +35,6 @@ struct MainCommandSet {
     std::function<void()> attendanceAnalysis; // "Анализ по посещаемости"
     std::function<void()> closeDatabase;      // close sequence, step 1
     std::function<void()> releaseService;     // close sequence, step 2
-    // Catalogue index shown in each column's mapping cell, column 0 first.
-    std::function<QList<int>()> mappingByColumn;
 };
 
 // What the main window owns, without widgets. Commands take it by reference.
@@ -46,6 +46,10 @@ public:
     Options options;
     LogPane log;
     WorkingTable table;
+    FieldCatalogue catalogue;
+    CatalogueSource catalogueSource;
+    // The file name the open-file dialog holds: chosen in it in this process, else empty.
+    QString dialogFileName;
     LockState lock;
     Settings::KeptSecrets keptSecrets;
     MainCommandSet commands;

@@ -5,6 +5,8 @@
 #include "source/OptionLists.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/CollapsiblePanel.h"
+#include "windows/MappingDelegate.h"
+#include "windows/WorkingTableModel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,6 +75,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
     m_ws.setPorts(nullptr, nullptr, nullptr, nullptr);
+    // The widgets read the workspace while they are torn down: they go first.
+    m_grid->setModel(nullptr);
+    delete centralWidget();
 }
 
 void TForm1::buildToolBar() {
@@ -127,6 +132,15 @@ QWidget* TForm1::buildTableArea() {
     m_grid->setObjectName(u"AdvStringGrid1"_s);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->horizontalHeader()->setResizeContentsPrecision(200);
+    m_model = new WorkingTableModel(m_ws, m_grid);
+    m_delegate = new MappingDelegate(m_ws.catalogue, m_grid);
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(m_delegate);
+    connect(m_headerRows, &QSpinBox::valueChanged, this, [this] { m_model->headerRowsChanged(); });
     v->addWidget(m_grid, 1);
 
     m_memo = new LogMemo(split);
@@ -176,6 +190,7 @@ void TForm1::startUp(const QStringList& arguments, bool showWindow) {
 
     StartSequence::creationStep(m_ws, arguments);
     refreshFromCore();
+    tableReloaded();
     if (showWindow)
         show();
     m_startTimer->start();
@@ -200,6 +215,40 @@ void TForm1::refreshFromCore() {
 }
 
 void TForm1::showCandidateWindow(bool) {}
+
+void TForm1::tableReloaded() {
+    m_model->reload();
+    openMappingEditors();
+    fitColumns();
+}
+
+void TForm1::tableRowsChanged(int first, int last) {
+    m_model->rowsChanged(first, last);
+    if (first == 0)
+        openMappingEditors();
+}
+
+void TForm1::openMappingEditors() {
+    // Drop-down buttons of the mapping row are always visible.
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const QModelIndex i = m_model->index(0, c);
+        if (m_grid->isPersistentEditorOpen(i))
+            m_grid->closePersistentEditor(i);
+        if (m_model->rowCount() > 0)
+            m_grid->openPersistentEditor(i);
+    }
+}
+
+void TForm1::fitColumns() {
+    // Content width plus a margin of 5 pixels; never narrower than the mapping drop-down.
+    m_grid->resizeColumnsToContents();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int w = m_grid->columnWidth(c) + 5;
+        if (QWidget* editor = m_grid->indexWidget(m_model->index(0, c)))
+            w = std::max(w, editor->sizeHint().width());
+        m_grid->setColumnWidth(c, w);
+    }
+}
 
 void TForm1::applyLockState() {
     const LockState& l = m_ws.lock;

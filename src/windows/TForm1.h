@@ -10,6 +10,8 @@
 #include <memory>
 
 class ClockLabel;
+class MappingDelegate;
+class WorkingTableModel;
 class LogMemo;
 class QComboBox;
 class QProgressBar;
@@ -37,6 +39,8 @@ public:
     // WindowControl
     void closeMainWindow() override;
     void refreshFromCore() override;
+    void tableReloaded() override;
+    void tableRowsChanged(int first, int last) override;
     void showCandidateWindow(bool modal) override;
 
 protected:
@@ -49,6 +53,8 @@ private:
     void wireCommands();
     void applyLockState();
     void applyPhotoModeState();
+    void openMappingEditors();
+    void fitColumns();
 
     Workspace m_ws;
     OptionBinder m_binder;
@@ -65,6 +71,8 @@ private:
     QComboBox* m_sheets = nullptr;     // RzComboBox1
     QSpinBox* m_headerRows = nullptr;  // RzSpinEdit1
     QTableView* m_grid = nullptr;      // AdvStringGrid1
+    WorkingTableModel* m_model = nullptr;
+    MappingDelegate* m_delegate = nullptr;
     LogMemo* m_memo = nullptr;         // Memo1
     QProgressBar* m_progress = nullptr;
     ClockLabel* m_clock = nullptr;     // RzClockStatus1

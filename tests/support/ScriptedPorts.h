@@ -60,6 +60,10 @@ class ScriptedWindowControl : public WindowControl {
 public:
     void closeMainWindow() override { ++closed; }
     void refreshFromCore() override { ++refreshed; }
+    void tableReloaded() override { ++reloaded; }
+    void tableRowsChanged(int first, int last) override { changedRows.append({first, last}); }
+    int reloaded = 0;
+    QList<std::pair<int, int>> changedRows;
     void showCandidateWindow(bool modal) override { candidateShows.append(modal); }
     int closed = 0;
     int refreshed = 0;

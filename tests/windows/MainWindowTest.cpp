@@ -149,3 +149,19 @@ TEST(MainWindow, StartSequenceRunsOnceAfterTheDelay) {
     QTest::qWait(1700);
     EXPECT_EQ(ws.log.count(), n);
 }
+
+TEST(MainWindow, MappingRowOffersTheCatalogueAndAChoiceMarksTheMappingChanged) {
+    MainWindowHarness h;
+    Workspace& ws = h.form().workspace();
+    EXPECT_EQ(ws.table.columnCount(), 33) << "before any load: one column per entry but the first";
+    auto* combo = h.find<QComboBox>(u"MappingCombo4"_s);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 34);
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->currentText(), u"Не задано"_s);
+    EXPECT_FALSE(ws.state.MappingChanged);
+    combo->setCurrentIndex(9);
+    Q_EMIT combo->activated(9);
+    EXPECT_EQ(ws.table.cell(4, 0), u"Табельный номер"_s);
+    EXPECT_TRUE(ws.state.MappingChanged);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class FieldCatalogue;
+
+// Row 0 of the working table is edited with a drop-down list of the catalogue (no free
+// text); other rows keep the plain text editor.
+class MappingDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    MappingDelegate(const FieldCatalogue& catalogue, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    const FieldCatalogue& m_catalogue;
+};
