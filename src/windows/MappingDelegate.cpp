@@ -3,7 +3,6 @@
 #include "source/FieldCatalogue.h"
 
 #include <QComboBox>
-#include <cstdio>
 
 MappingDelegate::MappingDelegate(const FieldCatalogue& catalogue, QObject* parent)
     : QStyledItemDelegate(parent), m_catalogue(catalogue) {}
@@ -18,7 +17,7 @@ QWidget* MappingDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     combo->addItems(m_catalogue.entries());
     combo->setMaxVisibleItems(24);
     // A choice takes effect at once; the editor stays open (always-visible drop-down).
-    connect(combo, &QComboBox::activated, this, [this, combo] { fprintf(stderr, "activated\n");
+    connect(combo, &QComboBox::activated, this, [this, combo] {
         Q_EMIT const_cast<MappingDelegate*>(this)->commitData(combo);
     });
     return combo;
@@ -40,7 +39,6 @@ void MappingDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
-    fprintf(stderr, "setModelData %d\n", combo->currentIndex());
     if (combo->currentIndex() >= 0)
         model->setData(index, combo->currentText(), Qt::EditRole);
 }

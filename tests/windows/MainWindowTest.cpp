@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -154,7 +155,8 @@ TEST(MainWindow, MappingRowOffersTheCatalogueAndAChoiceMarksTheMappingChanged) {
     MainWindowHarness h;
     Workspace& ws = h.form().workspace();
     EXPECT_EQ(ws.table.columnCount(), 33) << "before any load: one column per entry but the first";
-    auto* combo = h.find<QComboBox>(u"MappingCombo4"_s);
+    auto* grid = h.find<QTableView>(u"AdvStringGrid1"_s);
+    auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(grid->model()->index(0, 4)));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 34);
     EXPECT_FALSE(combo->isEditable());
