@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <QStringView>
 
-#include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -17,9 +18,18 @@ struct CellPicture {
 
 // The grid of text cells a data file is read into, addressed (column, row) from (0, 0).
 // Readers grow the counts before writing; cells outside the counts read as empty.
-// Row storage is lazy: a row holds only as many cells as were written into it.
+//
+// Storage is compact because personnel lists run to millions of cells: a row keeps the
+// text of its non-empty cells in one UTF-16 buffer plus one (column, end) pair per cell.
+// Rows that were never written take no cell storage at all.
 class WorkingTable {
 public:
+    // One cell of a row handed over whole: its text is text[previous end, end).
+    struct CellSpan {
+        quint32 column;
+        quint32 end;
+    };
+
     int rowCount() const { return m_rowCount; }
     int columnCount() const { return m_columnCount; }
 
@@ -28,8 +38,13 @@ public:
     void resize(int columns, int rows);
 
     QString cell(int column, int row) const;
+    // The cell's text without a copy; valid until the table next changes.
+    QStringView cellView(int column, int row) const;
     // Writes a cell inside the counts; a write outside is ignored (and asserted in debug).
     void setCell(int column, int row, QString text);
+    // Replaces a whole row at once, the fast path of the readers: `cells` in increasing
+    // column order, all inside the column count, their texts consecutive in `text`.
+    void setRow(int row, QStringView text, std::span<const CellSpan> cells);
 
     const CellPicture* picture(int column, int row) const;
     void setPicture(int column, int row, CellPicture picture);
@@ -39,14 +54,25 @@ public:
     void clearCells();
     // Inserts an empty row before `row` (0 inserts on top); the rows below move down.
     void insertRow(int row);
+    // Drops the first `columns` columns and `rows` rows; the rest moves up and left.
+    void removeLeading(int columns, int rows);
 
 private:
+    struct Row {
+        std::vector<char16_t> text;
+        std::vector<CellSpan> cells; // non-empty cells only, by column
+        QStringView view(std::size_t index) const;
+    };
+
     static quint64 key(int column, int row) {
         return (quint64(quint32(row)) << 32) | quint32(column);
+    }
+    bool inside(int column, int row) const {
+        return column >= 0 && column < m_columnCount && row >= 0 && row < m_rowCount;
     }
 
     int m_rowCount = 0;
     int m_columnCount = 0;
-    std::vector<std::vector<QString>> m_rows;
+    std::vector<Row> m_rows; // only up to the last row written
     std::unordered_map<quint64, CellPicture> m_pictures;
 };

@@ -1,0 +1,37 @@
+#include "FuzzTargets.h"
+
+#include "source/WorkingTable.h"
+#include "source/readers/CsvReader.h"
+#include "source/readers/ReaderError.h"
+#include "source/readers/XlsxReader.h"
+#include "source/readers/XmlReader.h"
+
+#include <QByteArray>
+
+namespace {
+
+template <typename Load>
+int run(const std::uint8_t* data, std::size_t size, Load load) {
+    WorkingTable table;
+    try {
+        load(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), table);
+    } catch (const ReaderError&) {
+    }
+    // Every cell inside the counts must be readable.
+    for (int r = 0; r < table.rowCount() && r < 1000; ++r)
+        for (int c = 0; c < table.columnCount() && c < 1000; ++c)
+            (void)table.cellView(c, r);
+    return 0;
+}
+
+} // namespace
+
+int fuzzCsv(const std::uint8_t* data, std::size_t size) {
+    return run(data, size, [](QByteArray b, WorkingTable& t) { CsvReader::loadBytes(std::move(b), t); });
+}
+int fuzzXml(const std::uint8_t* data, std::size_t size) {
+    return run(data, size, [](QByteArray b, WorkingTable& t) { XmlReader::loadBytes(b, t); });
+}
+int fuzzXlsx(const std::uint8_t* data, std::size_t size) {
+    return run(data, size, [](QByteArray b, WorkingTable& t) { XlsxReader::loadBytes(std::move(b), t); });
+}

@@ -1,0 +1,82 @@
+#include "source/readers/SaxParser.h"
+
+#include "source/readers/ReaderError.h"
+
+#include <libxml/parser.h>
+
+#include <climits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+[[noreturn]] void incorrect() { throw ReaderError(u"Incorrect Excel file"_s); }
+std::string_view view(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+} // namespace
+
+struct SaxParser::Callbacks {
+    static SaxParser* self(void* ctx) {
+        return static_cast<SaxParser*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+    }
+    static void start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
+                      const xmlChar**, int nbAttributes, int, const xmlChar** attributes) {
+        SaxParser* p = self(ctx);
+        p->m_attributes = attributes;
+        p->m_attributeCount = nbAttributes;
+        p->startElement(view(localname));
+        p->m_attributes = nullptr;
+        p->m_attributeCount = 0;
+    }
+    static void end(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*) {
+        self(ctx)->endElement(view(localname));
+    }
+    static void chars(void* ctx, const xmlChar* ch, int len) {
+        self(ctx)->characters(std::string_view(reinterpret_cast<const char*>(ch), size_t(len)));
+    }
+};
+
+void SaxParser::CtxtFree::operator()(_xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+
+SaxParser::SaxParser() {
+    static xmlSAXHandler handler = [] {
+        xmlSAXHandler h{};
+        h.initialized = XML_SAX2_MAGIC;
+        h.startElementNs = Callbacks::start;
+        h.endElementNs = Callbacks::end;
+        h.characters = Callbacks::chars;
+        h.cdataBlock = Callbacks::chars;
+        // No entity, DTD or resolver callbacks: nothing is declared, loaded or expanded.
+        return h;
+    }();
+    m_ctxt.reset(xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr));
+    if (!m_ctxt)
+        incorrect();
+    m_ctxt->_private = this;
+    xmlCtxtUseOptions(m_ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                        XML_PARSE_NOCDATA);
+}
+
+SaxParser::~SaxParser() = default;
+
+void SaxParser::feed(const char* data, qsizetype size) {
+    while (size > 0) {
+        const int n = int(std::min<qsizetype>(size, INT_MAX / 2));
+        if (xmlParseChunk(m_ctxt.get(), data, n, 0) != 0 || !m_ctxt->wellFormed)
+            incorrect();
+        data += n;
+        size -= n;
+    }
+}
+
+void SaxParser::finish() {
+    if (xmlParseChunk(m_ctxt.get(), nullptr, 0, 1) != 0 || !m_ctxt->wellFormed)
+        incorrect();
+}
+
+std::string_view SaxParser::attribute(std::string_view name, bool prefixed) const {
+    for (int i = 0; i < m_attributeCount; ++i) {
+        const xmlChar** a = m_attributes + 5 * i;
+        if (view(a[0]) == name && (a[1] != nullptr) == prefixed)
+            return std::string_view(reinterpret_cast<const char*>(a[3]), size_t(a[4] - a[3]));
+    }
+    return {};
+}

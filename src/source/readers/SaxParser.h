@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <string_view>
+
+struct _xmlParserCtxt;
+
+// A streaming (SAX) XML parse on libxml2, fed in chunks, for the parts of a workbook.
+// It loads nothing from outside and expands no entities. Subclasses get element starts and
+// ends by local name and character data; attributes are read with attribute() during
+// startElement. A malformed document raises ReaderError("Incorrect Excel file").
+class SaxParser {
+public:
+    SaxParser();
+    virtual ~SaxParser();
+    SaxParser(const SaxParser&) = delete;
+    SaxParser& operator=(const SaxParser&) = delete;
+
+    void feed(const char* data, qsizetype size);
+    void finish();
+
+protected:
+    virtual void startElement(std::string_view name) = 0;
+    virtual void endElement(std::string_view name) = 0;
+    virtual void characters(std::string_view) {}
+
+    // The value of an attribute of the element being started, by local name; a prefixed
+    // attribute matches when `prefixed` is set (r:id), an unprefixed one otherwise.
+    std::string_view attribute(std::string_view name, bool prefixed = false) const;
+
+private:
+    struct Callbacks;
+    struct CtxtFree {
+        void operator()(_xmlParserCtxt* c) const;
+    };
+    std::unique_ptr<_xmlParserCtxt, CtxtFree> m_ctxt;
+    const unsigned char** m_attributes = nullptr;
+    int m_attributeCount = 0;
+};

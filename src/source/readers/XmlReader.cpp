@@ -1,0 +1,184 @@
+#include "source/readers/XmlReader.h"
+
+#include "source/WorkingTable.h"
+#include "source/readers/FileBytes.h"
+#include "source/readers/ReaderError.h"
+
+#include <QFileInfo>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct DocFree {
+    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+struct CtxtFree {
+    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+};
+
+// External parsed entities and the external DTD subset are never fetched.
+xmlParserInputPtr refuseEntity(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+void refuseExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+QString fromXml(const xmlChar* s) {
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
+
+bool isBlankText(const xmlNode* n) {
+    if (n->type != XML_TEXT_NODE || !n->content)
+        return false;
+    for (const xmlChar* p = n->content; *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+            return false;
+    return true;
+}
+
+// The nodes the reader sees: whitespace-only text between elements is dropped, as the
+// layout of the file is not data.
+// An entity reference is a leaf: its children are the entity's own nodes, shared by every
+// reference, and walking them would expand the entity.
+std::vector<const xmlNode*> childNodes(const xmlNode* n) {
+    std::vector<const xmlNode*> kids;
+    if (n->type != XML_ELEMENT_NODE)
+        return kids;
+    for (const xmlNode* c = n->children; c; c = c->next)
+        if (!isBlankText(c))
+            kids.push_back(c);
+    return kids;
+}
+
+// Text content of a subtree. An entity reference stays as written ("&name;"): entities
+// are never expanded, which also keeps a file from multiplying itself in memory.
+void appendText(const xmlNode* n, QString& out) {
+    switch (n->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+        out += fromXml(n->content);
+        break;
+    case XML_ENTITY_REF_NODE:
+        out += u'&' + fromXml(n->name) + u';';
+        break;
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+        for (const xmlNode* c = n->children; c; c = c->next)
+            appendText(c, out);
+        break;
+    default: // comments and processing instructions carry no text
+        break;
+    }
+}
+
+// References the material's exporters wrote escaped twice come out as their characters.
+QString unescape(QString s) {
+    if (!s.contains(u'&'))
+        return s;
+    s.replace(u"&amp;"_s, u"&"_s);
+    s.replace(u"&gt;"_s, u">"_s);
+    s.replace(u"&lt;"_s, u"<"_s);
+    s.replace(u"&quot;"_s, u"\""_s);
+    return s;
+}
+
+class RecordWalker {
+public:
+    explicit RecordWalker(WorkingTable& table) : m_table(table) {}
+
+    void record(const xmlNode* node, int row) {
+        m_column = 0;
+        walk(node, row);
+    }
+    int rows() const { return m_maxRow + 1; }
+    int columns() const { return m_maxColumn + 1; }
+
+private:
+    void walk(const xmlNode* node, int row) {
+        if (node->type == XML_ELEMENT_NODE)
+            for (const xmlAttr* a = node->properties; a; a = a->next) {
+                QString value;
+                appendText(reinterpret_cast<const xmlNode*>(a), value);
+                write(row, unescape(std::move(value)));
+            }
+        const std::vector<const xmlNode*> kids = childNodes(node);
+        if (kids.size() > 1) {
+            for (const xmlNode* k : kids)
+                walk(k, row);
+        } else if (kids.size() == 1) {
+            QString value;
+            appendText(node, value);
+            if (value == u"\"\""_s)
+                value.clear();
+            write(row, unescape(std::move(value)));
+        } else {
+            ++m_column; // an empty node still takes its column
+        }
+    }
+
+    void write(int row, QString value) {
+        if (row >= m_table.rowCount())
+            m_table.setRowCount(row + 1);
+        if (m_column >= m_table.columnCount())
+            m_table.setColumnCount(m_column + 1);
+        m_table.setCell(m_column, row, std::move(value));
+        m_maxRow = std::max(m_maxRow, row);
+        m_maxColumn = std::max(m_maxColumn, m_column);
+        ++m_column;
+    }
+
+    WorkingTable& m_table;
+    int m_column = 0;
+    int m_maxRow = -1;
+    int m_maxColumn = -1;
+};
+
+} // namespace
+
+namespace XmlReader {
+
+void load(const QString& path, WorkingTable& table) {
+    if (!QFileInfo(path).isFile())
+        throw ReaderError(u"XML file not found"_s);
+    std::optional<QByteArray> bytes = FileBytes::read(path);
+    if (!bytes)
+        throw ReaderError(u"XML file not found"_s);
+    loadBytes(*bytes, table);
+}
+
+void loadBytes(const QByteArray& bytes, WorkingTable& table) {
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw ReaderError(u"XMLDOM server component not found"_s);
+    ctxt->sax->resolveEntity = refuseEntity;
+    ctxt->sax->externalSubset = refuseExternalSubset;
+    // No XML_PARSE_NOENT (no substitution), no DTD loading, no XML_PARSE_HUGE (the
+    // parser's size and amplification limits stay on).
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(std::min<qsizetype>(bytes.size(), INT_MAX)),
+                          nullptr, nullptr, options));
+    if (!doc || !ctxt->wellFormed || bytes.size() > INT_MAX) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt.get());
+        const int code = e && e->code ? e->code : XML_ERR_DOCUMENT_EMPTY;
+        const int line = e ? e->line : 0;
+        throw ReaderError(u"XMLDOM Parsing error "_s + QString::number(code) + u" on line "_s +
+                          QString::number(line));
+    }
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    if (!root) {
+        table.resize(0, 0);
+        return;
+    }
+    RecordWalker walker(table);
+    int row = 0;
+    for (const xmlNode* child : childNodes(root))
+        walker.record(child, row++);
+    table.resize(walker.columns(), walker.rows());
+}
+
+} // namespace XmlReader

@@ -1,0 +1,163 @@
+#include "TableText.h"
+
+#include "shell/CodePage.h"
+#include "source/readers/CsvDelimiter.h"
+#include "source/readers/CsvReader.h"
+#include "source/readers/ReaderError.h"
+#include "source/readers/TextDecoding.h"
+#include "support/TempFolder.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+Rows read(const QByteArray& bytes, WorkingTable table = {}) {
+    CsvReader::loadBytes(bytes, table);
+    return rowsOf(table);
+}
+
+struct CsvCase {
+    const char* name;
+    QByteArray bytes;
+    Rows expected;
+};
+
+void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
+
+class CsvCases : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvCases, ReadsAsExpected) {
+    EXPECT_EQ(read(GetParam().bytes), GetParam().expected);
+}
+
+const CsvCase kCases[] = {
+    {"SemicolonWhenOnlyCandidate", "a;b;c\n1;2;3\n", {{u"a"_s, u"b"_s, u"c"_s}, {u"1"_s, u"2"_s, u"3"_s}}},
+    {"CommaBeatsSemicolonOnEqualCounts", "a,b;c\n1,2;3\n", {{u"a"_s, u"b;c"_s}, {u"1"_s, u"2;3"_s}}},
+    {"HigherCountWins", "a;b;c,d\n1;2;3,4\n", {{u"a"_s, u"b"_s, u"c,d"_s}, {u"1"_s, u"2"_s, u"3,4"_s}}},
+    {"QuotedDelimitersDoNotCount", "\"a,b\";c\n\"1,2\";3\n", {{u"a,b"_s, u"c"_s}, {u"1,2"_s, u"3"_s}}},
+    {"ApostropheQuotesForDetection", "'a;b',c;d\n'1;2',3;4\n", {{u"'a;b'"_s, u"c;d"_s}, {u"'1;2'"_s, u"3;4"_s}}},
+    {"PlainCountsWhenQuotedCountsDiffer", "\"a;b\";c\nd;e;f\n",
+     // outside quotes 1 vs 2; plain counts 2 and 2
+     {{u"a;b"_s, u"c"_s, u""_s}, {u"d"_s, u"e"_s, u"f"_s}}},
+    {"HighestInEitherLineWhenNothingMatches", "a|b|c\nd\n", {{u"a"_s, u"b"_s, u"c"_s}, {u"d"_s, u""_s, u""_s}}},
+    {"OneLinePicksMostFrequent", "a,b;c;d", {{u"a,b"_s, u"c"_s, u"d"_s}}},
+    {"NoCandidateMeansOneField", "hello world\nsecond\n", {{u"hello world"_s}, {u"second"_s}}},
+    {"TabDelimited", "a\tb\n1\t2\n", {{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}}},
+    {"BlankBeforeQuoteDroppedAfterQuoteDiscarded", "x; \"a;b\" ;y\nx; \"a;b\" ;y\n",
+     {{u"x"_s, u"a;b"_s, u"y"_s}, {u"x"_s, u"a;b"_s, u"y"_s}}},
+    {"DoubledQuoteInQuotedField", "\"say \"\"hi\"\"\";b\n1;2\n", {{u"say \"hi\""_s, u"b"_s}, {u"1"_s, u"2"_s}}},
+    {"QuotesInsideUnquotedFieldKept", "a\"b\"c;d\n1;2\n", {{u"a\"b\"c"_s, u"d"_s}, {u"1"_s, u"2"_s}}},
+    {"QuotedLastField", "a;\"b\"\"c\"\n1;2\n", {{u"a"_s, u"b\"c"_s}, {u"1"_s, u"2"_s}}},
+    {"LeadingBlanksDroppedTrailingKept", "  a ;  b \n1;2\n", {{u"a "_s, u"b "_s}, {u"1"_s, u"2"_s}}},
+    {"LineBreakInsideQuotes", "a;\"x\ny\";c\n1;2;3\n", {{u"a"_s, u"x\r\ny"_s, u"c"_s}, {u"1"_s, u"2"_s, u"3"_s}}},
+    {"LineBreakInQuotesOverLastTwoLines", "a;b\n1;\"x\r\ny\"", {{u"a"_s, u"b"_s}, {u"1"_s, u"x\r\ny"_s}}},
+    // The odd quote joins the last two lines; the field has no closing quote, so it is
+    // empty and the text up to the next delimiter goes with it.
+    {"UnclosedQuoteGivesEmptyValue", "a;b\n1;\"x\n2;3\n", {{u"a"_s, u"b"_s, u""_s}, {u"1"_s, u""_s, u"3"_s}}},
+    {"OddRunClosesQuote", "\"a\"\"\"x;b\n1;2\n", {{u"a\""_s, u"b"_s}, {u"1"_s, u"2"_s}}},
+    {"TrailingDelimiterWritesNoCell", "a;b;\n1;2;3\n", {{u"a"_s, u"b"_s, u""_s}, {u"1"_s, u"2"_s, u"3"_s}}},
+    {"EmptyLinesAreRows", "a;b\n\n1;2\n\n", {{u"a"_s, u"b"_s}, {u""_s, u""_s}, {u"1"_s, u"2"_s}, {u""_s, u""_s}}},
+    {"CrAndCrLfAndLf", "a;b\r1;2\r\n3;4\n5;6", {{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}, {u"3"_s, u"4"_s}, {u"5"_s, u"6"_s}}},
+    {"VerticalTabBecomesCrLf", "a\vb;c\n1;2\n", {{u"a\r\nb"_s, u"c"_s}, {u"1"_s, u"2"_s}}},
+    {"OnlyLineBreak", "\r\n", {{}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Csv, CsvCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CsvReader, Encodings) {
+    const QString names = u"Иванов;Пётр"_s;
+    struct {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"Utf8Bom", "\xEF\xBB\xBF" + names.toUtf8(), names},
+        {"Utf16LeBom", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(names.utf16()), names.size() * 2), names},
+        {"Cp1251", CodePage::encode(names), names},
+        // Bytes that are valid UTF-8 with Cyrillic text: UTF-8 even without a mark.
+        {"Utf8WithoutBom", names.toUtf8(), names},
+        // A single invalid sequence makes the whole file the code page.
+        {"BrokenUtf8IsCodePage", names.toUtf8() + "\xC0", CodePage::decode(names.toUtf8() + "\xC0")},
+    };
+    for (const auto& c : cases) {
+        const Rows rows = read(c.bytes);
+        ASSERT_EQ(rows.size(), 1u) << c.name;
+        EXPECT_EQ(rows[0].join(u';'), c.expected) << c.name;
+    }
+    QByteArray be("\xFE\xFF");
+    for (QChar ch : names)
+        be += char(ch.unicode() >> 8), be += char(ch.unicode() & 0xff);
+    EXPECT_EQ(read(be).at(0).join(u';'), names);
+}
+
+TEST(CsvReader, Utf8Check) {
+    using TextDecoding::checkUtf8;
+    using TextDecoding::Utf8Check;
+    EXPECT_EQ(checkUtf8("plain ascii text, long enough"), Utf8Check::Ascii);
+    EXPECT_EQ(checkUtf8("\xD0\x98\xE2\x82\xAC\xF0\x9F\x98\x80"), Utf8Check::Utf8);
+    for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xD0", "\x80"})
+        EXPECT_EQ(checkUtf8(bad), Utf8Check::NotUtf8) << QByteArray(bad).toHex().constData();
+}
+
+TEST(CsvReader, DelimiterCandidatesInOrder) {
+    // Equal counts in both lines: the earlier candidate wins.
+    const char16_t order[] = {u',', u';', u'#', u'\t', u'|', u'@', u'*', u'-', u'+', u'&'};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        QString line = u"a"_s + QChar(order[i + 1]) + u"b"_s + QChar(order[i]) + u"c"_s;
+        EXPECT_EQ(CsvDelimiter::detect(line, line), order[i]);
+    }
+    EXPECT_EQ(CsvDelimiter::detect(u"abc", u"def"), std::nullopt);
+}
+
+TEST(CsvReader, ZeroBytesLeavesTableAndNoLineIsAnError) {
+    WorkingTable t;
+    t.resize(3, 7);
+    t.setCell(1, 1, u"kept"_s);
+    CsvReader::loadBytes({}, t);
+    EXPECT_EQ(t.rowCount(), 7);
+    EXPECT_EQ(t.cell(1, 1), u"kept"_s);
+    try {
+        CsvReader::loadBytes("\xEF\xBB\xBF", t);
+        FAIL() << "no error";
+    } catch (const ReaderError& e) {
+        EXPECT_EQ(e.message(), u"File is empty"_s);
+    }
+}
+
+TEST(CsvReader, ColumnsNeverLoweredRowsCutToLines) {
+    WorkingTable t;
+    t.resize(8, 2500);
+    CsvReader::loadBytes("a;b\n1;2\n", t);
+    EXPECT_EQ(t.columnCount(), 8);
+    EXPECT_EQ(t.rowCount(), 2);
+    // Growth in steps passes through the step boundary without losing rows.
+    QByteArray many;
+    for (int i = 0; i < 2345; ++i)
+        many += QByteArray::number(i) + ";x\n";
+    WorkingTable big;
+    CsvReader::loadBytes(many, big);
+    EXPECT_EQ(big.rowCount(), 2345);
+    EXPECT_EQ(big.columnCount(), 2);
+    EXPECT_EQ(big.cell(0, 1000), u"1000"_s);
+    EXPECT_EQ(big.cell(0, 2344), u"2344"_s);
+}
+
+TEST(CsvReader, ReadsFileHeldOpenForWriting) {
+    TempFolder dir;
+    const QString path = dir.file(u"open.csv"_s);
+    QFile writer(path);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    writer.write("a;b\n1;2\n");
+    writer.flush();
+    WorkingTable t;
+    CsvReader::load(path, t);
+    EXPECT_EQ(rowsOf(t), (Rows{{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}}));
+    EXPECT_THROW(CsvReader::load(dir.file(u"missing.csv"_s), t), ReaderError);
+}
+
+} // namespace

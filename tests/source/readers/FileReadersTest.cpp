@@ -1,0 +1,55 @@
+#include "TableText.h"
+
+#include "source/readers/FileReaders.h"
+#include "source/readers/ReaderError.h"
+#include "support/TempFolder.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TEST(FileReaders, PicksTheReaderByLowerCaseExtension) {
+    TempFolder dir;
+    const struct {
+        QString name;
+        QByteArray bytes;
+        bool read;
+        QString firstCell;
+    } cases[] = {
+        {u"a.CSV"_s, "x;y\n", true, u"x"_s},
+        {u"b.Xml"_s, "<r><p><a>v</a></p></r>", true, u"v"_s},
+        {u"c.xlsx"_s, {}, true, u"Фамилия"_s},
+        {u"d.txt"_s, "x;y\n", false, u"keep"_s},
+    };
+    for (const auto& c : cases) {
+        const QString path = c.bytes.isEmpty() ? QStringLiteral(KX_FIXTURES_DIR "/readers/values_sst.xlsx")
+                                               : dir.write(c.name, c.bytes);
+        WorkingTable t;
+        t.resize(1, 1);
+        t.setCell(0, 0, u"keep"_s);
+        EXPECT_EQ(FileReaders::load(path, t), c.read) << c.name.toStdString();
+        EXPECT_EQ(t.cell(0, 0), c.firstCell) << c.name.toStdString();
+    }
+}
+
+TEST(FileReaders, KxreadPrintsJsonOrTheReadersMessage) {
+    TempFolder dir;
+    const QString tool = QStringLiteral(KX_BIN_DIR "/kxread");
+    QProcess p;
+    p.start(tool, {dir.write(u"t.csv"_s, "a;\"b\"\"\\\";c\n1;2\n")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardOutput(),
+              "{\"rows\": 2, \"cols\": 3, \"cells\": [\n[\"a\", \"b\\\"\\\\\", \"c\"],\n"
+              "[\"1\", \"2\", \"\"]], \"pictures\": []}\n");
+    p.start(tool, {dir.write(u"bad.xml"_s, "<r>")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().startsWith("XMLDOM Parsing error "));
+}
+
+} // namespace
