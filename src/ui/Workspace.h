@@ -25,6 +25,13 @@ struct LockState {
     bool stopEnabled = true;            // "Остановить перенос"
 };
 
+// The sheet selector next to "Открыть файл": the loaded workbook's sheets.
+struct SheetChoice {
+    QStringList names;
+    int current = -1;
+    bool enabled = false; // only while an XLS workbook is loaded
+};
+
 // The main window's commands as the start sequence and the controls trigger them.
 // A command whose subsystem has not been built yet is empty.
 struct MainCommandSet {
@@ -50,6 +57,7 @@ public:
     CatalogueSource catalogueSource;
     // The file name the open-file dialog holds: chosen in it in this process, else empty.
     QString dialogFileName;
+    SheetChoice sheets;
     LockState lock;
     Settings::KeptSecrets keptSecrets;
     MainCommandSet commands;

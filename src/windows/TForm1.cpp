@@ -1,6 +1,8 @@
 #include "windows/TForm1.h"
 
 #include "shell/MainCommands.h"
+#include "source/FileLoading.h"
+#include "ui/CommandWiring.h"
 #include "shell/StartSequence.h"
 #include "source/OptionLists.h"
 #include "windows/ClickableWidgets.h"
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -62,6 +65,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(&m_ws.log, &LogPane::lineAdded, m_memo, &QPlainTextEdit::appendPlainText);
     connect(&m_ws.log, &LogPane::cleared, m_memo, &QPlainTextEdit::clear);
 
+    installMainCommands(m_ws);
     wireCommands();
 
     m_startTimer = new QTimer(this);
@@ -181,6 +185,7 @@ void TForm1::wireCommands() {
     connect(m_panels->checkService, &QPushButton::clicked, this, run(&MainCommandSet::checkService));
     connect(m_panels->attendance, &QPushButton::clicked, this, run(&MainCommandSet::attendanceAnalysis));
     connect(m_panels->photoMode, &QComboBox::currentIndexChanged, this, [this] { applyPhotoModeState(); });
+    connect(m_sheets, &QComboBox::activated, this, [this](int i) { FileLoading::chooseSheet(m_ws, i); });
 }
 
 void TForm1::startUp(const QStringList& arguments, bool showWindow) {
@@ -217,6 +222,14 @@ void TForm1::refreshFromCore() {
 void TForm1::showCandidateWindow(bool) {}
 
 void TForm1::tableReloaded() {
+    {
+        const QSignalBlocker block(m_sheets);
+        m_sheets->clear();
+        for (const QString& name : m_ws.sheets.names)
+            m_sheets->addItem(name, u"0"_s);
+        m_sheets->setCurrentIndex(m_ws.sheets.current);
+        m_sheets->setEnabled(m_ws.sheets.enabled);
+    }
     m_model->reload();
     openMappingEditors();
     fitColumns();

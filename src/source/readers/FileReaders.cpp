@@ -46,4 +46,12 @@ bool load(const QString& path, WorkingTable& table, int sheet) {
     return true;
 }
 
+bool hasSheetChoice(const QString& path) { return QFileInfo(path).suffix().toLower() == u"xls"_s; }
+
+QStringList sheetNames(const QString& path) {
+    if (!hasSheetChoice(path))
+        return {};
+    return {};
+}
+
 } // namespace FileReaders

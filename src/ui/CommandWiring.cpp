@@ -1,0 +1,8 @@
+#include "ui/CommandWiring.h"
+
+#include "source/FileLoading.h"
+#include "ui/Workspace.h"
+
+void installMainCommands(Workspace& ws) {
+    ws.commands.openFile = [&ws] { FileLoading::openFile(ws); };
+}

@@ -1,0 +1,115 @@
+#include "shell/AppPaths.h"
+#include "shell/CodePage.h"
+#include "shell/OperationLog.h"
+#include "source/FileLoading.h"
+#include "source/OptionLists.h"
+#include "support/ScriptedPorts.h"
+#include "support/TempFolder.h"
+#include "ui/Workspace.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Loading : ::testing::Test {
+    TempFolder dir;
+    ScriptedPorts ports;
+    Workspace ws;
+
+    void SetUp() override {
+        AppPaths::setExecutableDir(dir.path());
+        ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
+        OptionLists::ComboboxList(ws); // 33 columns before any load
+    }
+    void TearDown() override { AppPaths::setExecutableDir({}); }
+
+    QString csv(const QString& name, const QByteArray& bytes) { return dir.write(name, bytes); }
+    QStringList mappingRow() const {
+        QStringList r;
+        for (int c = 0; c < ws.table.columnCount(); ++c)
+            r.append(ws.table.cell(c, 0));
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(Loading, StoredFileLoadsSilentlyWithTheStoredMapping) {
+    ws.state.FilePath = csv(u"staff.csv"_s, "Иванов;Иван;1001\r\nПетров;Пётр;1002\r\n");
+    for (const auto& [c, i] : {std::pair{u"0"_s, u"1"_s}, {u"2"_s, u"9"_s}, {u"1"_s, u"-1"_s}, {u"40"_s, u"2"_s}})
+        ws.state.ComboInd.add(c, i);
+    FileLoading::openFile(ws);
+    EXPECT_TRUE(ports.dialogs.titles.isEmpty());
+    EXPECT_FALSE(ws.state.FirstLoad);
+    EXPECT_TRUE(ws.log.lines().isEmpty()) << "the first load is announced by the start sequence";
+    EXPECT_EQ(ws.state.FileDir, QDir::toNativeSeparators(dir.path()) + QDir::separator());
+    ASSERT_EQ(ws.table.rowCount(), 3);
+    EXPECT_EQ(ws.table.columnCount(), 33) << "a CSV never lowers the column count";
+    EXPECT_EQ(mappingRow().mid(0, 4), (QStringList{u"Фамилия"_s, u"Не задано"_s, u"Табельный номер"_s, u"Не задано"_s}));
+    EXPECT_EQ(ws.table.cell(1, 2), u"Пётр"_s);
+    EXPECT_GE(ports.window.reloaded, 1);
+}
+
+TEST_F(Loading, UnattendedRunWithoutTheFileEnds) {
+    ws.state.AutoMode = true;
+    ws.state.FilePath = dir.file(u"gone.csv"_s);
+    FileLoading::openFile(ws);
+    EXPECT_EQ(ws.log.lines(), QStringList{u"Ошибка доступа к файлу с данными"_s});
+    EXPECT_EQ(ports.window.closed, 1);
+    EXPECT_TRUE(dir.exists(OperationLog::DateTag() + u"_Log.txt"_s));
+}
+
+TEST_F(Loading, DialogChoicesAndCancels) {
+    const QString a = csv(u"a.csv"_s, "x;y\r\n");
+    ws.state.FirstLoad = false;
+    ws.state.FileDir = u"/start/"_s;
+
+    FileLoading::openFile(ws); // cancelled, nothing chosen before
+    EXPECT_TRUE(ws.state.FilePath.isEmpty());
+    EXPECT_EQ(ports.dialogs.startDirs.last(), u"/start/"_s);
+    EXPECT_EQ(ports.dialogs.filters.last(), u"Файлы Xls,Xlsx,Csv,Xml|*.xls;*.xlsx;*.csv;*.xml"_s);
+    EXPECT_EQ(ws.table.rowCount(), 1) << "the table is left as it was";
+
+    ports.dialogs.files.push_back(a);
+    FileLoading::openFile(ws);
+    EXPECT_EQ(ws.state.FilePath, a);
+    EXPECT_EQ(ws.log.lines(), (QStringList{u"Загрузка файла "_s + a + u" ...."_s, OperationLog::RunSeparator}));
+    ws.table.setCell(0, 1, u"edited"_s);
+
+    FileLoading::openFile(ws); // cancelled: the file chosen earlier loads again
+    EXPECT_EQ(ws.state.FilePath, a);
+    EXPECT_EQ(ws.table.cell(0, 1), u"x"_s);
+}
+
+TEST_F(Loading, UnknownExtensionClearsTheTableAndInsertsTheMappingRow) {
+    ws.state.FilePath = csv(u"list.txt"_s, "a;b\r\n");
+    ws.table.setCell(3, 0, u"Имя"_s);
+    FileLoading::openFile(ws);
+    EXPECT_EQ(ws.table.rowCount(), 2);
+    EXPECT_TRUE(ws.table.cell(0, 1).isEmpty());
+    EXPECT_EQ(ws.table.cell(3, 0), u"Не задано"_s);
+    EXPECT_FALSE(ws.state.FirstLoad);
+}
+
+TEST_F(Loading, ReaderErrorIsShownAndLeavesNoMappingRow) {
+    ws.state.FilePath = csv(u"bom-only.csv"_s, "\xEF\xBB\xBF"); // a mark and no line
+    FileLoading::openFile(ws);
+    ASSERT_EQ(ports.dialogs.errors.size(), 1);
+    EXPECT_EQ(ports.dialogs.errors[0], u"File is empty"_s);
+    EXPECT_TRUE(ws.state.FirstLoad);
+    EXPECT_TRUE(ws.table.cell(0, 0).isEmpty());
+
+    Workspace unattended;
+    ScriptedWindowControl window;
+    unattended.setPorts(nullptr, nullptr, nullptr, &window);
+    unattended.state.AutoMode = true;
+    unattended.state.FilePath = ws.state.FilePath;
+    FileLoading::openFile(unattended);
+    EXPECT_EQ(unattended.log.lines(), (QStringList{u"Ошибка загрузки файла с данными: File is empty"_s,
+                                                   OperationLog::RunSeparator}));
+    EXPECT_EQ(window.closed, 1);
+}
