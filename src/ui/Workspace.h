@@ -4,6 +4,7 @@
 #include "shell/OperationLog.h"
 #include "shell/Options.h"
 #include "shell/Settings.h"
+#include "service/ServiceConnection.h"
 #include "source/WorkingTable.h"
 #include "ui/Ports.h"
 
@@ -49,6 +50,7 @@ public:
     LockState lock;
     Settings::KeptSecrets keptSecrets;
     MainCommandSet commands;
+    ServiceConnection service; // main connection: open from a successful check until a failed one or close
 
     EventPump& pump() { return *m_pump; }
     Progress& progress() { return *m_progress; }
