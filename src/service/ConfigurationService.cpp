@@ -19,6 +19,7 @@ void guidArrayParam(XmlWriter& w, const QString& name, const std::optional<QStri
         return;
     }
     w.start(NsRole::Service, name);
+    w.ensureNs(NsRole::Arrays);
     for (const QString& id : *ids)
         w.element(NsRole::Arrays, u"guid"_s, id);
     w.end();
@@ -44,6 +45,7 @@ void ConfigurationService::AddAccessLevelsToEmployeeWithPeriod(
             w.nilElement(NsRole::Service, u"accessLevelInfo"_s);
         } else {
             w.start(NsRole::Service, u"accessLevelInfo"_s);
+            w.ensureNs(NsRole::System);
             for (const AccessLevelPeriod& p : *accessLevelInfo)
                 p.write(w, NsRole::System, p.spec().typeName);
             w.end();

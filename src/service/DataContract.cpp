@@ -47,6 +47,8 @@ DataContract& DataContract::operator=(const DataContract& other) {
     return *this;
 }
 DataContract::~DataContract() = default;
+DataContract::DataContract(DataContract&&) noexcept = default;
+DataContract& DataContract::operator=(DataContract&&) noexcept = default;
 
 int DataContract::index(const QString& member, bool nestedKind) const {
     const int i = m_spec->indexOf(member);
@@ -108,7 +110,7 @@ DataContract& DataContract::contract(const QString& member) {
     return *s.nested;
 }
 
-const DataContract* DataContract::contract(const QString& member) const {
+const DataContract* DataContract::nested(const QString& member) const {
     const Slot& s = m_slots[size_t(index(member, true))];
     return s.presence == Presence::Value ? s.nested.get() : nullptr;
 }
@@ -119,7 +121,7 @@ std::vector<std::unique_ptr<DataContract>>& DataContract::items(const QString& m
     return s.items;
 }
 
-const std::vector<std::unique_ptr<DataContract>>* DataContract::items(const QString& member) const {
+const std::vector<std::unique_ptr<DataContract>>* DataContract::itemList(const QString& member) const {
     const Slot& s = m_slots[size_t(index(member, true))];
     return s.presence == Presence::Value ? &s.items : nullptr;
 }
@@ -137,7 +139,7 @@ QStringList& DataContract::guids(const QString& member) {
     return s.guids;
 }
 
-const QStringList* DataContract::guids(const QString& member) const {
+const QStringList* DataContract::guidList(const QString& member) const {
     const Slot& s = m_slots[size_t(index(member, true))];
     return s.presence == Presence::Value ? &s.guids : nullptr;
 }
@@ -158,12 +160,14 @@ void DataContract::writeMember(XmlWriter& w, const MemberSpec& m, const Slot& s)
         return;
     case MemberKind::ContractArray:
         w.start(role, m.name);
+        w.ensureNs(m.itemRole);
         for (const auto& item : s.items)
             item->write(w, m.itemRole, m.itemName);
         w.end();
         return;
     case MemberKind::GuidArray:
         w.start(role, m.name);
+        w.ensureNs(m.itemRole);
         for (const QString& g : s.guids)
             w.element(m.itemRole, m.itemName, g);
         w.end();
@@ -175,6 +179,7 @@ void DataContract::writeMember(XmlWriter& w, const MemberSpec& m, const Slot& s)
 
 void DataContract::write(XmlWriter& w, NsRole elementRole, const QString& elementName) const {
     w.start(elementRole, elementName);
+    w.ensureNs(m_spec->role);
     for (size_t i = 0; i < m_slots.size(); ++i) {
         const MemberSpec& m = m_spec->members[i];
         if (m_slots[i].presence != Presence::Absent || m.required)

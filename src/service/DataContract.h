@@ -45,8 +45,8 @@ public:
     explicit DataContract(const ContractSpec& spec);
     DataContract(const DataContract& other);
     DataContract& operator=(const DataContract& other);
-    DataContract(DataContract&&) noexcept = default;
-    DataContract& operator=(DataContract&&) noexcept = default;
+    DataContract(DataContract&&) noexcept;
+    DataContract& operator=(DataContract&&) noexcept;
     virtual ~DataContract();
 
     const ContractSpec& spec() const { return *m_spec; }
@@ -68,14 +68,14 @@ public:
 
     // Nested contract: created (present) on first use.
     DataContract& contract(const QString& member);
-    const DataContract* contract(const QString& member) const; // null unless Value
+    const DataContract* nested(const QString& member) const; // null unless Value
 
     // Arrays of contracts or of guids: marking present happens on first mutable access.
     std::vector<std::unique_ptr<DataContract>>& items(const QString& member);
-    const std::vector<std::unique_ptr<DataContract>>* items(const QString& member) const;
+    const std::vector<std::unique_ptr<DataContract>>* itemList(const QString& member) const; // null unless Value
     DataContract& addItem(const QString& member);
     QStringList& guids(const QString& member);
-    const QStringList* guids(const QString& member) const;
+    const QStringList* guidList(const QString& member) const; // null unless Value
 
     // Writes <name> in `elementRole` holding the present members; nil contracts are
     // written by the caller.

@@ -3,6 +3,8 @@
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
 
+#include <QRegularExpression>
+
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -83,6 +85,12 @@ void XmlWriter::declareNs(const QString& prefix, const QString& nsUri) {
     const QByteArray attr = (prefix.isEmpty() ? u"xmlns"_s : u"xmlns:"_s + prefix).toUtf8();
     xmlTextWriterWriteAttribute(m->writer, X(attr), X(nsUri.toUtf8()));
     m->frames.back().emplace_back(prefix, nsUri);
+}
+
+void XmlWriter::ensureNs(NsRole role) {
+    const QString prefix = QString::fromUtf16(prefixOf(role));
+    if (!m->inScope(prefix, m_config[role]))
+        declareNs(prefix, m_config[role]);
 }
 
 void XmlWriter::start(NsRole role, const QString& name) {
@@ -214,6 +222,13 @@ static QByteArray c14n(xmlDocPtr doc) {
 
 QByteArray XmlDocument::canonical() const { return c14n(static_cast<xmlDocPtr>(m_doc)); }
 
+QByteArray redactPasswords(const QByteArray& xml) {
+    static const QRegularExpression re(u"(<([A-Za-z_][\\w.-]*:)?Password\\b[^>]*>)[^<]*(</)"_s);
+    QString text = QString::fromUtf8(xml);
+    text.replace(re, u"\\1[redacted]\\3"_s);
+    return text.toUtf8();
+}
+
 QByteArray canonicalXml(const QByteArray& bytes) {
     try {
         xmlDocPtr doc = parseSafely(bytes, XML_PARSE_NOBLANKS);
@@ -232,6 +247,7 @@ QByteArray writeEnvelope(const ServiceConfig& config,
                          const std::function<void(XmlWriter&)>& body) {
     XmlWriter w(config);
     w.startNs(u"s"_s, Soap::kEnvelopeNs, u"Envelope"_s);
+    w.declareNs(u"i"_s, Soap::kXsiNs);
     if (!headers.empty()) {
         w.startNs(u"s"_s, Soap::kEnvelopeNs, u"Header"_s);
         for (const auto& h : headers) {

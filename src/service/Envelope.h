@@ -40,6 +40,9 @@ public:
     void element(NsRole role, const QString& name, const QString& text);
     void nilElement(NsRole role, const QString& name);
     void declareNs(const QString& prefix, const QString& nsUri);
+    // Declares the role's prefix on the open element unless it is in scope, so that the
+    // children of a contract or array share one declaration.
+    void ensureNs(NsRole role);
     const ServiceConfig& config() const { return m_config; }
 
     QByteArray finish();
@@ -95,6 +98,10 @@ struct SoapResponse {
     XmlElement bodyElement;
 };
 SoapResponse readEnvelope(const QByteArray& bytes);
+
+// The text with the content of every Password element replaced by "[redacted]", for
+// anything that records or shows a request.
+QByteArray redactPasswords(const QByteArray& xml);
 
 // Canonical form of an XML text, or empty when it cannot be parsed.
 QByteArray canonicalXml(const QByteArray& bytes);
