@@ -26,6 +26,12 @@ ServiceConnection ServiceConnection::onChannelsOf(ServiceConnection& owner) {
     return c;
 }
 
+void ServiceConnection::resetChannels(const TransportFactory& factory) {
+    drop();
+    m_first = std::make_shared<ServiceChannel>(factory());
+    m_second = std::make_shared<ServiceChannel>(factory());
+}
+
 void ServiceConnection::open(const ServiceSettings& settings) {
     drop();
     m_header = BuildSecurityHeader(settings.login, settings.password);

@@ -31,6 +31,8 @@ public:
     // A connection with its own header and proxies on `owner`'s channels (the rights
     // window's); `owner` must outlive it.
     static ServiceConnection onChannelsOf(ServiceConnection& owner);
+    // Drops the connection and puts both channels on new transports from `factory`.
+    void resetChannels(const TransportFactory& factory);
 
     ServiceConfig config;
 

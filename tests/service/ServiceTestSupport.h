@@ -20,10 +20,11 @@ public:
     };
     std::shared_ptr<std::vector<Post>> posts = std::make_shared<std::vector<Post>>();
     std::shared_ptr<std::deque<HttpResponse>> replies = std::make_shared<std::deque<HttpResponse>>();
+    std::shared_ptr<std::pair<int, int>> timeouts = std::make_shared<std::pair<int, int>>();
     std::function<void(const Post&)> onPost;
 
     HttpResponse post(const QString& url, const QByteArray& action, const QByteArray& body) override;
-    void setTimeouts(int, int) override {}
+    void setTimeouts(int c, int r) override { *timeouts = {c, r}; }
     void setCaFile(const QString&) override {}
 };
 
@@ -32,11 +33,13 @@ struct Recorder {
     std::shared_ptr<std::vector<RecordingTransport::Post>> posts =
         std::make_shared<std::vector<RecordingTransport::Post>>();
     std::shared_ptr<std::deque<HttpResponse>> replies = std::make_shared<std::deque<HttpResponse>>();
+    std::shared_ptr<std::pair<int, int>> timeouts = std::make_shared<std::pair<int, int>>();
     std::function<std::unique_ptr<HttpTransport>()> factory() const {
-        return [p = posts, r = replies] {
+        return [p = posts, r = replies, t0 = timeouts] {
             auto t = std::make_unique<RecordingTransport>();
             t->posts = p;
             t->replies = r;
+            t->timeouts = t0;
             return t;
         };
     }
