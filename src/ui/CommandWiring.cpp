@@ -1,8 +1,10 @@
 #include "ui/CommandWiring.h"
 
+#include "service/ServiceConnection.h"
 #include "source/FileLoading.h"
 #include "ui/Workspace.h"
 
 void installMainCommands(Workspace& ws) {
     ws.commands.openFile = [&ws] { FileLoading::openFile(ws); };
+    ServiceCommands::wire(ws);
 }

@@ -4,6 +4,7 @@
 #include "shell/OperationLog.h"
 #include "shell/Options.h"
 #include "shell/Settings.h"
+#include "service/ServiceConnection.h"
 #include "source/FieldCatalogue.h"
 #include "source/OptionLists.h"
 #include "source/WorkingTable.h"
@@ -61,6 +62,7 @@ public:
     LockState lock;
     Settings::KeptSecrets keptSecrets;
     MainCommandSet commands;
+    ServiceConnection service; // main connection: open from a successful check until a failed one or close
 
     EventPump& pump() { return *m_pump; }
     Progress& progress() { return *m_progress; }

@@ -1,0 +1,50 @@
+#include "service/ServiceChannel.h"
+
+#include "service/ServiceError.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+ServiceChannel::ServiceChannel(std::unique_ptr<HttpTransport> transport) : m_transport(std::move(transport)) {}
+
+SoapResponse ServiceChannel::call(const ServiceConfig& config, const QString& url, const QString& soapAction,
+                                  const std::function<void(XmlWriter&)>& body) {
+    std::vector<std::shared_ptr<const SecurityHeader>> headers;
+    headers.swap(m_pending); // consumed by this call whatever its outcome
+    const QByteArray request = writeEnvelope(config, headers, body);
+    const HttpResponse response = m_transport->post(url, soapAction.toUtf8(), request);
+    if (response.status == 200)
+        return readEnvelope(response.body);
+    // Non-success: a fault's text when the body carries one, the status otherwise.
+    try {
+        readEnvelope(response.body);
+    } catch (const ServiceError& e) {
+        if (!e.text().startsWith(u"The response"_s))
+            throw;
+    }
+    throw ServiceError(u"HTTP status %1"_s.arg(response.status));
+}
+
+ServiceProxy::ServiceProxy(ServiceChannel& channel, QString endpoint, const ServiceConfig& config,
+                           QString interfaceName)
+    : m_config(config), m_channel(channel), m_endpoint(std::move(endpoint)), m_interface(std::move(interfaceName)) {}
+
+QString ServiceProxy::soapAction(const QString& operation) const {
+    return m_config[NsRole::Service] + u'/' + m_interface + u'/' + operation;
+}
+
+ServiceProxy::Result ServiceProxy::invoke(const QString& operation,
+                                          const std::function<void(XmlWriter&)>& parameters) {
+    Result r;
+    r.response = m_channel.call(m_config, m_endpoint, soapAction(operation), [&](XmlWriter& w) {
+        w.start(NsRole::Service, operation);
+        parameters(w);
+        w.end();
+    });
+    const XmlElement wrapper = r.response.bodyElement;
+    if (wrapper.localName() != operation + u"Response"_s)
+        throw ServiceError(u"Unexpected response to "_s + operation);
+    const XmlElement result = wrapper.child(operation + u"Result"_s);
+    if (!result.isNull() && !result.isNil())
+        r.element = result;
+    return r;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "service/Envelope.h"
+#include "service/ServiceConfig.h"
+#include "service/Transport.h"
+
+#include <memory>
+#include <vector>
+
+class SecurityHeader;
+
+// One transport channel: an HTTP connection object and the headers to send with its
+// next call. The pending list is emptied by every call, whether it succeeded or not.
+class ServiceChannel {
+public:
+    explicit ServiceChannel(std::unique_ptr<HttpTransport> transport);
+
+    void attach(std::shared_ptr<const SecurityHeader> header) { m_pending.push_back(std::move(header)); }
+    size_t pendingCount() const { return m_pending.size(); }
+    HttpTransport& transport() { return *m_transport; }
+
+    // Posts the envelope and returns the response's body element. Throws ServiceError:
+    // a SOAP fault's text, the transport's text, or the HTTP status.
+    SoapResponse call(const ServiceConfig& config, const QString& url, const QString& soapAction,
+                      const std::function<void(XmlWriter&)>& body);
+
+private:
+    std::unique_ptr<HttpTransport> m_transport;
+    std::vector<std::shared_ptr<const SecurityHeader>> m_pending;
+};
+
+// Common part of the two proxies: endpoint, action prefix, wrapper elements.
+class ServiceProxy {
+public:
+    ServiceProxy(ServiceChannel& channel, QString endpoint, const ServiceConfig& config, QString interfaceName);
+    ServiceChannel& channel() { return m_channel; }
+    const QString& endpoint() const { return m_endpoint; }
+    QString soapAction(const QString& operation) const;
+
+protected:
+    // Calls `operation`; returns its Result element (null element when missing or nil).
+    struct Result {
+        SoapResponse response;
+        XmlElement element;
+    };
+    Result invoke(const QString& operation, const std::function<void(XmlWriter&)>& parameters);
+
+    const ServiceConfig& m_config;
+
+private:
+    ServiceChannel& m_channel;
+    QString m_endpoint;
+    QString m_interface;
+};

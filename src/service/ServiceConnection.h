@@ -1,0 +1,96 @@
+#pragma once
+
+#include "service/ConfigurationService.h"
+#include "service/NetworkService.h"
+#include "service/SecurityHeader.h"
+#include "service/ServiceConfig.h"
+
+#include <functional>
+#include <memory>
+
+class Workspace;
+
+// What the connection settings fields hold at the moment a connection is opened.
+struct ServiceSettings {
+    QString serverUrl; // host[:port], used unchanged
+    QString login;
+    QString password;
+};
+
+// "https://" + address + "/LNetworkServer/LNetworkService.svc"; nothing trimmed or checked.
+QString ServiceEndpoint(const QString& serverUrl);
+
+using TransportFactory = std::function<std::unique_ptr<HttpTransport>()>;
+TransportFactory curlTransportFactory();
+
+// A pair of proxies on this object's two channels with one security header. The
+// channels live as long as the object; proxies exist from open() until drop().
+class ServiceConnection {
+public:
+    explicit ServiceConnection(TransportFactory factory = curlTransportFactory());
+    // A connection with its own header and proxies on `owner`'s channels (the rights
+    // window's); `owner` must outlive it.
+    static ServiceConnection onChannelsOf(ServiceConnection& owner);
+    // Drops the connection and puts both channels on new transports from `factory`.
+    void resetChannels(const TransportFactory& factory);
+
+    ServiceConfig config;
+
+    // OpenServiceConnection: builds the header, composes the endpoint and binds both
+    // proxies; no network call. Replaces an open connection.
+    void open(const ServiceSettings& settings);
+    void drop();
+    bool isOpen() const { return m_network && m_configuration; }
+
+    NetworkService& network() { return *m_network; }
+    ConfigurationService& configuration() { return *m_configuration; }
+    SecurityHeader& header() { return *m_header; }
+    std::shared_ptr<SecurityHeader> headerPtr() const { return m_header; }
+    ServiceChannel& firstChannel() { return *m_first; }
+    ServiceChannel& secondChannel() { return *m_second; }
+
+    // Header onto the channel of the proxy about to call.
+    void attachToNetwork() { m_first->attach(m_header); }
+    void attachToConfiguration() { m_second->attach(m_header); }
+
+    // Version probe: GetVariable("Version") on the first channel with the header
+    // attached. Throws ServiceError, also when the result or its Value is missing.
+    QString probeVersion();
+
+    // Sets both channels' timeouts (they stay set for later calls).
+    void setTimeouts(int connectMs, int receiveMs);
+
+private:
+    std::shared_ptr<ServiceChannel> m_first;
+    std::shared_ptr<ServiceChannel> m_second;
+    std::shared_ptr<SecurityHeader> m_header;
+    std::unique_ptr<NetworkService> m_network;
+    std::unique_ptr<ConfigurationService> m_configuration;
+};
+
+inline const QString kServiceFailureText = QStringLiteral("Ошибка подключения к серверу KX");
+
+// KXAPIGetVersion: (re)opens `main` with `settings` and probes it. "Версия БД" + version,
+// or "Ошибка подключения к серверу KX" with the connection dropped.
+QString KXAPIGetVersion(ServiceConnection& main, const ServiceSettings& settings);
+
+namespace ServiceCommands {
+
+ServiceSettings settingsOf(const Workspace& ws);
+
+// "Проверить": status field and one log line.
+void checkService(Workspace& ws);
+// Close sequence: drops the main connection.
+void releaseService(Workspace& ws);
+
+// Sets commands.checkService / releaseService. The "Service" section of the settings file
+// is read again at every check, so that namespaces and CaFile need no restart.
+void wire(Workspace& ws);
+
+// The rights window's connection: dialogs on empty fields, timeouts 5000/300000 ms on the
+// main channels, probe, status "Версия БД " + version, pump, wait 500 ms. Returns false
+// (after the error dialog, with `rights` dropped) when the command must end. `rights`
+// is the command's own connection, made with ServiceConnection::onChannelsOf(ws.service).
+bool openRightsConnection(Workspace& ws, ServiceConnection& rights);
+
+} // namespace ServiceCommands

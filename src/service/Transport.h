@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+struct HttpResponse {
+    long status = 0;
+    QByteArray body;
+};
+
+// One HTTP connection object. post() throws ServiceError when no response arrived.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual HttpResponse post(const QString& url, const QByteArray& soapAction,
+                              const QByteArray& body) = 0;
+    virtual void setTimeouts(int connectMs, int receiveMs) = 0;
+    // PEM bundle trusted instead of the system store; empty = system store.
+    virtual void setCaFile(const QString& caFile) = 0;
+};
+
+// libcurl over HTTPS. The server certificate is always verified (chain, host name,
+// validity); `caFile` replaces the system trust store when set. Only https:// URLs are
+// accepted and redirects are not followed.
+class CurlTransport : public HttpTransport {
+public:
+    explicit CurlTransport(QString caFile = {});
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    HttpResponse post(const QString& url, const QByteArray& soapAction, const QByteArray& body) override;
+    // Connect timeout; receive timeout = longest stall without incoming data (1 s grain).
+    void setTimeouts(int connectMs, int receiveMs) override;
+    void setCaFile(const QString& caFile) override { m_caFile = caFile; }
+
+    static constexpr int kDefaultConnectMs = 15000;
+    static constexpr int kDefaultReceiveMs = 120000;
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> m_handle;
+    QString m_caFile;
+    int m_connectMs = kDefaultConnectMs;
+    int m_receiveMs = kDefaultReceiveMs;
+};

@@ -1,0 +1,122 @@
+// libcurl transport against a TLS server on 127.0.0.1 with a CA made for this run.
+#include "ServiceTestSupport.h"
+#include "service/ServiceConnection.h"
+#include "service/ServiceError.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Seen {
+    QMutex mutex;
+    std::vector<HttpRequest> requests;
+    void add(const HttpRequest& r) {
+        QMutexLocker l(&mutex);
+        requests.push_back(r);
+    }
+    size_t count() {
+        QMutexLocker l(&mutex);
+        return requests.size();
+    }
+};
+
+QString url(quint16 port, const char* host = "127.0.0.1") {
+    return u"https://%1:%2/LNetworkServer/LNetworkService.svc"_s.arg(QString::fromLatin1(host)).arg(port);
+}
+
+QString failureOf(CurlTransport& t, const QString& u) {
+    try {
+        t.post(u, "urn:a", "<x/>");
+    } catch (const ServiceError& e) {
+        return e.text();
+    }
+    return {};
+}
+
+TEST(CurlTransport, PostsOverVerifiedTls) {
+    Seen seen;
+    ServerThread server([&](const HttpRequest& r) {
+        seen.add(r);
+        return HttpReply{200, "text/xml; charset=utf-8", "<ok/>", false};
+    });
+    const quint16 port = server.startServer();
+    ASSERT_NE(port, 0);
+
+    CurlTransport t(TestPki::get().caFile);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        const HttpResponse r = t.post(url(port, host), "http://ns/ILDataService/GetVariable", "<body>тест</body>");
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, "<ok/>");
+    }
+    ASSERT_EQ(seen.count(), 2u);
+    const HttpRequest& req = seen.requests.front();
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.path, "/LNetworkServer/LNetworkService.svc");
+    EXPECT_EQ(req.headers.value("content-type"), "text/xml; charset=utf-8");
+    EXPECT_EQ(req.headers.value("soapaction"), "\"http://ns/ILDataService/GetVariable\"");
+    EXPECT_EQ(req.body, QByteArray("<body>тест</body>"));
+}
+
+TEST(CurlTransport, RefusesWhatCannotBeTrusted) {
+    Seen seen;
+    ServerThread server([&](const HttpRequest& r) {
+        seen.add(r);
+        return HttpReply{};
+    });
+    const quint16 port = server.startServer();
+    ASSERT_NE(port, 0);
+
+    CurlTransport systemStore; // the test CA is not in it
+    EXPECT_FALSE(failureOf(systemStore, url(port)).isEmpty());
+    CurlTransport trusting(TestPki::get().caFile);
+    const QString plain = failureOf(trusting, u"http://127.0.0.1:%1/LNetworkServer/LNetworkService.svc"_s.arg(port));
+    EXPECT_TRUE(plain.startsWith(u"Only https://"_s)) << plain.toStdString();
+    EXPECT_EQ(seen.count(), 0u);
+}
+
+TEST(CurlTransport, TimeoutsAndStoppedServer) {
+    ServerThread server([](const HttpRequest&) { return HttpReply{200, {}, {}, true}; });
+    const quint16 port = server.startServer();
+    ASSERT_NE(port, 0);
+    CurlTransport t(TestPki::get().caFile);
+    t.setTimeouts(2000, 1000);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(failureOf(t, url(port)).isEmpty());
+    EXPECT_LT(timer.elapsed(), 10000);
+
+    server.stop();
+    CurlTransport fresh(TestPki::get().caFile);
+    EXPECT_FALSE(failureOf(fresh, url(port)).isEmpty());
+}
+
+TEST(KXAPIGetVersion, OverTls) {
+    ServerThread server([](const HttpRequest& r) {
+        if (!r.headers.value("soapaction").endsWith("/ILDataService/GetVariable\""))
+            return HttpReply{500, "text/xml", soapFault("wrong action"), false};
+        return HttpReply{200, "text/xml; charset=utf-8",
+                         soapResponse("<GetVariableResponse xmlns=\"http://kordonix.local/LNetworkServer\">"
+                                      "<GetVariableResult><Value>4.2</Value></GetVariableResult>"
+                                      "</GetVariableResponse>"),
+                         false};
+    });
+    const quint16 port = server.startServer();
+    ASSERT_NE(port, 0);
+    const ServiceSettings s{u"127.0.0.1:%1"_s.arg(port), u"admin"_s, u"pw"_s};
+
+    ServiceConnection trusted;
+    trusted.config.caFile = TestPki::get().caFile;
+    EXPECT_EQ(KXAPIGetVersion(trusted, s), u"Версия БД4.2"_s);
+    EXPECT_TRUE(trusted.isOpen());
+
+    ServiceConnection untrusted; // system store only
+    EXPECT_EQ(KXAPIGetVersion(untrusted, s), u"Ошибка подключения к серверу KX"_s);
+    EXPECT_FALSE(untrusted.isOpen());
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "HttpsServer.h"
+#include "service/ServiceConfig.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QStringList>
+
+#include <functional>
+
+struct SandboxServiceOptions {
+    QString databaseFile;
+    QString login;
+    QString password;
+    ServiceConfig config;
+    QString recordFile;   // every request, password redacted, one envelope per line
+    int clockSkewSecs = 60; // how far Created may lie in the future
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+};
+
+// The sandbox ACS web service: the operations the program uses, working on a sandbox
+// database. Checks the endpoint path, the SOAP action, the credentials and the
+// timestamp of every request and answers SOAP faults otherwise. Lives in one thread:
+// the database is opened by the first request.
+class SandboxService {
+public:
+    explicit SandboxService(SandboxServiceOptions options);
+    ~SandboxService();
+    HttpReply handle(const HttpRequest& request);
+
+private:
+    QByteArray dispatch(const QString& operation, const class XmlElement& wrapper);
+    QSqlDatabase& db();
+    void record(const QByteArray& body);
+
+    SandboxServiceOptions m_o;
+    QString m_connectionName;
+    QSqlDatabase m_db;
+};
+
+// acs-sandbox serve DB --port P --tls-dir DIR --login L --password-env VAR [--record FILE]
+//   [--settings DIR]: serves until terminated. The namespaces come from the "Service"
+// section of DIR/DoziVuvaviRevav.ini when given (defaults otherwise).
+int runServe(const QStringList& args);
