@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KordonixDB/Connection.h"
 #include "shell/AppState.h"
 #include "shell/OperationLog.h"
 #include "shell/Options.h"
@@ -49,6 +50,7 @@ public:
     LockState lock;
     Settings::KeptSecrets keptSecrets;
     MainCommandSet commands;
+    KordonixDB::Connection db; // ADOConnection1
 
     EventPump& pump() { return *m_pump; }
     Progress& progress() { return *m_progress; }
