@@ -155,9 +155,12 @@ bool create(const QString& file, bool sample, QString* error) {
             QSqlQuery q(db);
             ok = q.exec(u"PRAGMA journal_mode=WAL"_s) && q.next() &&
                  q.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+            q.finish();
             if (!ok && error)
                 *error = u"не удалось включить WAL"_s;
-            ok = ok && db.transaction() && runAll(db, std::begin(kSchema), std::end(kSchema), error);
+            if (ok && !(ok = db.transaction()) && error)
+                *error = db.lastError().text();
+            ok = ok && runAll(db, std::begin(kSchema), std::end(kSchema), error);
             if (ok) {
                 QSqlQuery v(db);
                 v.prepare(u"INSERT INTO variables (name, value) VALUES ('version', :v)"_s);
@@ -168,7 +171,10 @@ bool create(const QString& file, bool sample, QString* error) {
             }
             if (ok && sample)
                 ok = runAll(db, std::begin(kSample), std::end(kSample), error);
-            ok = ok && db.commit();
+            if (ok && !(ok = db.commit()) && error)
+                *error = db.lastError().text();
+            if (!ok)
+                db.rollback();
             db.close();
         }
     }
