@@ -68,7 +68,7 @@ TEST_P(ConnectCommandTest, EmptyStringAsksInteractively) {
     ws.setPorts(nullptr, nullptr, &dialogs, nullptr);
     RzBitBtn2Click(ws);
     EXPECT_TRUE(ws.state.DatabaseConnected);
-    EXPECT_EQ(ws.options.ConectionStringKX, sandbox->connectionString());
+    EXPECT_TRUE(ws.options.ConectionStringKX == sandbox->connectionString()); // no string in the output
 }
 
 TEST_P(ConnectCommandTest, ChangeParameters) {
