@@ -188,6 +188,36 @@ Target resolve(const QString& text, const QString& baseDir, const QStringList& i
     return t;
 }
 
+DataSource toDataSource(const QString& text) {
+    const auto pairs = parsePairs(text);
+    DataSource ds;
+    ds.sandbox = valueOf(pairs, {u"provider"_s}).trimmed().compare(u"SQLite"_s, Qt::CaseInsensitive) == 0;
+    const QString source = valueOf(pairs, {u"data source"_s, u"server"_s});
+    (ds.sandbox ? ds.file : ds.server) = source;
+    ds.database = valueOf(pairs, {u"initial catalog"_s, u"database"_s});
+    ds.user = valueOf(pairs, {u"user id"_s, u"uid"_s});
+    ds.password = valueOf(pairs, {u"password"_s, u"pwd"_s});
+    ds.windowsAuth = valueOf(pairs, {u"integrated security"_s}).compare(u"SSPI"_s, Qt::CaseInsensitive) == 0;
+    return ds;
+}
+
+QString fromDataSource(const DataSource& ds) {
+    const auto quoted = [](QString v) {
+        if (!v.contains(u';') && !v.contains(u'"') && !v.contains(u'\'') && v.trimmed() == v)
+            return v;
+        return u"\""_s + v.replace(u"\""_s, u"\"\""_s) + u"\""_s;
+    };
+    if (ds.sandbox)
+        return u"Provider=SQLite;Data Source="_s + quoted(ds.file);
+    QStringList parts{u"Provider=SQLOLEDB.1"_s};
+    if (ds.windowsAuth)
+        parts << u"Integrated Security=SSPI"_s;
+    else
+        parts << u"User ID="_s + quoted(ds.user) << u"Password="_s + quoted(ds.password);
+    parts << u"Initial Catalog="_s + quoted(ds.database) << u"Data Source="_s + quoted(ds.server);
+    return parts.join(u';');
+}
+
 Target resolve(const QString& text) {
     return resolve(text, AppPaths::executableDir(), installedOdbcDrivers());
 }

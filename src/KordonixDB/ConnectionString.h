@@ -34,6 +34,21 @@ Target resolve(const QString& text); // executable folder, drivers installed on 
 // An ODBC attribute value, braced when it holds characters that end or quote a value.
 QString odbcValue(const QString& value);
 
+// The fields of the data-source dialog, read from and written to a stored string.
+struct DataSource {
+    bool sandbox = false;    // Provider=SQLite
+    QString file;            // sandbox file
+    QString server;          // Data Source
+    QString database;        // Initial Catalog
+    bool windowsAuth = false; // Integrated Security=SSPI
+    QString user;
+    QString password;
+};
+DataSource toDataSource(const QString& text);
+// OLE DB form: "Provider=SQLOLEDB;…" or "Provider=SQLite;Data Source=FILE"; values that
+// would end or quote a pair are double-quoted.
+QString fromDataSource(const DataSource& ds);
+
 inline constexpr int kConnectTimeoutSeconds = 5;
 inline constexpr int kCommandTimeoutSeconds = 120;
 

@@ -82,3 +82,36 @@ TEST(ConnectionString, FailuresNeverCarryTheString) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConnectionString, DataSourceFieldsRoundTrip) {
+    CS::DataSource sql;
+    sql.server = u"srv\\inst"_s;
+    sql.database = u"KX"_s;
+    sql.user = u"sa"_s;
+    sql.password = u"a;b\"c"_s;
+    const QString text = CS::fromDataSource(sql);
+    const CS::DataSource back = CS::toDataSource(text);
+    EXPECT_FALSE(back.sandbox);
+    EXPECT_EQ(back.server, sql.server);
+    EXPECT_EQ(back.database, sql.database);
+    EXPECT_EQ(back.user, sql.user);
+    EXPECT_TRUE(back.password == sql.password); // keep the password out of the output
+    EXPECT_EQ(CS::resolve(text, u"/"_s, {u"FreeTDS"_s}).kind, CS::Kind::Odbc);
+
+    CS::DataSource windows = sql;
+    windows.windowsAuth = true;
+    EXPECT_EQ(CS::fromDataSource(windows), u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=KX;"
+                                           "Data Source=srv\\inst"_s);
+    EXPECT_TRUE(CS::toDataSource(CS::fromDataSource(windows)).windowsAuth);
+
+    CS::DataSource sandbox;
+    sandbox.sandbox = true;
+    sandbox.file = u"/tmp/a;b.db"_s;
+    const CS::Target t = CS::resolve(CS::fromDataSource(sandbox), u"/"_s, {});
+    EXPECT_EQ(t.kind, CS::Kind::Sandbox);
+    EXPECT_EQ(t.sandboxFile, sandbox.file);
+}
+
+} // namespace
