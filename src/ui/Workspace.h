@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KordonixDB/Connection.h"
 #include "shell/AppState.h"
 #include "shell/OperationLog.h"
 #include "shell/Options.h"
@@ -63,6 +64,7 @@ public:
     Settings::KeptSecrets keptSecrets;
     MainCommandSet commands;
     ServiceConnection service; // main connection: open from a successful check until a failed one or close
+    KordonixDB::Connection db; // ADOConnection1
 
     EventPump& pump() { return *m_pump; }
     Progress& progress() { return *m_progress; }

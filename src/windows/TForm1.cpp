@@ -1,6 +1,7 @@
 #include "windows/TForm1.h"
 
 #include "shell/MainCommands.h"
+#include "KordonixDB/ConnectCommand.h"
 #include "source/FileLoading.h"
 #include "ui/CommandWiring.h"
 #include "shell/StartSequence.h"
@@ -182,6 +183,7 @@ void TForm1::wireCommands() {
     connect(m_clock, &ClockLabel::doubleClicked, this, [this] { MainCommands::unlock(m_ws); });
     connect(m_openFile, &QPushButton::clicked, this, run(&MainCommandSet::openFile));
     connect(m_panels->connectDb, &QPushButton::clicked, this, run(&MainCommandSet::connectDatabase));
+    connect(m_panels->editConnection, &QPushButton::clicked, this, [this] { KordonixDB::RzBitBtn3Click(m_ws); });
     connect(m_panels->checkService, &QPushButton::clicked, this, run(&MainCommandSet::checkService));
     connect(m_panels->attendance, &QPushButton::clicked, this, run(&MainCommandSet::attendanceAnalysis));
     connect(m_panels->photoMode, &QComboBox::currentIndexChanged, this, [this] { applyPhotoModeState(); });

@@ -1,9 +1,10 @@
 #include "windows/WidgetPorts.h"
 
+#include "windows/DataSourceDialog.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QThread>
@@ -56,13 +57,7 @@ std::optional<QString> WidgetDialogs::chooseFolder(const QString& title, const Q
 }
 
 std::optional<QString> WidgetDialogs::editConnectionString(const QString& current) {
-    bool ok = false;
-    const QString s = QInputDialog::getText(m_parent, u"Строка подключения"_s,
-                                            u"Строка подключения к БД:"_s, QLineEdit::Password,
-                                            current, &ok);
-    if (!ok)
-        return std::nullopt;
-    return s;
+    return editDataSource(m_parent, current);
 }
 
 bool WidgetDialogs::confirm(const QString& title, const QString& text) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "KordonixDB/Connection.h"
+#include "KordonixDB/Records.h"
+#include "shell/NameValueList.h"
+
+// Lists for the field catalogue. Not connected: empty lists, the array unchanged.
+// Database errors pass to the caller as DatabaseError.
+namespace KordonixDB {
+
+// Live groups under `parentId` (the roots when empty): name=id, first of a name only.
+NameValueList LoadChildGroupList(Connection& c, const QString& parentId);
+// Photo slots in PhotoOrder: name=photo number.
+NameValueList LoadPhotoContentList(Connection& c);
+// Additional field definitions ordered by name.
+void LoadAdditionalFieldList(Connection& c, TListAddField& fields);
+
+} // namespace KordonixDB

@@ -1,0 +1,57 @@
+#include "KordonixDB/ConnectCommand.h"
+
+#include "KordonixDB/DatabaseVersion.h"
+#include "source/OptionLists.h"
+#include "ui/Workspace.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+void RzBitBtn2Click(Workspace& ws) {
+    ws.state.DatabaseConnected = false;
+    ws.options.DatabaseVersionText.clear();
+    if (ws.db.isOpen())
+        ws.db.close();
+    if (ws.options.ConectionStringKX.isEmpty() && !ws.state.AutoMode) {
+        const auto edited = ws.dialogs().editConnectionString(QString());
+        if (edited && !edited->isEmpty())
+            ws.options.ConectionStringKX = *edited;
+    }
+    // An open failure is not reported here: the version read decides.
+    ws.db.open(ws.options.ConectionStringKX);
+    const DatabaseVersion v = GetDatabaseVersion(ws.db);
+    ws.options.DatabaseVersionText = v.line;
+    ws.window().refreshFromCore();
+    ws.pump().processEvents();
+    if (v.ok) {
+        ws.state.DatabaseConnected = true;
+        ws.log.add(u"БД подключенна"_s);
+        OptionLists::ComboboxList(ws);
+        ws.window().refreshFromCore();
+    } else {
+        ws.log.add(u"Ощибка подключения к БД"_s);
+    }
+}
+
+void RzBitBtn3Click(Workspace& ws) {
+    ws.state.DatabaseConnected = false;
+    ws.options.DatabaseVersionText.clear();
+    if (ws.db.isOpen()) {
+        ws.db.close();
+        ws.options.ConectionStringKX.clear();
+    }
+    ws.window().refreshFromCore();
+    const auto edited = ws.dialogs().editConnectionString(QString());
+    if (!edited || edited->isEmpty())
+        return;
+    ws.options.ConectionStringKX = *edited;
+    RzBitBtn2Click(ws);
+}
+
+void installDatabaseCommands(Workspace& ws) {
+    ws.commands.connectDatabase = [&ws] { RzBitBtn2Click(ws); };
+    ws.commands.closeDatabase = [&ws] { ws.db.close(); };
+}
+
+} // namespace KordonixDB

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "KordonixDB/Dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+// The one database connection. Wraps a QSqlDatabase of its own name: QSQLITE for a
+// sandbox file, QODBC for SQL Server (or a sandbox reached through an ODBC driver).
+// Error texts never contain the connection string.
+namespace KordonixDB {
+
+// A database or driver error that a routine lets pass to its caller.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& text);
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Closes first. False when the string cannot be used or the open failed; lastError()
+    // says why.
+    bool open(const QString& connectionString);
+    void close();
+    bool isOpen() const;
+    const Dialect& dialect() const { return m_dialect; }
+    QString lastError() const { return m_lastError; }
+    QSqlDatabase& database() { return m_db; }
+
+    // Every statement text run through a Statement, for counting and for syntax checks.
+    using StatementObserver = std::function<void(const QString& text)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
+    qint64 statementCount() const { return m_statements; }
+    void noteStatement(const QString& text);
+
+private:
+    bool openSandbox(const QString& file);
+    bool openOdbc(const QString& odbc, bool sqlite);
+
+    QString m_name;
+    QSqlDatabase m_db;
+    Dialect m_dialect;
+    QString m_lastError;
+    StatementObserver m_observer;
+    qint64 m_statements = 0;
+};
+
+// An explicit transaction, rolled back unless committed. Throws DatabaseError when it
+// cannot begin or commit.
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_c;
+    bool m_done = false;
+};
+
+} // namespace KordonixDB

@@ -1,0 +1,426 @@
+#include "KordonixDB/Conversions.h"
+
+#include "shell/Clock.h"
+
+#include <bit>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+namespace {
+
+constexpr std::uint64_t kLow48 = 0xFFFFFFFFFFFFull;
+
+// Trim as the material's platform does: every character up to U+0020 at both ends.
+QString trimControls(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+QString decimal(std::int64_t v) { return QString::number(qint64(v)); }
+
+// FC x 65536 + number, wrapping like the 64-bit arithmetic it mirrors.
+std::int64_t facilityCode(std::int64_t fc, std::int64_t number) {
+    return std::int64_t(std::uint64_t(fc) * 65536u + std::uint64_t(number));
+}
+
+std::optional<QString> splitFacility(const QString& raw, QChar sep) {
+    const qsizetype at = raw.indexOf(sep);
+    if (at < 0)
+        return std::nullopt;
+    const auto fc = ParseIntegerText(raw.left(at));
+    const auto num = ParseIntegerText(raw.mid(at + 1));
+    if (!fc || !num)
+        return std::nullopt;
+    return decimal(facilityCode(*fc, *num));
+}
+
+QString lastChars(const QString& s, qsizetype n) { return s.size() <= n ? s : s.right(n); }
+
+struct DateLayout {
+    QChar separator;
+    bool yearFirst;
+};
+
+std::optional<DateLayout> layoutOf(const QString& format) {
+    if (format == u"0"_s)
+        return DateLayout{u'.', false};
+    if (format == u"1"_s)
+        return DateLayout{u'-', false};
+    if (format == u"2"_s)
+        return DateLayout{u'.', true};
+    if (format == u"3"_s)
+        return DateLayout{u'-', true};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::int64_t> ParseIntegerText(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < n && (text.at(i) == u'$' || text.at(i) == u'x' || text.at(i) == u'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < n && text.at(i) == u'0' && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= n)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    if (hex) {
+        int significant = 0;
+        for (; i < n; ++i) {
+            const int d = hexDigit(text.at(i));
+            if (d < 0)
+                return std::nullopt;
+            if (significant > 0 || d != 0)
+                ++significant;
+            if (significant > 16)
+                return std::nullopt;
+            value = (value << 4) | std::uint64_t(d);
+        }
+        return std::int64_t(negative ? (~value + 1) : value);
+    }
+    const std::uint64_t limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+    for (; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < u'0' || u > u'9')
+            return std::nullopt;
+        const std::uint64_t d = u - u'0';
+        if (value > (limit - d) / 10)
+            return std::nullopt;
+        value = value * 10 + d;
+    }
+    return std::int64_t(negative ? (~value + 1) : value);
+}
+
+bool TryParseDateByFormat(const QString& text, const QString& format, QDate& date) {
+    const auto layout = layoutOf(format);
+    const QString t = trimControls(text);
+    if (!layout || t.isEmpty())
+        return false;
+
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto skipBlanks = [&] {
+        while (i < n && t.at(i) == u' ')
+            ++i;
+    };
+    // One number of 1..4 digits; its digit count is kept for the two-digit year rule.
+    auto readNumber = [&](int& value, int& digits) {
+        skipBlanks();
+        value = 0;
+        digits = 0;
+        while (i < n && t.at(i).unicode() >= u'0' && t.at(i).unicode() <= u'9') {
+            if (++digits > 4)
+                return false;
+            value = value * 10 + (t.at(i).unicode() - u'0');
+            ++i;
+        }
+        return digits > 0;
+    };
+    auto readSeparator = [&] {
+        skipBlanks();
+        if (i < n && t.at(i) == layout->separator) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+
+    int v[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int count = 0;
+    if (!readNumber(v[0], digits[0]) || !readSeparator() || !readNumber(v[1], digits[1]))
+        return false;
+    count = 2;
+    if (readSeparator()) {
+        skipBlanks();
+        if (i < n) {
+            if (!readNumber(v[2], digits[2]))
+                return false;
+            count = 3;
+            readSeparator();
+        }
+    }
+    skipBlanks();
+    if (i != n)
+        return false;
+
+    const int currentYear = Clock::now().date().year();
+    int year = 0, month = 0, day = 0;
+    if (count == 3) {
+        int yearDigits = 0;
+        if (layout->yearFirst) {
+            year = v[0], yearDigits = digits[0], month = v[1], day = v[2];
+        } else {
+            day = v[0], month = v[1], year = v[2], yearDigits = digits[2];
+        }
+        if (yearDigits <= 2)
+            year += currentYear / 100 * 100;
+    } else {
+        year = currentYear;
+        if (layout->yearFirst)
+            month = v[0], day = v[1];
+        else
+            day = v[0], month = v[1];
+    }
+    if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
+        return false;
+    date = QDate(year, month, day);
+    return true;
+}
+
+QString NormalizeDate(const QString& text, const QString& format) {
+    QDate d;
+    if (!TryParseDateByFormat(text, format, d) || d.year() == 9999)
+        return {};
+    return d.toString(u"yyyy-MM-dd"_s);
+}
+
+QString NormalizePhone(const QString& text) {
+    QString t;
+    for (QChar c : trimControls(text))
+        if (c == u'+' || (c.unicode() >= u'0' && c.unicode() <= u'9'))
+            t.append(c);
+    if (t.size() == 12 && t.startsWith(u'+'))
+        return t;
+    if (t.size() == 11 && t.startsWith(u'7'))
+        return u"+"_s + t;
+    if (t.size() == 11 && t.startsWith(u'8'))
+        return u"+7"_s + t.mid(1);
+    if (t.size() == 10)
+        return u"+7"_s + t;
+    return {};
+}
+
+TPhoneNumber SplitPhone(const QString& text) {
+    TPhoneNumber p;
+    if (text.size() != 12)
+        return p;
+    p.CountryCode = text.mid(0, 2).trimmed();
+    p.CityCode = text.mid(2, 3).trimmed();
+    p.Number = text.mid(5, 7).trimmed();
+    return p;
+}
+
+QString NormalizeDecimalText(const QString& text) {
+    const auto v = ParseIntegerText(trimControls(text));
+    return v ? decimal(*v) : QString();
+}
+
+std::int64_t TextToInt64OrMinusOne(const QString& text) {
+    return ParseIntegerText(trimControls(text)).value_or(-1);
+}
+
+std::int64_t HexTextToInt64(const QString& text) {
+    return ParseIntegerText(u"$"_s + trimControls(text)).value_or(0);
+}
+
+QString IntToBinText(int width, std::int64_t value) {
+    std::uint64_t v = std::uint64_t(value);
+    if (width == 8)
+        v &= 0xFFu;
+    else if (width == 16)
+        v &= 0xFFFFu;
+    else if (width == 32)
+        v &= 0xFFFFFFFFu;
+    if (v == 0)
+        return u"0"_s;
+    QString out;
+    for (int bit = 63 - std::countl_zero(v); bit >= 0; --bit)
+        out.append((v >> bit) & 1u ? u'1' : u'0');
+    return out;
+}
+
+std::int64_t BinTextToInt64(const QString& text) {
+    QString t = text.toUpper();
+    if (t.endsWith(u'B'))
+        t.chop(1);
+    std::uint64_t v = 0;
+    for (QChar c : t) {
+        if (c != u'0' && c != u'1')
+            return 0;
+        v = (v << 1) | (c == u'1' ? 1u : 0u);
+    }
+    return std::int64_t(v);
+}
+
+QString ReverseHexBytes(const QString& text) {
+    QString t = trimControls(text);
+    if (t.isEmpty())
+        return {};
+    if (t.size() % 2)
+        t.prepend(u'0');
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = t.size() - 2; i >= 0; i -= 2)
+        out.append(t.mid(i, 2));
+    return out;
+}
+
+QString ReverseText(const QString& text) {
+    if (trimControls(text).isEmpty())
+        return {};
+    QString out = text;
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+bool OddParity12(std::uint32_t value) { return std::popcount(value >> 12) % 2 == 1; }
+
+std::optional<QChar> ReversedNibbleDigit(const QString& name) {
+    static const QString kNames[16] = {u"00"_s, u"08"_s, u"04"_s, u"12"_s, u"02"_s, u"10"_s,
+                                       u"06"_s, u"14"_s, u"01"_s, u"09"_s, u"05"_s, u"13"_s,
+                                       u"03"_s, u"11"_s, u"07"_s, u"15"_s};
+    static const QString kDigits = u"0123456789ABCDEF"_s;
+    for (int i = 0; i < 16; ++i)
+        if (name.compare(kNames[i], Qt::CaseInsensitive) == 0)
+            return kDigits.at(i);
+    return std::nullopt;
+}
+
+QString ConvertKeyCode(const QString& code, const QString& format, const QString& site) {
+    if (code == u"Не назначен"_s)
+        return {};
+    const QString raw = trimControls(code);
+    QString cleaned;
+    for (QChar c : raw) {
+        if (c == u'\r' || c == u'\n')
+            break;
+        if (c != u' ' && c != QChar(0))
+            cleaned.append(c);
+    }
+
+    bool ok = false;
+    const int index = format.toInt(&ok);
+    if (!ok || QString::number(index) != format)
+        return cleaned;
+    const bool onRaw = index == 5 || index == 10 || index == 11 || index == 13;
+    if (onRaw && raw.isEmpty())
+        return cleaned;
+    if (!onRaw && index != 9 && cleaned.isEmpty())
+        return cleaned;
+
+    switch (index) {
+    case 1:
+        return decimal(std::int64_t(std::uint64_t(HexTextToInt64(cleaned)) & kLow48));
+    case 2: {
+        QString s = cleaned.mid(2);
+        if (s.size() >= 2)
+            s.chop(2);
+        const std::int64_t v = HexTextToInt64(s);
+        return v < 0 ? QString() : decimal(v);
+    }
+    case 3: {
+        if (cleaned.size() < 12)
+            return {};
+        const QString s = cleaned.right(12);
+        QString hex;
+        for (int g = 0; g < 3; ++g) {
+            const QString group = s.mid(g * 4, 4);
+            const auto low = ReversedNibbleDigit(group.mid(2, 2));
+            const auto high = ReversedNibbleDigit(group.mid(0, 2));
+            if (!low || !high)
+                return {};
+            hex.append(*low).append(*high);
+        }
+        return decimal(HexTextToInt64(hex));
+    }
+    case 4: {
+        // A code that is not an integer text keeps its cleaned form.
+        const auto parsed = ParseIntegerText(cleaned);
+        if (!parsed)
+            return cleaned;
+        const std::int64_t v = *parsed & 0xFFFFFF;
+        if (v == 0)
+            return cleaned;
+        std::int64_t r = v + 68753031168;
+        if (OddParity12(std::uint32_t(v)))
+            r += 16777216;
+        return decimal(r);
+    }
+    case 5:
+        return splitFacility(raw, u'/').value_or(cleaned);
+    case 10:
+        return splitFacility(raw, u',').value_or(cleaned);
+    case 13:
+        return splitFacility(raw, u'.').value_or(cleaned);
+    case 6: {
+        QString b = IntToBinText(64, HexTextToInt64(cleaned));
+        b.chop(1);
+        return decimal(BinTextToInt64(lastChars(b, 24)));
+    }
+    case 7: {
+        const QString b = ReverseText(IntToBinText(64, HexTextToInt64(cleaned)));
+        return decimal(BinTextToInt64(lastChars(b, 24)));
+    }
+    case 8:
+        return decimal(std::int64_t(
+            std::uint64_t(HexTextToInt64(lastChars(ReverseHexBytes(cleaned), 12))) & kLow48));
+    case 9: {
+        const auto s = ParseIntegerText(trimControls(site));
+        const auto k = ParseIntegerText(trimControls(cleaned));
+        if (!s || !k)
+            return {};
+        return decimal(facilityCode(*s, *k));
+    }
+    case 11: {
+        QString s = raw;
+        if (s.startsWith(u'['))
+            s.remove(0, 1);
+        const qsizetype dot = s.indexOf(u'.');
+        if (dot < 0)
+            return cleaned;
+        QString rest = s.mid(dot + 1);
+        const qsizetype close = rest.indexOf(u']');
+        if (close >= 0)
+            rest.truncate(close);
+        const auto fc = ParseIntegerText(s.left(dot));
+        const auto num = ParseIntegerText(rest);
+        if (!fc || !num)
+            return cleaned;
+        return decimal(facilityCode(*fc, *num));
+    }
+    case 12: {
+        QString s = cleaned;
+        if (s.size() >= 2)
+            s.chop(2);
+        return decimal(std::int64_t(std::uint64_t(HexTextToInt64(s)) & kLow48));
+    }
+    case 14: {
+        const std::int64_t v = HexTextToInt64(cleaned);
+        return v < 0 ? QString() : decimal(v >> 19);
+    }
+    default:
+        return cleaned;
+    }
+}
+
+} // namespace KordonixDB

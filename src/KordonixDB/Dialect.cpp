@@ -1,0 +1,46 @@
+#include "KordonixDB/Dialect.h"
+
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+QString Dialect::top(int n) const {
+    return m_kind == Kind::SqlServer ? u"TOP %1 "_s.arg(n) : QString();
+}
+
+QString Dialect::limit(int n) const {
+    return m_kind == Kind::Sqlite ? u" LIMIT %1"_s.arg(n) : QString();
+}
+
+QString Dialect::truncate(const QString& table) const {
+    return m_kind == Kind::SqlServer ? u"TRUNCATE TABLE "_s + table : u"DELETE FROM "_s + table;
+}
+
+QString Dialect::guidParameter(const QString& id) const {
+    const QString t = id.trimmed();
+    if (m_kind == Kind::Sqlite)
+        return unbracedId(t).toUpper();
+    return t;
+}
+
+QString unbracedId(const QString& id) {
+    QString t = id.trimmed();
+    if (t.startsWith(u'{'))
+        t.remove(0, 1);
+    if (t.endsWith(u'}'))
+        t.chop(1);
+    return t;
+}
+
+QString bracedId(const QString& id) {
+    const QString t = unbracedId(id);
+    return t.isEmpty() ? QString() : u"{"_s + t.toUpper() + u"}"_s;
+}
+
+QString newBracedId() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+
+QString newUnbracedId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+} // namespace KordonixDB

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// The few statement texts that differ between SQL Server and the SQLite sandbox.
+// Every other statement text is shared.
+namespace KordonixDB {
+
+class Dialect {
+public:
+    enum class Kind { SqlServer, Sqlite };
+
+    explicit Dialect(Kind kind = Kind::SqlServer) : m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    bool isSqlite() const { return m_kind == Kind::Sqlite; }
+
+    // Row limit: "SELECT " + top(n) + … + limit(n).
+    QString top(int n) const;
+    QString limit(int n) const;
+    QString truncate(const QString& table) const;
+
+    // A guid parameter as the dialect stores it: the sandbox keeps upper case without
+    // braces; SQL Server takes either form. Empty stays empty (bound as NULL).
+    QString guidParameter(const QString& id) const;
+
+private:
+    Kind m_kind;
+};
+
+// Ids as the routines hand them on: braced upper case, as read from the database.
+QString bracedId(const QString& id);
+QString unbracedId(const QString& id);
+// A new random id, upper case, braced or not.
+QString newBracedId();
+QString newUnbracedId();
+
+} // namespace KordonixDB

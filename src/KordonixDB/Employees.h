@@ -1,0 +1,42 @@
+#pragma once
+
+#include "KordonixDB/Connection.h"
+#include "KordonixDB/Records.h"
+
+#include <QString>
+
+// Rows of EMPLOYEE. Not connected: empty id, -1 or false. Errors of FindEmployeeByTableNumber,
+// LoadEmployeeById, SelectEmployees and UpdateEmployee pass to the caller as DatabaseError;
+// InsertEmployee and AppendEmployeeComment catch them and return their failure value.
+namespace KordonixDB {
+
+// Trimmed integer text printed in decimal; empty for an invalid text, 0, or 2^32 and above.
+QString NormalizeTableNumber(const QString& text);
+
+// Braced id of the one live person with this personnel number; empty when none or several.
+QString FindEmployeeByTableNumber(Connection& c, const QString& tabNumber, bool copyNames,
+                                  TUserData* record = nullptr);
+// Rows with this id, removed persons included; -1 when not connected or the id is empty.
+int LoadEmployeeById(Connection& c, const QString& id, TUserData* record = nullptr);
+// Every empty filter is left out; ordered by LastName, FirstName, SecondName.
+int SelectEmployees(Connection& c, const QString& id, const QString& groupId, const QString& removedMark,
+                    const QString& lockedMark, const QString& pinCode, TListUserData& out);
+
+QString InsertEmployee(Connection& c, TUserData& record, bool searchByTabNumber, bool requireTabNumber,
+                       bool reassignKeys, bool locked, bool accessLevelsInherited,
+                       bool workSchedulesInherited, bool skipKeys);
+
+struct UpdateFlags {
+    bool names = false;
+    bool comment = false;
+    bool position = false;
+    bool group = false;
+    bool pin = false;
+    bool tabNumber = false; // only with names
+    bool address = false;   // only with names
+};
+bool UpdateEmployee(Connection& c, TUserData& record, const UpdateFlags& flags);
+
+bool AppendEmployeeComment(Connection& c, const QString& id, const QString& text);
+
+} // namespace KordonixDB

@@ -1,0 +1,220 @@
+#include "KordonixDB/Statement.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+namespace {
+
+QMetaType metaTypeOf(Statement::Type t) {
+    switch (t) {
+    case Statement::Type::Bool:
+        return QMetaType::fromType<bool>();
+    case Statement::Type::Int:
+        return QMetaType::fromType<int>();
+    case Statement::Type::Int64:
+        return QMetaType::fromType<qlonglong>();
+    case Statement::Type::Bytes:
+        return QMetaType::fromType<QByteArray>();
+    case Statement::Type::DateTime:
+        return QMetaType::fromType<QDateTime>();
+    case Statement::Type::Guid:
+    case Statement::Type::Text:
+        break;
+    }
+    return QMetaType::fromType<QString>();
+}
+
+// Placeholders ":Name" outside quoted literals, in order of first appearance.
+QStringList placeholders(const QString& text) {
+    QStringList names;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || c != u':' || i + 1 >= text.size())
+            continue;
+        qsizetype j = i + 1;
+        while (j < text.size() && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
+            ++j;
+        if (j > i + 1) {
+            const QString name = text.mid(i + 1, j - i - 1);
+            if (!names.contains(name))
+                names.append(name);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+QString sqlErrorText(const QSqlError& e) {
+    QString t = e.databaseText().trimmed();
+    const QString d = e.driverText().trimmed();
+    if (t.isEmpty())
+        return d;
+    return t;
+}
+
+} // namespace
+
+Statement::Statement(Connection& connection) : m_c(connection) {}
+
+Statement& Statement::sql(const QString& text) {
+    m_text = text;
+    m_params.clear();
+    m_columns.clear();
+    m_rows.clear();
+    return *this;
+}
+
+Statement& Statement::guid(const QString& name, const QString& id) {
+    const QString v = m_c.dialect().guidParameter(id);
+    m_params.insert(name, {Type::Guid, v.isEmpty() ? QVariant() : QVariant(v)});
+    return *this;
+}
+
+Statement& Statement::text(const QString& name, const QString& value) {
+    // An empty text stays empty text, not NULL.
+    m_params.insert(name, {Type::Text, QVariant(value.isNull() ? u""_s : value)});
+    return *this;
+}
+
+Statement& Statement::textOrNull(const QString& name, const QString& value) {
+    m_params.insert(name, {Type::Text, value.isEmpty() ? QVariant() : QVariant(value)});
+    return *this;
+}
+
+Statement& Statement::boolean(const QString& name, bool value) {
+    // Bit columns take 0/1 on both servers; the sandbox has no boolean type.
+    m_params.insert(name, {Type::Bool, QVariant(value ? 1 : 0)});
+    return *this;
+}
+
+Statement& Statement::integer(const QString& name, int value) {
+    m_params.insert(name, {Type::Int, QVariant(value)});
+    return *this;
+}
+
+Statement& Statement::int64(const QString& name, qint64 value) {
+    m_params.insert(name, {Type::Int64, QVariant(qlonglong(value))});
+    return *this;
+}
+
+Statement& Statement::bytes(const QString& name, const QByteArray& value) {
+    m_params.insert(name, {Type::Bytes, QVariant(value)});
+    return *this;
+}
+
+Statement& Statement::dateTime(const QString& name, const QDateTime& value) {
+    m_params.insert(name, {Type::DateTime, value.isValid() ? QVariant(value) : QVariant()});
+    return *this;
+}
+
+Statement& Statement::null(const QString& name, Type type) {
+    m_params.insert(name, {type, QVariant()});
+    return *this;
+}
+
+void Statement::run(bool fetch) {
+    if (!m_c.isOpen())
+        throw DatabaseError(u"нет подключения к БД"_s);
+    m_c.noteStatement(m_text);
+    m_columns.clear();
+    m_rows.clear();
+
+    QSqlQuery q(m_c.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(m_text))
+        throw DatabaseError(sqlErrorText(q.lastError()));
+    for (const QString& name : placeholders(m_text)) {
+        const auto it = m_params.constFind(name);
+        const Param p = it == m_params.constEnd() ? Param{} : *it;
+        const QVariant v = p.value.isValid() ? p.value : QVariant(metaTypeOf(p.type));
+        q.bindValue(u":"_s + name, v, p.type == Type::Bytes ? QSql::In | QSql::Binary : QSql::In);
+    }
+    if (!q.exec())
+        throw DatabaseError(sqlErrorText(q.lastError()));
+    if (!fetch) {
+        m_affected = q.numRowsAffected();
+        return;
+    }
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString key = rec.fieldName(i).toLower();
+        if (!m_columns.contains(key))
+            m_columns.insert(key, i);
+    }
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row.append(q.value(i));
+        m_rows.append(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw DatabaseError(sqlErrorText(q.lastError()));
+}
+
+int Statement::open() {
+    run(true);
+    return rowCount();
+}
+
+int Statement::execute() {
+    m_affected = 0;
+    run(false);
+    return m_affected;
+}
+
+QVariant Statement::cell(int row, const QString& column) const {
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const auto it = m_columns.constFind(column.toLower());
+    if (it == m_columns.constEnd())
+        return {};
+    return m_rows.at(row).at(*it);
+}
+
+QString Statement::textAt(int row, const QString& column) const {
+    const QVariant v = cell(row, column);
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    case QMetaType::QDate:
+        return v.toDate().toString(u"yyyy-MM-dd"_s);
+    case QMetaType::Bool:
+        return v.toBool() ? u"1"_s : u"0"_s;
+    default:
+        return v.toString();
+    }
+}
+
+QString Statement::guidAt(int row, const QString& column) const { return bracedId(textAt(row, column)); }
+
+bool Statement::boolAt(int row, const QString& column) const {
+    const QVariant v = cell(row, column);
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString t = v.toString().trimmed();
+    return t.compare(u"true"_s, Qt::CaseInsensitive) == 0 || (!t.isEmpty() && t != u"0"_s && t.toLongLong() != 0);
+}
+
+qint64 Statement::integerAt(int row, const QString& column) const { return cell(row, column).toLongLong(); }
+
+QByteArray Statement::bytesAt(int row, const QString& column) const { return cell(row, column).toByteArray(); }
+
+bool Statement::isNullAt(int row, const QString& column) const { return cell(row, column).isNull(); }
+
+} // namespace KordonixDB

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "KordonixDB/Connection.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// One routine call's statement: a text with named parameters (":Name"), typed values
+// (a parameter given no value is NULL), whole results fetched, columns by name without
+// regard to letter case. Failures throw DatabaseError; the text names no value.
+namespace KordonixDB {
+
+class Statement {
+public:
+    enum class Type { Guid, Text, Bool, Int, Int64, Bytes, DateTime };
+
+    explicit Statement(Connection& connection);
+
+    // Starts the next statement: the text is set, parameters and result cleared.
+    Statement& sql(const QString& text);
+
+    // Empty text (and an empty id) binds NULL of the type.
+    Statement& guid(const QString& name, const QString& id);
+    Statement& text(const QString& name, const QString& value);
+    Statement& textOrNull(const QString& name, const QString& value); // empty gives NULL
+    Statement& boolean(const QString& name, bool value);
+    Statement& integer(const QString& name, int value);
+    Statement& int64(const QString& name, qint64 value);
+    Statement& bytes(const QString& name, const QByteArray& value);
+    Statement& dateTime(const QString& name, const QDateTime& value);
+    Statement& null(const QString& name, Type type);
+
+    // Runs a query and fetches every row; returns the row count.
+    int open();
+    // Runs a statement that changes rows; returns the number of rows affected.
+    int execute();
+
+    int rowCount() const { return int(m_rows.size()); }
+    // Row i (0-based) of the last result; a missing row or column reads as NULL.
+    QString textAt(int row, const QString& column) const;
+    QString guidAt(int row, const QString& column) const; // braced upper case
+    bool boolAt(int row, const QString& column) const;
+    qint64 integerAt(int row, const QString& column) const;
+    QByteArray bytesAt(int row, const QString& column) const;
+    bool isNullAt(int row, const QString& column) const;
+
+private:
+    struct Param {
+        Type type = Type::Text;
+        QVariant value; // invalid: NULL
+    };
+    QVariant cell(int row, const QString& column) const;
+    void run(bool fetch);
+
+    Connection& m_c;
+    QString m_text;
+    QHash<QString, Param> m_params;
+    QHash<QString, int> m_columns; // lower-case name to position
+    QList<QVariantList> m_rows;
+    int m_affected = 0;
+};
+
+} // namespace KordonixDB

@@ -1,0 +1,94 @@
+#include "DbTest.h"
+
+#include "KordonixDB/ConnectCommand.h"
+#include "support/ScriptedPorts.h"
+#include "ui/Workspace.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace KordonixDB;
+
+namespace {
+
+class ConnectCommandTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        db().close();
+        installDatabaseCommands(ws);
+    }
+    Workspace ws;
+};
+KX_BOTH_DRIVERS(ConnectCommandTest);
+
+TEST_P(ConnectCommandTest, ConnectsAndShowsTheVersion) {
+    ws.options.ConectionStringKX = sandbox->connectionString();
+    ws.commands.connectDatabase();
+    EXPECT_TRUE(ws.state.DatabaseConnected);
+    EXPECT_TRUE(ws.db.isOpen());
+    EXPECT_EQ(ws.options.DatabaseVersionText, u"Версия БД 3.2.15"_s);
+    EXPECT_EQ(ws.log.lines(), QStringList{u"БД подключенна"_s});
+    EXPECT_FALSE(ws.options.key1Format.entries.isEmpty()); // lists rebuilt
+    ws.commands.closeDatabase();
+    EXPECT_FALSE(ws.db.isOpen());
+}
+
+TEST_P(ConnectCommandTest, MalformedVersionStillCountsAsConnected) {
+    sandbox->connection().open(sandbox->connectionString());
+    sandbox->exec(u"UPDATE variables SET value = '3'"_s);
+    sandbox->connection().close();
+    ws.options.ConectionStringKX = sandbox->connectionString();
+    RzBitBtn2Click(ws);
+    EXPECT_TRUE(ws.state.DatabaseConnected);
+    EXPECT_EQ(ws.options.DatabaseVersionText, u"Ошибка"_s);
+    EXPECT_EQ(ws.log.lines(), QStringList{u"БД подключенна"_s});
+}
+
+TEST_P(ConnectCommandTest, FailureIsOneLogLineWithoutTheString) {
+    const QString secret = u"Pa55-секрет"_s;
+    ws.state.AutoMode = true;
+    ws.options.ConectionStringKX = u"Provider=SQLite;Password="_s + secret + u";Data Source=/none/x.db"_s;
+    RzBitBtn2Click(ws);
+    EXPECT_FALSE(ws.state.DatabaseConnected);
+    EXPECT_EQ(ws.options.DatabaseVersionText, u"Ошибка"_s);
+    EXPECT_EQ(ws.log.lines(), QStringList{u"Ощибка подключения к БД"_s});
+
+    // Empty string in automatic mode: no dialog.
+    ScriptedDialogs dialogs;
+    dialogs.connectionStrings.push_back(sandbox->connectionString());
+    ws.setPorts(nullptr, nullptr, &dialogs, nullptr);
+    ws.options.ConectionStringKX.clear();
+    RzBitBtn2Click(ws);
+    EXPECT_EQ(dialogs.connectionStrings.size(), 1u); // not asked
+    EXPECT_FALSE(ws.state.DatabaseConnected);
+}
+
+TEST_P(ConnectCommandTest, EmptyStringAsksInteractively) {
+    ScriptedDialogs dialogs;
+    dialogs.connectionStrings.push_back(sandbox->connectionString());
+    ws.setPorts(nullptr, nullptr, &dialogs, nullptr);
+    RzBitBtn2Click(ws);
+    EXPECT_TRUE(ws.state.DatabaseConnected);
+    EXPECT_TRUE(ws.options.ConectionStringKX == sandbox->connectionString()); // no string in the output
+}
+
+TEST_P(ConnectCommandTest, ChangeParameters) {
+    ScriptedDialogs dialogs;
+    ws.setPorts(nullptr, nullptr, &dialogs, nullptr);
+    ws.options.ConectionStringKX = sandbox->connectionString();
+    RzBitBtn2Click(ws);
+    ASSERT_TRUE(ws.state.DatabaseConnected);
+
+    // Cancelling on an open connection leaves it closed with an empty string.
+    RzBitBtn3Click(ws);
+    EXPECT_FALSE(ws.state.DatabaseConnected);
+    EXPECT_FALSE(ws.db.isOpen());
+    EXPECT_TRUE(ws.options.ConectionStringKX.isEmpty());
+    EXPECT_TRUE(ws.options.DatabaseVersionText.isEmpty());
+
+    dialogs.connectionStrings.push_back(sandbox->connectionString());
+    RzBitBtn3Click(ws);
+    EXPECT_TRUE(ws.state.DatabaseConnected);
+    EXPECT_EQ(ws.options.DatabaseVersionText, u"Версия БД 3.2.15"_s);
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+// Every statement text the routines run is also the SQL Server text: this runs each
+// routine through its paths on a sandbox, collects the texts and parses them as T-SQL.
+#include "DbTest.h"
+
+#include "KordonixDB/CatalogueLists.h"
+#include "KordonixDB/DatabaseVersion.h"
+#include "KordonixDB/Employees.h"
+#include "KordonixDB/Keys.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace KordonixDB;
+
+namespace {
+
+QStringList collectStatementTexts() {
+    SandboxDatabase sandbox(SandboxDriver::Sqlite);
+    Connection& c = sandbox.connection();
+    QStringList texts;
+    c.setStatementObserver([&texts](const QString& t) {
+        if (!texts.contains(t))
+            texts.append(t);
+    });
+
+    GetDatabaseVersion(c);
+    LoadChildGroupList(c, QString());
+    LoadChildGroupList(c, kRootOffice);
+    LoadPhotoContentList(c);
+    TListAddField fields;
+    LoadAdditionalFieldList(c, fields);
+
+    TUserData u;
+    u.LASTNAME = u"Петров"_s;
+    u.TabNumber = u"1"_s;
+    u.Groupid = kAccounts;
+    u.key = u"100"_s;
+    u.key2 = u"200"_s;
+    u.DateFormat = u"0"_s;
+    const QString id = InsertEmployee(c, u, true, false, true, false, false, false, false);
+    AssignKeyDirect(c, id, {u"100"_s, {}, u"1"_s, {}, {}, {}}, true); // reassign: delete paths
+    UpdateKeyPeriod(c, u"100"_s, u"01.01.2024"_s, QString(), u"0"_s);
+    UpdateKeyPeriod(c, u"100"_s, QString(), u"01.01.2024"_s, u"0"_s);
+    UpdateKeyPeriod(c, u"100"_s, u"01.01.2024"_s, u"01.01.2025"_s, u"0"_s);
+    GetEmployeeKey(c, id, u"1"_s);
+    FindEmployeeByKey(c, u"100"_s);
+    TUserData loaded;
+    LoadEmployeeById(c, id, &loaded);
+    FindEmployeeByTableNumber(c, u"1"_s, true, &loaded);
+    TListUserData list;
+    SelectEmployees(c, {}, {}, {}, {}, {}, list);
+    SelectEmployees(c, id, kAccounts, u"0"_s, u"0"_s, u"1"_s, list);
+    u.Groupid = kRootBranch;
+    u.OldGroupid = kAccounts;
+    u.TabNumber = u"2"_s;
+    UpdateEmployee(c, u, {.names = true, .tabNumber = true, .address = true});
+    UpdateEmployee(c, u, {.names = true, .comment = true, .position = true, .group = true, .pin = true});
+    AppendEmployeeComment(c, id, u"x"_s);
+    return texts;
+}
+
+TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
+    QStringList texts = collectStatementTexts();
+    ASSERT_GE(texts.size(), 25);
+    const Dialect sqlServer(Dialect::Kind::SqlServer);
+    texts << u"SELECT "_s + sqlServer.top(1) + u"name FROM variables"_s + sqlServer.limit(1)
+          << sqlServer.truncate(u"Employee2Vehicles"_s);
+
+    const QString node = QStandardPaths::findExecutable(u"node"_s);
+    ASSERT_FALSE(node.isEmpty()) << "node not found: scripts/setup installs it";
+    const QString modules = QStringLiteral(KX_SQLPARSER_MODULES);
+    ASSERT_TRUE(QFile::exists(modules + u"/node-sql-parser/package.json"_s))
+        << "node-sql-parser missing in " << modules.toStdString() << ": run scripts/setup";
+
+    TempFolder folder;
+    const QString input = folder.write(u"statements.json"_s, QJsonDocument(QJsonArray::fromStringList(texts)).toJson());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"KX_SQLPARSER_MODULES"_s, modules);
+    p.setProcessEnvironment(env);
+    p.start(node, {QStringLiteral(KX_TSQL_CHECKER), input});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QJsonObject result = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    EXPECT_EQ(result.value(u"checked"_s).toInt(), texts.size()) << p.readAllStandardError().toStdString();
+    for (const auto& f : result.value(u"failed"_s).toArray())
+        ADD_FAILURE() << f.toObject().value(u"error"_s).toString().toStdString() << "\n  "
+                      << f.toObject().value(u"sql"_s).toString().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+} // namespace
