@@ -1,11 +1,59 @@
 #include "ui/CommandWiring.h"
 
+#include "KordonixDB/CatalogueLists.h"
 #include "KordonixDB/ConnectCommand.h"
 #include "service/ServiceConnection.h"
 #include "source/FileLoading.h"
 #include "ui/Workspace.h"
 
+namespace {
+
+// The catalogue's database lists; a failing query leaves its list empty.
+template <class F>
+auto orEmpty(F read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void installCatalogueSource(Workspace& ws) {
+    CatalogueSource& src = ws.catalogueSource;
+    src.additionalFields = [&ws] {
+        return orEmpty([&ws] {
+            KordonixDB::TListAddField fields;
+            KordonixDB::LoadAdditionalFieldList(ws.db, fields);
+            QList<AdditionalFieldItem> out;
+            for (const auto& f : fields)
+                out.append({f.FieldType, f.FieldId, f.FieldName});
+            return out;
+        });
+    };
+    src.photoContents = [&ws] {
+        return orEmpty([&ws] {
+            QList<PhotoContentItem> out;
+            const NameValueList list = KordonixDB::LoadPhotoContentList(ws.db);
+            for (const auto& item : list.items())
+                out.append({item.name, item.value});
+            return out;
+        });
+    };
+    src.rootGroups = [&ws] {
+        return orEmpty([&ws] {
+            QList<GroupItem> out;
+            const NameValueList list = KordonixDB::LoadChildGroupList(ws.db, QString());
+            for (const auto& item : list.items())
+                out.append({item.name, item.value});
+            return out;
+        });
+    };
+}
+
+} // namespace
+
 void installMainCommands(Workspace& ws) {
+    installCatalogueSource(ws);
     ws.commands.openFile = [&ws] { FileLoading::openFile(ws); };
     KordonixDB::installDatabaseCommands(ws);
     ServiceCommands::wire(ws);

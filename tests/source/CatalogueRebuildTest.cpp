@@ -1,0 +1,60 @@
+#include "shell/AppPaths.h"
+#include "support/SandboxDatabase.h"
+#include "support/ScriptedPorts.h"
+#include "ui/CommandWiring.h"
+#include "ui/Workspace.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Rebuild : ::testing::TestWithParam<SandboxDriver> {
+    SandboxDatabase sandbox{GetParam()};
+    ScriptedPorts ports;
+    Workspace ws;
+
+    void SetUp() override {
+        ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
+        installMainCommands(ws);
+        OptionLists::ComboboxList(ws);
+        ws.options.ConectionStringKX = sandbox.connectionString();
+    }
+};
+
+} // namespace
+
+TEST_P(Rebuild, ConnectingAddsPhotoContentsTextFieldsAndRootGroups) {
+    ws.state.ComboInd.add(u"0"_s, u"35"_s); // "Фото документа", known only once connected
+    ws.state.ComboInd.add(u"1"_s, u"36"_s);
+    ws.state.FieldTermination = u"{30000000-0000-0000-0000-000000000001}"_s;
+    ws.state.ParentGr = u"{10000000-0000-0000-0000-000000000002}"_s;
+    OptionLists::ComboboxList(ws);
+    EXPECT_EQ(ws.catalogue.count(), 34);
+    EXPECT_TRUE(ws.table.cell(0, 0).isEmpty()) << "beyond the catalogue: unmapped until a rebuild";
+
+    ws.commands.connectDatabase();
+    ASSERT_TRUE(ws.state.DatabaseConnected);
+    EXPECT_EQ(ws.catalogue.entries().mid(34),
+              (QStringList{u"Фото сотрудника"_s, u"Фото документа"_s, u"Дата увольнения"_s, u"Примечание"_s}));
+    EXPECT_EQ(ws.state.PhotoContentIndex.valueOr(u"35"_s), u"2"_s);
+    EXPECT_EQ(ws.state.AddFieldIndex.valueOr(u"36"_s).toUpper().remove(u'{').remove(u'}'),
+              u"30000000-0000-0000-0000-000000000001"_s);
+    EXPECT_EQ(ws.table.columnCount(), 37);
+    EXPECT_EQ(ws.table.cell(0, 0), u"Фото документа"_s);
+    EXPECT_EQ(ws.table.cell(1, 0), u"Дата увольнения"_s);
+
+    // Text additional fields only, in the dismissal-date selector; the stored one selected.
+    ASSERT_EQ(ws.options.FieldTermination.entries.size(), 2);
+    EXPECT_EQ(ws.options.FieldTermination.text(), u"Дата увольнения"_s);
+    QStringList roots;
+    for (const SelectorEntry& e : ws.options.ParentGr.entries)
+        roots.append(e.text);
+    EXPECT_EQ(roots.mid(0, 2), (QStringList{u"-- Не назначенна --"_s, u"-- Создать новую --"_s}));
+    EXPECT_EQ(roots.size(), 4);
+    EXPECT_TRUE(roots.contains(u"Головной офис"_s) && roots.contains(u"Филиал"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Rebuild, ::testing::Values(SandboxDriver::Sqlite, SandboxDriver::Odbc),
+                         [](const auto& info) { return std::string(driverName(info.param) + 1); });
