@@ -1,3 +1,5 @@
+#include "KordonixDB/Sandbox.h"
+#include "shell/IniFile.h"
 #include "support/EndToEnd.h"
 
 #include <gtest/gtest.h>
@@ -32,5 +34,28 @@ TEST(UnattendedRun, ExistingDataFileRunsTheSequenceAndCloses) {
     EXPECT_TRUE(log.contains(u"Режим автоматического запуска"_s)) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(u"Ошибка в строке подключения к БД"_s));
     EXPECT_TRUE(log.contains(u"Загрузка файла "_s + e.path(u"staff.csv"_s) + u" ...."_s));
+    EXPECT_EQ(e.settingsBytes(), before);
+}
+
+TEST(UnattendedRun, ConnectsToTheSandboxAndLoadsTheStoredFile) {
+    EndToEnd e;
+    e.writeFile(u"staff.csv"_s, "Фамилия;Имя\r\nИванов;Иван\r\n");
+    const QString db = e.path(u"acs.db"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+    IniFile ini = IniFile::load(e.path(u"DoziVuvaviRevav.ini"_s));
+    ini.write(u"settings"_s, u"FilePath"_s, e.path(u"staff.csv"_s));
+    ASSERT_TRUE(ini.save(e.path(u"DoziVuvaviRevav.ini"_s)));
+    const QByteArray before = e.settingsBytes();
+
+    const EndToEnd::Result r = e.run({u"/-a"_s}, 20000);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    const QStringList log = e.logLines();
+    const QStringList expected{u"Режим автоматического запуска"_s, u"Подключение к БД"_s, u"БД подключенна"_s,
+                               u"Загрузка файла "_s + e.path(u"staff.csv"_s) + u" ...."_s};
+    ASSERT_GE(log.size(), expected.size() + 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.mid(1, expected.size()), expected) << log.join(u'\n').toStdString();
+    EXPECT_FALSE(QString::fromUtf8(r.stdErr).contains(u"Provider"_s)) << "no connection string on stderr";
     EXPECT_EQ(e.settingsBytes(), before);
 }
