@@ -1,0 +1,44 @@
+#pragma once
+
+#include "KordonixDB/Records.h"
+
+#include <QString>
+#include <QStringList>
+
+class WorkingTable;
+struct ColumnResolution;
+
+// Reading one data row of the working table into the row record.
+namespace RowReader {
+
+// What a row asks of the candidate step; all false at the start of every row.
+struct RowFlags {
+    bool lockRequested = false;   // lock flag "1"
+    bool unlockRequested = false; // lock flag "0"
+    bool deletionDue = false;     // deletion date reached
+};
+
+// The selector values a row is read with.
+struct RowFormats {
+    QString dateFormat; // "Формат даты"
+    QString key1Format; // "Формат кода ключа 1"
+    QString key2Format; // "Формат кода ключа 2"
+};
+
+// Trim as the stored data's platform does: every character up to U+0020 at both ends.
+QString trim(const QString& text);
+
+// The index fields of `u` from the column resolution; every other index -1.
+void applyColumns(KordonixDB::TUserData& u, const ColumnResolution& columns);
+
+// Words of a full name: split at blanks and line breaks outside a pair of double or
+// single quotes (the quotes stay), runs of separators count as one.
+QStringList SplitFullName(const QString& text);
+
+// True when `date` parses in `dateFormat` and now (Clock) is not earlier than its midnight.
+bool CheckLockDate(const QString& date, const QString& dateFormat);
+
+// Clears `u` and fills it from row `row`; the index fields of `u` say which cells to read.
+RowFlags readRow(const WorkingTable& table, int row, KordonixDB::TUserData& u, const RowFormats& formats);
+
+} // namespace RowReader
