@@ -5,7 +5,9 @@
 #include "KordonixDB/CatalogueLists.h"
 #include "KordonixDB/DatabaseVersion.h"
 #include "KordonixDB/Employees.h"
+#include "KordonixDB/Groups.h"
 #include "KordonixDB/Keys.h"
+#include "KordonixDB/References.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -62,6 +64,33 @@ QStringList collectStatementTexts() {
     UpdateEmployee(c, u, {.names = true, .tabNumber = true, .address = true});
     UpdateEmployee(c, u, {.names = true, .comment = true, .position = true, .group = true, .pin = true});
     AppendEmployeeComment(c, id, u"x"_s);
+
+    LoadGroupPathMap(c);
+    CollectGroupPaths(c, kRootOffice, u"Головной офис"_s);
+    EnsureGroupPath(c, u"Новый&Цех"_s); // a root, then a child
+    InsertEmployeeGroup(c, u"Без наследования"_s, u"x"_s, kRootOffice, false);
+    SetGroupParent(c, kAccounts, kRootBranch);
+    ResetGroupInheritance(c, kAccounts, {true, true, true, true, true, true});
+    SetGroupRemoved(c, kAccounts, u"1"_s);
+    CountGroupMembers(c, kAccounts, u"0"_s, u"0"_s, true);
+    CountGroupMembers(c, QString(), QString(), QString(), false);
+    CountChildGroups(c, QString());
+    CountChildGroups(c, kRootOffice, u"0"_s);
+    LoadSapGroupMap(c);
+
+    LoadPositionList(c);
+    LoadWorkScheduleList(c);
+    LoadAccessLevelMap(c);
+    TListAccessLevelData levels;
+    LoadAccessLevelList(c, levels);
+    FindOrCreatePosition(c, u"Новая"_s, QString(), true);
+    FindOrCreateWorkSchedule(c, u"Новый"_s, QString(), true);
+    const QString level = InsertAccessLevel(c, u"Новый"_s, QString());
+    InsertEmployeeWorkSchedule(c, id, u"{50000000-0000-0000-0000-000000000001}"_s);
+    InsertEmployeeAccessLevel(c, id, level);
+    QString value;
+    ReadDbVariable(c, u"version"_s, value);
+    WriteDbVariable(c, u"NextDeleteVeh2Emp"_s, u"2024-01-01 00:00:00"_s);
     return texts;
 }
 
