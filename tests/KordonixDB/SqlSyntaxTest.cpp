@@ -2,12 +2,16 @@
 // routine through its paths on a sandbox, collects the texts and parses them as T-SQL.
 #include "DbTest.h"
 
+#include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/CatalogueLists.h"
+#include "KordonixDB/Contacts.h"
 #include "KordonixDB/DatabaseVersion.h"
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Groups.h"
 #include "KordonixDB/Keys.h"
+#include "KordonixDB/Photos.h"
 #include "KordonixDB/References.h"
+#include "KordonixDB/Vehicles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -91,15 +95,58 @@ QStringList collectStatementTexts() {
     QString value;
     ReadDbVariable(c, u"version"_s, value);
     WriteDbVariable(c, u"NextDeleteVeh2Emp"_s, u"2024-01-01 00:00:00"_s);
+
+    TempFolder folder;
+    const QString photo = folder.write(u"p.jpg"_s, QByteArray(200, 'x'));
+    SavePhotoFromFile(c, id, 1, photo, QString(), true);  // insert
+    SavePhotoFromStream(c, id, 1, true, QByteArray(200, 'y')); // update
+    LoadPhotoStream(c, id, 1);
+
+    FindEmployeeByPhone(c, u"+79161234567"_s, {}, {}, {}, {});
+    FindEmployeeByPhone(c, {}, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s);
+    SavePhone(c, id, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s, u"+7"_s, u"916"_s, u"1234567"_s); // insert
+    SavePhone(c, id, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s, u"+7"_s, u"916"_s, u"1234567"_s); // update
+    SaveEmail(c, id, {}, u"Email"_s, u"a@example.org"_s);
+    SaveEmail(c, id, {}, u"Email"_s, u"a@example.org"_s);
+
+    TUserData car;
+    car.AutoNumber = u"А1"_s;
+    car.AutoGroupID = kAccounts;
+    QString vehicle;
+    FindOrCreateVehicle(c, car, vehicle);
+    LinkVehicleToEmployee(c, id, vehicle, true);
+    ClearVehicleLinks(c, kAccounts);
+    ClearVehicleLinks(c, QString());
+    LoadVehicleList(c);
+
+    for (const QString& field : {u"{30000000-0000-0000-0000-000000000002}"_s, u"{30000000-0000-0000-0000-000000000003}"_s,
+                                 u"{30000000-0000-0000-0000-000000000004}"_s}) {
+        SaveAdditionalFieldValue(c, field, id, u"1"_s, false); // insert
+        SaveAdditionalFieldValue(c, field, id, u"2"_s, false); // update
+        SaveAdditionalFieldValue(c, field, id, QString(), true); // delete
+    }
     return texts;
 }
 
 TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
     QStringList texts = collectStatementTexts();
-    ASSERT_GE(texts.size(), 25);
+    ASSERT_GE(texts.size(), 80);
     const Dialect sqlServer(Dialect::Kind::SqlServer);
-    texts << u"SELECT "_s + sqlServer.top(1) + u"name FROM variables"_s + sqlServer.limit(1)
-          << sqlServer.truncate(u"Employee2Vehicles"_s);
+    // The texts were collected on the sandbox; its dialect's pieces become SQL Server's.
+    const Dialect sqlite(Dialect::Kind::Sqlite);
+    const QStringList phone{u"PhoneNumbers.CountryCode"_s, u"PhoneNumbers.CityCode"_s, u"PhoneNumbers.Number"_s};
+    int replaced = 0;
+    for (QString& t : texts) {
+        if (t == sqlite.truncate(u"Employee2Vehicles"_s)) {
+            t = sqlServer.truncate(u"Employee2Vehicles"_s);
+            ++replaced;
+        } else if (t.contains(sqlite.concat(phone))) {
+            t.replace(sqlite.concat(phone), sqlServer.concat(phone));
+            ++replaced;
+        }
+    }
+    EXPECT_EQ(replaced, 2);
+    texts << u"SELECT "_s + sqlServer.top(1) + u"name FROM variables"_s + sqlServer.limit(1);
 
     const QString node = QStandardPaths::findExecutable(u"node"_s);
     ASSERT_FALSE(node.isEmpty()) << "node not found: scripts/setup installs it";
