@@ -4,13 +4,14 @@
 #include "ui/Workspace.h"
 
 #include <QLocale>
-
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QString names(const TCandidateRow& r) { return r.lastName + u' ' + r.firstName + u' ' + r.patronymic; }
+QString names(const TCandidateRow& r) {
+    return r.lastName + u' ' + r.firstName + u' ' + r.patronymic;
+}
 } // namespace
 
 // Marks a pass as running for its whole extent, also when it ends by an exception.
@@ -36,8 +37,9 @@ private:
 };
 
 QString CandidateList::headerText(int column) {
-    static const QString texts[ColumnCount] = {{},          u"Дата"_s,  u"Фамилия"_s, u"Имя"_s,   u"Отчество"_s,
-                                               u"Таб. номер"_s, u"Группа"_s, u"ID"_s,      u"Статус"_s};
+    static const QString texts[ColumnCount] = {{},          u"Дата"_s,     u"Фамилия"_s,
+                                               u"Имя"_s,    u"Отчество"_s, u"Таб. номер"_s,
+                                               u"Группа"_s, u"ID"_s,       u"Статус"_s};
     return column >= 0 && column < ColumnCount ? texts[column] : QString();
 }
 
@@ -49,10 +51,12 @@ void CandidateList::AdvStringClear() {
     Q_EMIT rowsReset();
 }
 
-void CandidateList::AddCandidateRow(const QString& date, const QString& lastName, const QString& firstName,
-                                    const QString& patronymic, const QString& tabNumber, const QString& group,
+void CandidateList::AddCandidateRow(const QString& date, const QString& lastName,
+                                    const QString& firstName, const QString& patronymic,
+                                    const QString& tabNumber, const QString& group,
                                     const QString& id, const QString& status) {
-    TCandidateRow r{false, false, date, lastName, firstName, patronymic, tabNumber, group, id, status};
+    TCandidateRow r{false,      false,     date,  lastName, firstName,
+                    patronymic, tabNumber, group, id,       status};
     r.hasMark = !lastName.isEmpty() || !firstName.isEmpty() || !patronymic.isEmpty();
     m_rows.append(r);
     const int row = int(m_rows.size()) - 1;
@@ -86,9 +90,10 @@ void CandidateList::setMarked(int row, bool marked) {
 }
 
 void CandidateList::sortByDate() {
-    std::stable_sort(m_rows.begin(), m_rows.end(), [](const TCandidateRow& a, const TCandidateRow& b) {
-        return QString::compare(a.date, b.date, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const TCandidateRow& a, const TCandidateRow& b) {
+                         return QString::compare(a.date, b.date, Qt::CaseInsensitive) < 0;
+                     });
     Q_EMIT rowsReset();
 }
 

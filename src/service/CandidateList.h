@@ -5,7 +5,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 
 class Workspace;
@@ -28,11 +27,22 @@ public:
     static inline const QString kBlock = QStringLiteral("Заблок.");
     static inline const QString kUnblock = QStringLiteral("Разблок.");
     static constexpr int kBatch = 1500;
-    enum Column { MarkColumn, DateColumn, LastNameColumn, FirstNameColumn, PatronymicColumn, TabNumberColumn,
-                  GroupColumn, IdColumn, StatusColumn, ColumnCount };
+    enum Column {
+        MarkColumn,
+        DateColumn,
+        LastNameColumn,
+        FirstNameColumn,
+        PatronymicColumn,
+        TabNumberColumn,
+        GroupColumn,
+        IdColumn,
+        StatusColumn,
+        ColumnCount
+    };
     static QString headerText(int column); // empty for the mark column
 
-    explicit CandidateList(TransportFactory factory = curlTransportFactory(), QObject* parent = nullptr);
+    explicit CandidateList(TransportFactory factory = curlTransportFactory(),
+                           QObject* parent = nullptr);
 
     const QList<TCandidateRow>& rows() const { return m_rows; }
     const QString& total() const { return m_total; }           // "Всего записей"

@@ -15,14 +15,17 @@ CandidateTableModel::CandidateTableModel(CandidateList& list, QObject* parent)
     });
 }
 
-int CandidateTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
+int CandidateTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_count;
+}
 
 int CandidateTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : CandidateList::ColumnCount;
 }
 
 QVariant CandidateTableModel::data(const QModelIndex& index, int role) const {
-    if (!m_list || !index.isValid() || index.row() >= m_count || index.row() >= m_list->rows().size())
+    if (!m_list || !index.isValid() || index.row() >= m_count ||
+        index.row() >= m_list->rows().size())
         return {};
     const TCandidateRow& r = m_list->rows()[index.row()];
     if (index.column() == CandidateList::MarkColumn) {
@@ -33,15 +36,24 @@ QVariant CandidateTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (index.column()) {
-    case CandidateList::DateColumn: return r.date;
-    case CandidateList::LastNameColumn: return r.lastName;
-    case CandidateList::FirstNameColumn: return r.firstName;
-    case CandidateList::PatronymicColumn: return r.patronymic;
-    case CandidateList::TabNumberColumn: return r.tabNumber;
-    case CandidateList::GroupColumn: return r.group;
-    case CandidateList::IdColumn: return r.id;
-    case CandidateList::StatusColumn: return r.status;
-    default: return {};
+    case CandidateList::DateColumn:
+        return r.date;
+    case CandidateList::LastNameColumn:
+        return r.lastName;
+    case CandidateList::FirstNameColumn:
+        return r.firstName;
+    case CandidateList::PatronymicColumn:
+        return r.patronymic;
+    case CandidateList::TabNumberColumn:
+        return r.tabNumber;
+    case CandidateList::GroupColumn:
+        return r.group;
+    case CandidateList::IdColumn:
+        return r.id;
+    case CandidateList::StatusColumn:
+        return r.status;
+    default:
+        return {};
     }
 }
 
@@ -87,6 +99,6 @@ void CandidateTableModel::appended(int first, int last) {
 void CandidateTableModel::marksChanged(int first, int last) {
     last = std::min(last, m_count - 1);
     if (first <= last)
-        Q_EMIT dataChanged(index(first, CandidateList::MarkColumn), index(last, CandidateList::MarkColumn),
-                           {Qt::CheckStateRole});
+        Q_EMIT dataChanged(index(first, CandidateList::MarkColumn),
+                           index(last, CandidateList::MarkColumn), {Qt::CheckStateRole});
 }

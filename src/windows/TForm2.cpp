@@ -100,7 +100,8 @@ TForm2::TForm2(Workspace& ws, QWidget* parent) : QDialog(parent), m_ws(ws) {
     layout->addLayout(bottom);
 
     connect(m_selectAll, &QPushButton::clicked, this, [this] { m_ws.candidates.selectAll(); });
-    connect(m_clearSelection, &QPushButton::clicked, this, [this] { m_ws.candidates.clearSelection(); });
+    connect(m_clearSelection, &QPushButton::clicked, this,
+            [this] { m_ws.candidates.clearSelection(); });
     connect(m_delete, &QPushButton::clicked, this, [this] { runPass(&CandidateList::deletePass); });
     connect(m_block, &QPushButton::clicked, this, [this] { runPass(&CandidateList::blockPass); });
 
@@ -121,7 +122,9 @@ TForm2::TForm2(Workspace& ws, QWidget* parent) : QDialog(parent), m_ws(ws) {
     fitColumns();
 }
 
-TForm2::~TForm2() { m_grid->setModel(nullptr); }
+TForm2::~TForm2() {
+    m_grid->setModel(nullptr);
+}
 
 void TForm2::showCandidates(bool modal) {
     fitColumns();

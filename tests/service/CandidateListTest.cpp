@@ -1,7 +1,8 @@
 // Candidate passes and their automatic processing over a recording transport, with a
 // simulated clock.
-#include "ServiceTestSupport.h"
 #include "service/CandidateList.h"
+
+#include "ServiceTestSupport.h"
 #include "service/CandidateProcessing.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
@@ -9,7 +10,6 @@
 #include "ui/Workspace.h"
 
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,10 +18,13 @@ namespace {
 
 const QByteArray kNs = "http://kordonix.local/LNetworkServer";
 QByteArray version() {
-    return soapResponse("<GetVariableResponse xmlns=\"" + kNs +
-                        "\"><GetVariableResult><Value>3.2.15</Value></GetVariableResult></GetVariableResponse>");
+    return soapResponse(
+        "<GetVariableResponse xmlns=\"" + kNs +
+        "\"><GetVariableResult><Value>3.2.15</Value></GetVariableResult></GetVariableResponse>");
 }
-QByteArray empty(const char* op) { return soapResponse("<" + QByteArray(op) + "Response xmlns=\"" + kNs + "\"/>"); }
+QByteArray empty(const char* op) {
+    return soapResponse("<" + QByteArray(op) + "Response xmlns=\"" + kNs + "\"/>");
+}
 
 struct Pass {
     Recorder rec;
@@ -35,8 +38,9 @@ struct Pass {
         ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
         list.connection.resetChannels(rec.factory());
         QObject::connect(&list, &CandidateList::closeRequested, &list, [this] { ++closed; });
-        QObject::connect(&list, &CandidateList::progressChanged, &list,
-                         [this](int v, int m) { progress.append({v, m}); });
+        QObject::connect(&list, &CandidateList::progressChanged, &list, [this](int v, int m) {
+            progress.append({v, m});
+        });
         Clock::setSource([this] { return now; });
         rec.reply(version());
     }
@@ -45,14 +49,16 @@ struct Pass {
         for (int i = 0; i < n; ++i)
             rec.reply(empty(op));
     }
-    void add(const QString& last, const QString& id, const QString& status, const QString& first = u"И"_s) {
+    void add(const QString& last, const QString& id, const QString& status,
+             const QString& first = u"И"_s) {
         list.AddCandidateRow({}, last, first, {}, {}, {}, id, status);
     }
     int idCount(size_t post) const { return int((*rec.posts)[post].body.count("<r:guid>")); }
     QString log() const { return ws.log.lines().join(u'\n'); }
     size_t calls(const char* op) const {
-        return size_t(std::count_if(rec.posts->begin(), rec.posts->end(),
-                                    [op](const auto& p) { return p.soapAction.endsWith("/" + QByteArray(op)); }));
+        return size_t(std::count_if(rec.posts->begin(), rec.posts->end(), [op](const auto& p) {
+            return p.soapAction.endsWith("/" + QByteArray(op));
+        }));
     }
 };
 
@@ -64,7 +70,8 @@ TEST(CandidatePasses, BlockBatchesOfAtMost1500) {
         p.list.selectAll();
         p.replies("LockAcsEmployee", 3);
         p.list.blockPass(p.ws);
-        const std::vector<int> expected = n == 3001 ? std::vector<int>{1500, 1500, 1} : std::vector<int>{1500};
+        const std::vector<int> expected =
+            n == 3001 ? std::vector<int>{1500, 1500, 1} : std::vector<int>{1500};
         ASSERT_EQ(p.rec.posts->size(), expected.size() + 1) << n;
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ(p.idCount(i + 1), expected[i]) << n;
@@ -119,8 +126,9 @@ TEST(CandidatePasses, DeletePassActsOnSelectedRowsOnly) {
     EXPECT_TRUE((*p.rec.posts)[1].body.contains("D1"));
     EXPECT_TRUE((*p.rec.posts)[2].body.contains("D2"));
     const QStringList tail = p.ws.log.lines().mid(p.ws.log.count() - 5);
-    EXPECT_EQ(tail, (QStringList{u"Удален Один И "_s, u"Удален Два И "_s, OperationLog::RunSeparator,
-                                 u"Всего удаленно сотрудников: 2"_s, OperationLog::RunSeparator}));
+    EXPECT_EQ(tail,
+              (QStringList{u"Удален Один И "_s, u"Удален Два И "_s, OperationLog::RunSeparator,
+                           u"Всего удаленно сотрудников: 2"_s, OperationLog::RunSeparator}));
 }
 
 TEST(CandidatePasses, EmptyListConnectsSendsNothingAndLogsZeroTotals) {
@@ -144,15 +152,16 @@ TEST(CandidatePasses, FailuresKeepListAndWindow) {
         bool block;
         int callsBeforeFault; // after the version probe; -1: the probe fails
     };
-    for (const Case c : {Case{"delete, second call", false, 1}, Case{"block, second batch", true, 1},
-                         Case{"probe", false, -1}}) {
+    for (const Case c : {Case{"delete, second call", false, 1},
+                         Case{"block, second batch", true, 1}, Case{"probe", false, -1}}) {
         Pass p;
         if (c.callsBeforeFault < 0)
             p.rec.replies->clear();
         for (int i = 0; i < 3001; ++i)
             p.add(u"Ф%1"_s.arg(i), u"ID%1"_s.arg(i), CandidateList::kBlock);
         p.list.selectAll();
-        p.replies(c.block ? "LockAcsEmployee" : "RemoveAcsEmployee", std::max(0, c.callsBeforeFault));
+        p.replies(c.block ? "LockAcsEmployee" : "RemoveAcsEmployee",
+                  std::max(0, c.callsBeforeFault));
         p.rec.reply(soapFault("Сотрудник не найден"), 500);
         try {
             c.block ? p.list.blockPass(p.ws) : p.list.deletePass(p.ws);
@@ -231,15 +240,62 @@ TEST(CandidateProcessing, ShowsAndRunsThePassTheOptionsChoose) {
         int waitedMs;
     };
     const Case cases[] = {
-        {"interactive", false, false, false, true, Caller::Import, 2, {false}, Outcome::LeftToOperator, nullptr, 0},
-        {"not shown, block", false, true, false, true, Caller::Import, 2, {}, Outcome::Processed, "LockAcsEmployee",
+        {"interactive",
+         false,
+         false,
+         false,
+         true,
+         Caller::Import,
+         2,
+         {false},
+         Outcome::LeftToOperator,
+         nullptr,
+         0},
+        {"not shown, block",
+         false,
+         true,
+         false,
+         true,
+         Caller::Import,
+         2,
+         {},
+         Outcome::Processed,
+         "LockAcsEmployee",
          1000},
-        {"unattended, delete", true, false, false, false, Caller::Import, 2, {false}, Outcome::Processed,
-         "RemoveAcsEmployee", 1000},
-        {"unattended analysis", true, true, false, true, Caller::Analysis, 2, {false}, Outcome::Processed,
-         "LockAcsEmployee", 2000},
+        {"unattended, delete",
+         true,
+         false,
+         false,
+         false,
+         Caller::Import,
+         2,
+         {false},
+         Outcome::Processed,
+         "RemoveAcsEmployee",
+         1000},
+        {"unattended analysis",
+         true,
+         true,
+         false,
+         true,
+         Caller::Analysis,
+         2,
+         {false},
+         Outcome::Processed,
+         "LockAcsEmployee",
+         2000},
         {"LvkMode", true, false, true, true, Caller::Import, 2, {}, Outcome::Skipped, nullptr, 0},
-        {"no candidates", true, false, false, true, Caller::Import, 0, {}, Outcome::Skipped, nullptr, 0},
+        {"no candidates",
+         true,
+         false,
+         false,
+         true,
+         Caller::Import,
+         0,
+         {},
+         Outcome::Skipped,
+         nullptr,
+         0},
     };
     for (const Case& c : cases) {
         Pass p;
@@ -248,7 +304,8 @@ TEST(CandidateProcessing, ShowsAndRunsThePassTheOptionsChoose) {
         p.ws.options.NotShowBlockForm = c.notShow;
         p.ws.options.BlockEmp = c.blockEmp;
         for (int i = 0; i < c.rows; ++i)
-            p.add(u"Ф%1"_s.arg(i), u"ID%1"_s.arg(i), i == 0 ? CandidateList::kUnblock : CandidateList::kBlock);
+            p.add(u"Ф%1"_s.arg(i), u"ID%1"_s.arg(i),
+                  i == 0 ? CandidateList::kUnblock : CandidateList::kBlock);
         p.replies(c.op ? c.op : "None", 2);
         EXPECT_EQ(CandidateProcessing::processAutomatically(p.ws, c.caller), c.outcome) << c.name;
         EXPECT_EQ(p.ports.window.candidateShows, c.shows) << c.name;

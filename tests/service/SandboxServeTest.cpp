@@ -13,7 +13,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,8 +46,9 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kPasswordVar), kPassword);
         m_process.setProcessEnvironment(env);
-        m_process.start(kTool, {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s, folder.file(u"tls"_s),
-                                u"--login"_s, u"admin"_s, u"--password-env"_s, QString::fromLatin1(kPasswordVar),
+        m_process.start(kTool, {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s,
+                                folder.file(u"tls"_s), u"--login"_s, u"admin"_s,
+                                u"--password-env"_s, QString::fromLatin1(kPasswordVar),
                                 u"--record"_s, m_record, u"--settings"_s, folder.path()});
         static const QRegularExpression address(u"https://127\\.0\\.0\\.1:(\\d+)/"_s);
         while (m_port == 0 && m_process.waitForReadyRead(10000)) {
@@ -67,7 +67,9 @@ public:
         m_process.waitForFinished(5000);
     }
     quint16 port() const { return m_port; }
-    QByteArray output() { return m_output + m_process.readAllStandardOutput() + m_process.readAllStandardError(); }
+    QByteArray output() {
+        return m_output + m_process.readAllStandardOutput() + m_process.readAllStandardError();
+    }
     QByteArray recorded() const {
         QFile f(m_record);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -83,15 +85,16 @@ private:
 TEST(AcsSandboxServe, InitAndServeCarryTheCheckAndTheCandidatePasses) {
     TempFolder folder;
     const QString db = folder.file(u"acs.db"_s);
-    ASSERT_EQ(QProcess::execute(kTool, {u"init"_s, db, u"--sample"_s, u"--settings"_s, folder.path(),
-                                        u"--tls-dir"_s, folder.file(u"tls"_s)}),
+    ASSERT_EQ(QProcess::execute(kTool, {u"init"_s, db, u"--sample"_s, u"--settings"_s,
+                                        folder.path(), u"--tls-dir"_s, folder.file(u"tls"_s)}),
               0);
     for (const char* f : {"ca.pem", "server.pem", "server.key"})
         EXPECT_TRUE(folder.exists(u"tls/"_s + QLatin1String(f))) << f;
     const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                             QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     for (const char* key : {"server.key", "ca.key"})
-        EXPECT_FALSE(QFile::permissions(folder.file(u"tls/"_s + QLatin1String(key))) & others) << key;
+        EXPECT_FALSE(QFile::permissions(folder.file(u"tls/"_s + QLatin1String(key))) & others)
+            << key;
 
     // The program trusts the sandbox CA through the settings' "Service" section.
     QByteArray ini = folder.read(u"DoziVuvaviRevav.ini"_s);
@@ -108,7 +111,8 @@ TEST(AcsSandboxServe, InitAndServeCarryTheCheckAndTheCandidatePasses) {
     ScriptedPorts ports;
     Workspace ws;
     ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
-    const ServiceConfig config = ServiceConfig::load(IniFile::load(folder.file(u"DoziVuvaviRevav.ini"_s)));
+    const ServiceConfig config =
+        ServiceConfig::load(IniFile::load(folder.file(u"DoziVuvaviRevav.ini"_s)));
     ws.service.config = config;
     ws.candidates.configSource = [config] { return config; };
     ws.options.ServerURL = u"127.0.0.1:%1"_s.arg(served.port());
@@ -119,21 +123,26 @@ TEST(AcsSandboxServe, InitAndServeCarryTheCheckAndTheCandidatePasses) {
     EXPECT_EQ(ws.options.ServiceStatusText, u"Версия БД3.2.15"_s);
 
     CandidateList& list = ws.candidates;
-    list.AddCandidateRow({}, u"Петров"_s, u"Иван"_s, u"Ильич"_s, {}, {}, u"{90000000-0000-0000-0000-000000000001}"_s,
-                         CandidateList::kBlock);
-    list.AddCandidateRow({}, u"Сидорова"_s, u"Анна"_s, {}, {}, {}, u"{90000000-0000-0000-0000-000000000002}"_s,
-                         CandidateList::kUnblock);
+    list.AddCandidateRow({}, u"Петров"_s, u"Иван"_s, u"Ильич"_s, {}, {},
+                         u"{90000000-0000-0000-0000-000000000001}"_s, CandidateList::kBlock);
+    list.AddCandidateRow({}, u"Сидорова"_s, u"Анна"_s, {}, {}, {},
+                         u"{90000000-0000-0000-0000-000000000002}"_s, CandidateList::kUnblock);
     list.selectAll();
     list.blockPass(ws);
-    EXPECT_EQ(sql(db, u"SELECT group_concat(IsLocked, '') FROM (SELECT IsLocked FROM EMPLOYEE ORDER BY _id)"_s),
-              u"100"_s);
+    EXPECT_EQ(
+        sql(db,
+            u"SELECT group_concat(IsLocked, '') FROM (SELECT IsLocked FROM EMPLOYEE ORDER BY _id)"_s),
+        u"100"_s);
     EXPECT_EQ(list.statusText(), u"Версия БД3.2.15"_s);
 
-    list.AddCandidateRow({}, u"Козлов"_s, u"Пётр"_s, {}, {}, {}, u"{90000000-0000-0000-0000-000000000003}"_s, {});
+    list.AddCandidateRow({}, u"Козлов"_s, u"Пётр"_s, {}, {}, {},
+                         u"{90000000-0000-0000-0000-000000000003}"_s, {});
     list.selectAll();
     list.deletePass(ws);
-    EXPECT_EQ(sql(db, u"SELECT group_concat(IsRemoved, '') FROM (SELECT IsRemoved FROM EMPLOYEE ORDER BY _id)"_s),
-              u"001"_s);
+    EXPECT_EQ(
+        sql(db,
+            u"SELECT group_concat(IsRemoved, '') FROM (SELECT IsRemoved FROM EMPLOYEE ORDER BY _id)"_s),
+        u"001"_s);
     EXPECT_TRUE(ws.log.contains(u"Удален Козлов Пётр "_s));
 
     const QByteArray recorded = served.recorded();
@@ -161,14 +170,16 @@ TEST(AcsSandboxServe, RefusesIncompleteArguments) {
         {"no command", {}, 2},
         {"unknown command", {u"run"_s}, 2},
         {"init without file", {u"init"_s, u"--sample"_s}, 2},
-        {"no password variable", {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s, tls, u"--login"_s, u"a"_s}, 2},
+        {"no password variable",
+         {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s, tls, u"--login"_s, u"a"_s},
+         2},
         {"no database",
-         {u"serve"_s, folder.file(u"none.db"_s), u"--port"_s, u"0"_s, u"--tls-dir"_s, tls, u"--login"_s, u"a"_s,
-          u"--password-env"_s, u"X"_s},
+         {u"serve"_s, folder.file(u"none.db"_s), u"--port"_s, u"0"_s, u"--tls-dir"_s, tls,
+          u"--login"_s, u"a"_s, u"--password-env"_s, u"X"_s},
          1},
         {"no certificate",
-         {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s, tls, u"--login"_s, u"a"_s, u"--password-env"_s,
-          u"X"_s},
+         {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s, tls, u"--login"_s, u"a"_s,
+          u"--password-env"_s, u"X"_s},
          1},
     };
     for (const Case& c : cases) {

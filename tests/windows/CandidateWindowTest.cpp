@@ -13,10 +13,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,12 +45,16 @@ struct Service {
             const QByteArray op = action.mid(action.lastIndexOf('/') + 1);
             m_s->actions.append(op);
             if (n == m_s->faultAt)
-                return {500, envelope("<s:Fault><faultcode>s:Client</faultcode><faultstring>Сотрудник не найден"
-                                      "</faultstring></s:Fault>")};
+                return {
+                    500,
+                    envelope(
+                        "<s:Fault><faultcode>s:Client</faultcode><faultstring>Сотрудник не найден"
+                        "</faultstring></s:Fault>")};
             if (n == 0)
-                return {200, envelope("<GetVariableResponse xmlns=\"" + kNs +
-                                      "\"><GetVariableResult><Value>3.2.15</Value></GetVariableResult>"
-                                      "</GetVariableResponse>")};
+                return {200,
+                        envelope("<GetVariableResponse xmlns=\"" + kNs +
+                                 "\"><GetVariableResult><Value>3.2.15</Value></GetVariableResult>"
+                                 "</GetVariableResponse>")};
             return {200, envelope("<" + op + "Response xmlns=\"" + kNs + "\"/>")};
         }
         void setTimeouts(int, int) override {}
@@ -88,8 +90,7 @@ struct Window {
         ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &host);
         ws.candidates.connection.resetChannels(service.factory());
     }
-    template <class W>
-    W* find(const QString& name) {
+    template <class W> W* find(const QString& name) {
         W* w = form.findChild<W*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
@@ -98,13 +99,16 @@ struct Window {
     QAbstractItemModel* model() { return grid()->model(); }
     QString cell(int row, int column) { return model()->index(row, column).data().toString(); }
     QVariant mark(int row) { return model()->index(row, 0).data(Qt::CheckStateRole); }
-    void click(const QString& button) { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
+    void click(const QString& button) {
+        QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
+    }
     void fill(int n, const QString& status = CandidateList::kBlock) {
         for (int i = 0; i < n; ++i)
-            ws.candidates.AddCandidateRow(u"0%1.05.2024"_s.arg(i % 9 + 1), u"Фамилия%1"_s.arg(i), u"Имя"_s,
-                                          i % 3 ? u"Отчество"_s : QString(), u"%1"_s.arg(1000 + i),
-                                          u"Головной офис&Бухгалтерия"_s,
-                                          u"{90000000-0000-0000-0000-%1}"_s.arg(i, 12, 10, QChar(u'0')), status);
+            ws.candidates.AddCandidateRow(
+                u"0%1.05.2024"_s.arg(i % 9 + 1), u"Фамилия%1"_s.arg(i), u"Имя"_s,
+                i % 3 ? u"Отчество"_s : QString(), u"%1"_s.arg(1000 + i),
+                u"Головной офис&Бухгалтерия"_s,
+                u"{90000000-0000-0000-0000-%1}"_s.arg(i, 12, 10, QChar(u'0')), status);
         ws.candidates.setTotal(n);
     }
 };
@@ -112,7 +116,8 @@ struct Window {
 TEST(CandidateWindow, ShowsTheListItsFieldsAndMarks) {
     Window w;
     w.fill(3001);
-    w.ws.candidates.AddCandidateRow({}, {}, {}, {}, u"55"_s, {}, u"{NONAME}"_s, CandidateList::kBlock);
+    w.ws.candidates.AddCandidateRow({}, {}, {}, {}, u"55"_s, {}, u"{NONAME}"_s,
+                                    CandidateList::kBlock);
     w.form.showCandidates(false);
     ASSERT_TRUE(w.form.isVisible());
     EXPECT_EQ(w.form.windowTitle(), u"Анализ на удаление сотрудников"_s);
@@ -120,8 +125,15 @@ TEST(CandidateWindow, ShowsTheListItsFieldsAndMarks) {
     QStringList headers;
     for (int c = 0; c < w.model()->columnCount(); ++c)
         headers.append(w.model()->headerData(c, Qt::Horizontal).toString());
-    EXPECT_EQ(headers, (QStringList{{}, u"Дата"_s, u"Фамилия"_s, u"Имя"_s, u"Отчество"_s, u"Таб. номер"_s,
-                                    u"Группа"_s, u"ID"_s, u"Статус"_s}));
+    EXPECT_EQ(headers, (QStringList{{},
+                                    u"Дата"_s,
+                                    u"Фамилия"_s,
+                                    u"Имя"_s,
+                                    u"Отчество"_s,
+                                    u"Таб. номер"_s,
+                                    u"Группа"_s,
+                                    u"ID"_s,
+                                    u"Статус"_s}));
     EXPECT_EQ(w.model()->rowCount(), 3002);
     EXPECT_EQ(w.cell(1, 2), u"Фамилия1"_s);
     EXPECT_EQ(w.cell(1, 8), u"Заблок."_s);
@@ -172,9 +184,10 @@ TEST(CandidateWindow, CompletedPassLogsEmptiesAndCloses) {
     bool buttonsDisabledDuringPass = true;
     const QString shot = qEnvironmentVariable("KX_CANDIDATE_SCREENSHOT");
     w.ports.pump.onProcess = [&](int) {
-        for (const char16_t* b : {u"SelectAllButton", u"ClearSelectionButton", u"DeleteButton", u"BlockButton"})
-            buttonsDisabledDuringPass =
-                buttonsDisabledDuringPass && !w.find<QPushButton>(QString::fromUtf16(b))->isEnabled();
+        for (const char16_t* b :
+             {u"SelectAllButton", u"ClearSelectionButton", u"DeleteButton", u"BlockButton"})
+            buttonsDisabledDuringPass = buttonsDisabledDuringPass &&
+                                        !w.find<QPushButton>(QString::fromUtf16(b))->isEnabled();
         if (!shot.isEmpty() && w.ws.candidates.progressValue() > 0)
             w.form.grab().save(QString(shot).replace(u".png"_s, u"-pass.png"_s));
     };

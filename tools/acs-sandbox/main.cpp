@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QStringList>
-
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,13 +20,16 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: acs-sandbox init FILE [--sample] [--settings DIR] [--tls-dir DIR]\n"
-                         "       acs-sandbox serve DB --port P --tls-dir DIR --login L --password-env VAR "
-                         "[--record FILE] [--settings DIR]\n");
+    std::fprintf(stderr,
+                 "usage: acs-sandbox init FILE [--sample] [--settings DIR] [--tls-dir DIR]\n"
+                 "       acs-sandbox serve DB --port P --tls-dir DIR --login L --password-env VAR "
+                 "[--record FILE] [--settings DIR]\n");
     return 2;
 }
 
-void fail(const QString& text) { std::fprintf(stderr, "acs-sandbox: %s\n", text.toLocal8Bit().constData()); }
+void fail(const QString& text) {
+    std::fprintf(stderr, "acs-sandbox: %s\n", text.toLocal8Bit().constData());
+}
 
 int runInit(const QStringList& args) {
     QString file;
