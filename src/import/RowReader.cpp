@@ -10,14 +10,7 @@ using KordonixDB::TUserData;
 
 namespace RowReader {
 
-QString trim(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
+QString trim(const QString& s) { return KordonixDB::TrimText(s); }
 
 void applyColumns(TUserData& u, const ColumnResolution& r) {
     using F = FieldCatalogue;

@@ -2,6 +2,7 @@
 
 #include "KordonixDB/CatalogueLists.h"
 #include "KordonixDB/ConnectCommand.h"
+#include "import/ImportRun.h"
 #include "service/ServiceConnection.h"
 #include "source/FileLoading.h"
 #include "ui/Workspace.h"
@@ -55,6 +56,7 @@ void installCatalogueSource(Workspace& ws) {
 void installMainCommands(Workspace& ws) {
     installCatalogueSource(ws);
     ws.commands.openFile = [&ws] { FileLoading::openFile(ws); };
+    ws.commands.importData = [&ws] { ImportRun::run(ws); };
     KordonixDB::installDatabaseCommands(ws);
     ServiceCommands::wire(ws);
 }

@@ -1,0 +1,48 @@
+#include "import/Candidates.h"
+
+#include "import/ImportContext.h"
+#include "service/CandidateProcessing.h"
+#include "service/ServiceError.h"
+#include "ui/Workspace.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace ImportCandidates {
+
+void addRow(ImportContext& ctx) {
+    const RowReader::RowFlags& f = ctx.flags;
+    const KordonixDB::TUserData& u = ctx.record;
+    if (u.Sid.isEmpty() || !(f.lockRequested || f.unlockRequested || f.deletionDue))
+        return;
+    // A later rule overwrites an earlier one: a reached deletion date blocks.
+    QString status;
+    if (f.lockRequested)
+        status = CandidateList::kBlock;
+    if (f.unlockRequested)
+        status = CandidateList::kUnblock;
+    if (f.deletionDue)
+        status = CandidateList::kBlock;
+    ctx.ws.candidates.AddCandidateRow(QString(), u.LASTNAME, u.FIRSTNAME, u.MIDDLENAME, u.TabNumber,
+                                      ctx.ws.db.lists().GroupPathsById.valueOr(u.Groupid), u.Sid, status);
+    ++ctx.counters.candidates;
+}
+
+void afterLoop(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    ws.candidates.setTotal(ctx.counters.candidates);
+    if (ctx.counters.candidates <= 0 || ws.state.LvkMode)
+        return;
+    try {
+        CandidateProcessing::processAutomatically(ws, CandidateProcessing::Caller::Import);
+    } catch (const std::exception& e) {
+        // The pass stopped with the list as it left it; the data file must stay.
+        const auto* service = dynamic_cast<const ServiceError*>(&e);
+        const QString text = service ? service->text() : QString::fromLocal8Bit(e.what());
+        ws.log.add(text);
+        if (!ws.state.AutoMode)
+            ws.dialogs().showError(text);
+        ctx.criticalError = true;
+    }
+}
+
+} // namespace ImportCandidates

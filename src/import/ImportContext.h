@@ -1,0 +1,50 @@
+#pragma once
+
+#include "KordonixDB/Records.h"
+#include "import/RowReader.h"
+#include "source/ColumnMapping.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class Workspace;
+
+// The six counters of a run, in the order of the summary.
+struct ImportCounters {
+    int created = 0;         // "Перенесенно новых записей: "
+    int synchronised = 0;    // "Синхронизированно существующих записей: "
+    int photos = 0;          // "Перенесенно фото: "
+    int candidates = 0;      // "Сотрудников для удаления\блокировки\разблокировки: "
+    int vehiclesCreated = 0; // "Создано машин: "
+    int vehiclesLinked = 0;  // "Назначено машин сотрудникам: "
+};
+
+// What one import run holds from its preparation to its end; every step of the row
+// pipeline reads and writes it. Owned by the run, on its stack.
+struct ImportContext {
+    explicit ImportContext(Workspace& workspace) : ws(workspace) {}
+
+    Workspace& ws;
+    KordonixDB::TUserData record; // the row record: indexes once per run, values per row
+    ColumnResolution columns;
+    RowReader::RowFormats formats;
+    RowReader::RowFlags flags; // of the current row
+    int row = 0;               // the current table row
+
+    QString importGroupId; // the root group chosen or created for the run
+    QString rootPath;      // path of the chosen root group
+    QString phoneDescription;
+    QByteArray photoBuffer;
+    QStringList employeeIds; // one element, for the service's move operation
+    bool criticalError = false;
+    ImportCounters counters;
+
+    // A column is mapped to "Табельный номер".
+    bool tabColumn() const { return record.TabNumberind >= 0; }
+    // A column is mapped to "Авто гос. номер": the run imports vehicles.
+    bool vehicleRun() const { return record.AutoNumberInd >= 0; }
+    // Both SAP columns are mapped: the run may rearrange groups.
+    bool sapColumns() const { return record.SapGroupIdInd >= 0 && record.SapParentGroupIdInd >= 0; }
+    QString fullName() const;
+};

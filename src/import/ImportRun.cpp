@@ -1,0 +1,214 @@
+#include "import/ImportRun.h"
+
+#include "KordonixDB/Utilities.h"
+#include "import/BaseStation.h"
+#include "import/Candidates.h"
+#include "import/Employees.h"
+#include "import/ImportContext.h"
+#include "import/References.h"
+#include "import/RowExtras.h"
+#include "import/Vehicles.h"
+#include "service/ServiceError.h"
+#include "shell/Clock.h"
+#include "shell/LocalFormats.h"
+#include "ui/Workspace.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString ImportContext::fullName() const {
+    return record.LASTNAME + u' ' + record.FIRSTNAME + u' ' + record.MIDDLENAME;
+}
+
+namespace ImportRun {
+
+namespace {
+
+QString errorText(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const KordonixDB::DatabaseError*>(&e))
+        return db->text();
+    if (const auto* service = dynamic_cast<const ServiceError*>(&e))
+        return service->text();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// A run that ends before its rows: one line, the log saved, unattended runs close.
+void endEarly(Workspace& ws, const QString& line, const QString& dt) {
+    ws.log.add(line);
+    ws.saveLog(dt);
+    if (ws.state.AutoMode)
+        ws.closeMainWindow();
+}
+
+void prepare(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    AppState& st = ws.state;
+    ctx.employeeIds = QStringList{QString()};
+
+    ws.candidates.AdvStringClear();
+
+    KordonixDB::LookupLists& lists = ws.db.lists();
+    lists.PositionIds.clear();
+    lists.WorkScheduleIds.clear();
+    lists.VehicleIds.clear();
+    ctx.importGroupId.clear();
+    st.StopRequested = false;
+    st.AddFieldColumns.clear();
+    st.PhotoContentColumns.clear();
+    KordonixDB::InitUserDataIndexes(ctx.record);
+    ctx.counters = {};
+
+    if (st.FotoDir.isEmpty())
+        st.FotoDir = st.FileDir;
+
+    ctx.columns = ColumnMapping::resolve(ws.table, ws.catalogue, st.AddFieldIndex, st.PhotoContentIndex);
+    RowReader::applyColumns(ctx.record, ctx.columns);
+    st.AddFieldColumns = ctx.columns.AddFieldColumns;
+    st.PhotoContentColumns = ctx.columns.PhotoContentColumns;
+
+    ImportReferences::prepare(ctx);
+    if (ctx.vehicleRun())
+        Vehicles::prepare(ctx);
+
+    ctx.phoneDescription = ws.options.TelName.isEmpty() ? u"Номер"_s : ws.options.TelName;
+    ctx.formats = {ws.options.DateFormat.value(), ws.options.key1Format.value(), ws.options.key2Format.value()};
+
+    const int rows = ws.table.rowCount();
+    ws.progress().setMaximum(rows - 1);
+    ws.log.add(u"Считанно записей: "_s + QString::number(rows - 1 - ws.options.HeadrLine));
+
+    if (ws.options.KeyFromApi && ws.commands.checkService)
+        ws.commands.checkService();
+}
+
+void processRow(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    KordonixDB::TUserData& u = ctx.record;
+
+    ctx.flags = RowReader::readRow(ws.table, ctx.row, u, ctx.formats);
+    ws.progress().setValue(ctx.row);
+
+    ImportReferences::resolveRow(ctx);
+    if (ctx.vehicleRun()) {
+        Vehicles::processRow(ctx);
+        return;
+    }
+    if (ImportReferences::isSapRow(ctx)) {
+        ImportReferences::moveSapGroup(ctx);
+        return;
+    }
+    ImportEmployees::synchronise(ctx);
+    if (!ws.state.LvkMode && u.Sid.isEmpty())
+        ImportEmployees::createOrRecognise(ctx);
+    if (ws.state.LvkMode && BaseStation::processRow(ctx))
+        return;
+    ImportEmployees::reportMessages(ctx);
+    if (u.Sid.isEmpty())
+        return;
+    RowExtras::applyFieldsAndPhotos(ctx);
+    ImportCandidates::addRow(ctx);
+    RowExtras::applyPhoneAndEmail(ctx);
+}
+
+void rowLoop(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
+        ws.pump().processEvents();
+        if (ws.state.StopRequested)
+            break;
+        ctx.row = r;
+        try {
+            processRow(ctx);
+        } catch (...) {
+            ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
+            ctx.criticalError = true;
+        }
+    }
+}
+
+void summary(ImportContext& ctx) {
+    LogPane& log = ctx.ws.log;
+    const ImportCounters& n = ctx.counters;
+    const auto line = [&log](const QString& label, int value) { log.add(label + QString::number(value)); };
+    log.add(QString());
+    log.add(OperationLog::RunSeparator);
+    line(u"Перенесенно новых записей: "_s, n.created);
+    line(u"Синхронизированно существующих записей: "_s, n.synchronised);
+    line(u"Перенесенно фото: "_s, n.photos);
+    log.add(OperationLog::RunSeparator);
+    line(u"Сотрудников для удаления\\блокировки\\разблокировки: "_s, n.candidates);
+    log.add(OperationLog::RunSeparator);
+    line(u"Создано машин: "_s, n.vehiclesCreated);
+    line(u"Назначено машин сотрудникам: "_s, n.vehiclesLinked);
+    log.add(OperationLog::RunSeparator);
+}
+
+void deleteDataFile(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    ws.log.add(OperationLog::RunSeparator);
+    if (ctx.criticalError)
+        ws.log.add(u"Файл с данными не удален из за ошибки при обработки данных"_s);
+    else if (QFile::remove(ws.state.FilePath))
+        ws.log.add(u"Файл с данными удален"_s);
+    else
+        ws.log.add(u"Файл с данными не удален по непонятным причинам"_s);
+    ws.log.add(OperationLog::RunSeparator);
+}
+
+} // namespace
+
+void run(Workspace& ws) {
+    // The rows pump events: a second click on "Перенести данные" meanwhile is ignored.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
+    AppState& st = ws.state;
+    if (!st.AutoMode)
+        ws.log.add(OperationLog::StartLine());
+    QString dt = OperationLog::DateTag();
+
+    if (!ws.db.isOpen())
+        return endEarly(ws, u"БД не подключена"_s, dt);
+    if (ws.table.rowCount() < 2 || ws.table.columnCount() < 1)
+        return endEarly(ws, u"Таблица для импорта не загруженна"_s, dt);
+    if (st.LvkMode && !ws.service.isOpen())
+        return endEarly(ws, u"Проверьте подключение к серверу KX"_s, dt);
+
+    ImportContext ctx(ws);
+    try {
+        prepare(ctx);
+    } catch (const std::exception& e) {
+        // Nothing was imported: the error is shown, no summary is written.
+        const QString text = errorText(e);
+        if (!st.AutoMode)
+            ws.dialogs().showError(text);
+        ws.progress().setValue(0);
+        return endEarly(ws, text, dt);
+    }
+
+    rowLoop(ctx);
+
+    ws.progress().setValue(0);
+    ctx.photoBuffer.clear();
+    if (!st.AutoMode)
+        KordonixDB::TrimWorkingSet();
+    summary(ctx);
+    ImportCandidates::afterLoop(ctx);
+
+    dt = OperationLog::DateTag();
+    ws.saveLog(dt);
+    ws.log.add(u"Лог сохранен в файл "_s + OperationLog::LogFilePath(dt));
+    ws.log.add(u"Импорт завершен"_s);
+
+    st.LastUpdate = LocalFormats::dateTime(Clock::now());
+    if (st.DeleteDataFile)
+        deleteDataFile(ctx);
+    if (st.AutoMode)
+        ws.closeMainWindow();
+}
+
+} // namespace ImportRun

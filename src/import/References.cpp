@@ -1,0 +1,156 @@
+#include "import/References.h"
+
+#include "KordonixDB/Conversions.h"
+#include "KordonixDB/Groups.h"
+#include "KordonixDB/References.h"
+#include "import/ImportContext.h"
+#include "shell/Clock.h"
+#include "shell/LocalFormats.h"
+#include "ui/Workspace.h"
+
+using namespace Qt::Literals::StringLiterals;
+namespace DB = KordonixDB;
+
+namespace ImportReferences {
+
+namespace {
+
+const QString kNotAssigned = u"0"_s; // "-- Не назначенна --"
+const QString kCreateNew = u"1"_s;   // "-- Создать новую --"
+
+// A root group "Импорт " + now, for the run.
+QString createImportGroup(ImportContext& ctx, QString* name = nullptr) {
+    const QString n = u"Импорт "_s + LocalFormats::dateTime(Clock::now());
+    if (name)
+        *name = n;
+    return DB::InsertEmployeeGroup(ctx.ws.db, n, QString(), QString(), true);
+}
+
+void chooseRootGroup(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    Selector& selector = ws.options.ParentGr;
+    const QString value = selector.hasSelection() ? selector.value() : QString();
+    if (value.isEmpty() || value == kNotAssigned) {
+        ws.state.ParentGr.clear();
+    } else if (value == kCreateNew) {
+        QString name;
+        const QString id = createImportGroup(ctx, &name);
+        ws.state.ParentGr = id;
+        ctx.importGroupId = id;
+        if (!id.isEmpty()) {
+            selector.add(name, id);
+            selector.current = int(selector.entries.size()) - 1;
+            ws.window().refreshFromCore();
+        }
+    } else {
+        ws.state.ParentGr = value;
+        ctx.importGroupId = value;
+    }
+}
+
+// The trimmed name looked up in `ids`, created once per run when missing (a failed
+// creation is remembered as an empty id and not tried again).
+template <class Create>
+QString resolveName(const ImportContext& ctx, int column, DB::LookupList& ids, Create create) {
+    const QString name = RowReader::trim(ctx.ws.table.cell(column, ctx.row));
+    if (name.isEmpty())
+        return {};
+    if (!ids.hasName(name))
+        ids.add(name, create(name));
+    return ids.valueOr(name);
+}
+
+QString sapCell(const ImportContext& ctx, int column) { return ctx.ws.table.cell(column, ctx.row); }
+
+} // namespace
+
+void prepare(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    DB::Connection& db = ws.db;
+    const DB::TUserData& u = ctx.record;
+    chooseRootGroup(ctx);
+    ctx.rootPath.clear();
+    if (ctx.sapColumns()) {
+        DB::LoadSapGroupMap(db);
+        return;
+    }
+    DB::LoadGroupPathMap(db);
+    if (!ws.state.ParentGr.isEmpty())
+        ctx.rootPath = db.lists().GroupPathsById.valueOr(ws.state.ParentGr);
+    DB::LoadPositionList(db);
+    if (u.SchedulesInd >= 0)
+        DB::LoadWorkScheduleList(db);
+    if (u.AcsLevelInd >= 0)
+        DB::LoadAccessLevelMap(db);
+}
+
+void resolveRow(ImportContext& ctx) {
+    DB::Connection& db = ctx.ws.db;
+    DB::LookupLists& lists = db.lists();
+    DB::TUserData& u = ctx.record;
+
+    if (u.SchedulesInd >= 0)
+        u.SchedulesId = resolveName(ctx, u.SchedulesInd, lists.WorkScheduleIds, [&db](const QString& n) {
+            return DB::FindOrCreateWorkSchedule(db, n, QString(), false);
+        });
+    if (u.AcsLevelInd >= 0)
+        u.AcsLevelId = resolveName(ctx, u.AcsLevelInd, lists.AccessLevelIds, [&db](const QString& n) {
+            return DB::InsertAccessLevel(db, n, QString());
+        });
+    if (u.PositionInd >= 0)
+        u.PositionId = resolveName(ctx, u.PositionInd, lists.PositionIds, [&db](const QString& n) {
+            return DB::FindOrCreatePosition(db, n, QString(), false);
+        });
+
+    if (u.GroupInd >= 0) {
+        QString text = RowReader::trim(ctx.ws.table.cell(u.GroupInd, ctx.row));
+        if (text.endsWith(u'&'))
+            text.chop(1);
+        if (!text.isEmpty()) {
+            const QString path = ctx.rootPath.isEmpty() ? text : ctx.rootPath + u'&' + text;
+            if (!lists.GroupIdsByPath.hasName(path))
+                DB::EnsureGroupPath(db, path, u"&"_s);
+            u.Groupid = lists.GroupIdsByPath.valueOr(path);
+        }
+    }
+
+    if (!u.Groupid.isEmpty())
+        return;
+    if (!ctx.importGroupId.isEmpty()) {
+        u.Groupid = ctx.importGroupId;
+    } else if (!u.LASTNAME.isEmpty() || !u.FIRSTNAME.isEmpty() || !u.MIDDLENAME.isEmpty()) {
+        ctx.importGroupId = createImportGroup(ctx);
+        u.Groupid = ctx.importGroupId;
+        DB::LoadGroupPathMap(db);
+    }
+}
+
+bool isSapRow(const ImportContext& ctx) {
+    const DB::TUserData& u = ctx.record;
+    return !ctx.vehicleRun() && ctx.sapColumns() && !sapCell(ctx, u.SapGroupIdInd).isEmpty() &&
+           !sapCell(ctx, u.SapParentGroupIdInd).isEmpty();
+}
+
+void moveSapGroup(ImportContext& ctx) {
+    DB::Connection& db = ctx.ws.db;
+    const DB::LookupLists& lists = db.lists();
+    const DB::TUserData& u = ctx.record;
+    const QString sap = DB::NormalizeDecimalText(sapCell(ctx, u.SapGroupIdInd));
+    const QString parentSap = DB::NormalizeDecimalText(sapCell(ctx, u.SapParentGroupIdInd));
+    const QString group = sap.isEmpty() ? QString() : lists.SapGroupIds.valueOr(sap);
+    const QString parent = parentSap.isEmpty() ? QString() : lists.SapGroupIds.valueOr(parentSap);
+    const QString current = group.isEmpty() ? QString() : lists.SapGroupParents.valueOr(group);
+    if (current == parent)
+        return;
+    DB::SetGroupParent(db, group, parent);
+    if (!parent.isEmpty()) {
+        DB::GroupInheritanceReset reset;
+        reset.deleteWorkSchedules = true;
+        reset.deleteWorkZones = true;
+        reset.inheritWorkSchedules = true;
+        reset.inheritWorkZones = true;
+        DB::ResetGroupInheritance(db, group, reset);
+    }
+}
+
+} // namespace ImportReferences

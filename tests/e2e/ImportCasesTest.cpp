@@ -1,0 +1,195 @@
+// Unattended imports of the real program, one case folder each under
+// fixtures/e2e/import/<case>/:
+//   input.csv | input.xlsx  the data file (copied as staff.<ext>)
+//   settings.ini            [settings] / [ComboInd] lines (UTF-8); the runner adds FilePath,
+//                           the connection string and, with service.txt, the service fields
+//   setup.sql               optional statements run on the sample sandbox first (";" + line break)
+//   service.txt             optional: start `acs-sandbox serve` for the run
+//   log.txt                 lines expected in the log file in this order (others may lie
+//                           between); "~" + text: no line holds that text; a trailing "*"
+//                           matches by prefix
+//   rows.txt                "> SELECT ..." followed by the expected rows, cells joined by "|"
+//   datafile.txt            optional: "kept" or "deleted"
+#include "KordonixDB/Sandbox.h"
+#include "e2e/SandboxService.h"
+#include "shell/IniFile.h"
+#include "shell/Secrets.h"
+#include "support/EndToEnd.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kCases = QStringLiteral(KX_FIXTURES_DIR "/e2e/import");
+
+QString readText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString t = QString::fromUtf8(f.readAll());
+    t.replace(u"\r\n"_s, u"\n"_s);
+    return t;
+}
+
+// Runs fixture SQL on the sandbox file through its own connection.
+class SandboxFile {
+public:
+    explicit SandboxFile(const QString& file) : m_name(u"e2e-"_s + QUuid::createUuid().toString()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+        db.setDatabaseName(file);
+        db.open();
+    }
+    ~SandboxFile() {
+        QSqlDatabase::database(m_name).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QString exec(const QString& sql) {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        return q.exec(sql) ? QString() : q.lastError().text();
+    }
+    QStringList rows(const QString& sql, QString* error) {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        QStringList out;
+        if (!q.exec(sql)) {
+            *error = q.lastError().text();
+            return out;
+        }
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells.append(q.value(i).toString());
+            out.append(cells.join(u'|'));
+        }
+        return out;
+    }
+
+private:
+    QString m_name;
+};
+
+struct ExpectedQuery {
+    QString sql;
+    QStringList rows;
+};
+
+QList<ExpectedQuery> expectedRows(const QString& text) {
+    QList<ExpectedQuery> out;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.startsWith(u"> "_s))
+            out.append({line.mid(2), {}});
+        else if (!line.isEmpty() && !out.isEmpty())
+            out.last().rows.append(line);
+    }
+    return out;
+}
+
+bool lineMatches(const QString& expected, const QString& actual) {
+    if (expected.endsWith(u'*'))
+        return actual.startsWith(expected.chopped(1));
+    return actual == expected;
+}
+
+// Every expected line in order; the first that is missing, or a forbidden one found.
+QString checkLog(const QStringList& log, const QStringList& expected) {
+    int at = 0;
+    for (const QString& e : expected) {
+        if (e.isEmpty())
+            continue;
+        if (e.startsWith(u'~')) {
+            const QString text = e.mid(1);
+            for (const QString& l : log)
+                if (l.contains(text))
+                    return u"unexpected line: "_s + l;
+            continue;
+        }
+        while (at < log.size() && !lineMatches(e, log[at]))
+            ++at;
+        if (at == log.size())
+            return u"missing (in order): "_s + e;
+        ++at;
+    }
+    return {};
+}
+
+class ImportCase : public ::testing::TestWithParam<QString> {};
+
+TEST_P(ImportCase, RunsUnattended) {
+    const QDir dir(kCases + u'/' + GetParam());
+    EndToEnd e;
+    if (qEnvironmentVariableIsSet("KX_E2E_KEEP"))
+        std::fprintf(stderr, "case folder: %s\n", qPrintable(e.folder()));
+    const QString input = QFile::exists(dir.filePath(u"input.xlsx"_s)) ? u"input.xlsx"_s : u"input.csv"_s;
+    const QString data = e.path(u"staff."_s + input.section(u'.', 1));
+    ASSERT_TRUE(QFile::copy(dir.filePath(input), data));
+
+    const QString db = e.path(u"acs.db"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+    if (const QString setup = readText(dir.filePath(u"setup.sql"_s)); !setup.isEmpty()) {
+        SandboxFile sandbox(db);
+        for (const QString& statement : setup.split(u";\n"_s, Qt::SkipEmptyParts)) {
+            if (!statement.trimmed().isEmpty()) {
+                ASSERT_EQ(sandbox.exec(statement), QString()) << statement.toStdString();
+            }
+        }
+    }
+
+    std::unique_ptr<SandboxService> service;
+    QString ini = readText(dir.filePath(u"settings.ini"_s));
+    ini.replace(u"[settings]\n"_s, u"[settings]\nFilePath="_s + data + u'\n');
+    if (QFile::exists(dir.filePath(u"service.txt"_s))) {
+        service = std::make_unique<SandboxService>(e.folder(), db);
+        ASSERT_NE(service->port(), 0) << service->output().constData();
+        ini.replace(u"[settings]\n"_s, u"[settings]\nServerURL=127.0.0.1:"_s + QString::number(service->port()) +
+                                          u"\nLogin="_s + SandboxService::kLogin + u"\nPass="_s +
+                                          Secrets::protect(SandboxService::password()) + u'\n');
+        ini += u"\n[Service]\nCaFile="_s + service->caFile() + u'\n';
+    }
+    e.writeSettings(ini);
+    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+
+    const EndToEnd::Result r = e.run({u"/-a"_s}, 60000);
+    ASSERT_TRUE(r.finished) << r.stdErr.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+
+    const QStringList log = e.logLines();
+    const QString logProblem = checkLog(log, readText(dir.filePath(u"log.txt"_s)).split(u'\n'));
+    EXPECT_TRUE(logProblem.isEmpty()) << logProblem.toStdString() << "\n--- log:\n"
+                                      << log.join(u'\n').toStdString();
+
+    SandboxFile sandbox(db);
+    for (const ExpectedQuery& q : expectedRows(readText(dir.filePath(u"rows.txt"_s)))) {
+        QString error;
+        const QStringList rows = sandbox.rows(q.sql, &error);
+        EXPECT_EQ(error, QString()) << q.sql.toStdString();
+        EXPECT_EQ(rows.join(u'\n').toStdString(), q.rows.join(u'\n').toStdString()) << q.sql.toStdString();
+    }
+    const QString file = readText(dir.filePath(u"datafile.txt"_s)).trimmed();
+    if (file == u"kept"_s) {
+        EXPECT_TRUE(QFile::exists(data));
+    } else if (file == u"deleted"_s) {
+        EXPECT_FALSE(QFile::exists(data));
+    }
+}
+
+QStringList caseNames() {
+    return QDir(kCases).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ImportCase, ::testing::ValuesIn(caseNames()),
+                         [](const ::testing::TestParamInfo<QString>& info) {
+                             QString name = info.param;
+                             name.replace(u'-', u'_');
+                             return name.toStdString();
+                         });
+
+} // namespace
