@@ -32,7 +32,7 @@ measure() {
   local walls=() rsss=()
   for _ in $(seq "$RUNS"); do
     /usr/bin/time -f '%e %M' -o time.out "$@" >/dev/null 2>&1 || true
-    read -r w m < time.out
+    read -r w m < <(tail -n 1 time.out) # a failing command adds a status line first
     walls+=("$w"); rsss+=("$m")
   done
   WALL[$name]=$(printf '%s\n' "${walls[@]}" | sort -g | sed -n "$(( (RUNS + 1) / 2 ))p")
