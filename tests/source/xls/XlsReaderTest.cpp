@@ -95,7 +95,7 @@ std::vector<OracleCase> oracleCases() {
                     // LibreOffice saved the formula without its text result and
                     // recalculates; the reader shows what the file stores.
                     {{1, 0}, u"0"_s}},
-                   4, 4}}; // hidden cell of a merged area stays empty
+                   3, 5}}; // hidden cell of a merged area stays empty
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsOracle, ::testing::ValuesIn(oracleCases()));
@@ -136,12 +136,14 @@ TEST(XlsReader, AnchoredJpegBelongsToTheCellRightOfItsCorner) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->format, u"jpeg"_s);
     EXPECT_EQ(p->bytes, bytesOf(u"photo.jpg"_s)); // the original bytes
-    EXPECT_GT(p->size.width(), 20);
-    EXPECT_GT(p->size.height(), 10);
+    // The anchor laid out on the sheet's grid: column B 71 px (1/256-character widths of
+    // 7 px digits), rows 17 px; from B3 at 726/1024, 57/256 to C5 at 245/1024, 54/256.
+    EXPECT_NEAR(p->size.width(), 38, 1);
+    EXPECT_NEAR(p->size.height(), 34, 1);
     EXPECT_EQ(t.picture(1, 2), nullptr);
-    // The table covers the anchored area (to column D, row 4).
-    EXPECT_GE(t.columnCount(), 4);
-    EXPECT_GE(t.rowCount(), 4);
+    // The table covers the anchored area, to row 5.
+    EXPECT_EQ(t.columnCount(), 3);
+    EXPECT_EQ(t.rowCount(), 5);
 }
 
 } // namespace
