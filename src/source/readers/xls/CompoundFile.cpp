@@ -32,10 +32,11 @@ CompoundFile::CompoundFile(QByteArray bytes) : m_bytes(std::move(bytes)) {
     if ((shift != 9 && shift != 12) || miniShift != 6 || u16(h + 28) != 0xFFFE)
         fail(u"unsupported sector size"_s);
     m_sectorSize = 1 << shift;
-    // The header occupies the first sector; a partial last sector is tolerated.
-    m_sectorCount = quint32((quint64(m_bytes.size()) - quint64(m_sectorSize) + m_sectorSize - 1) /
-                            quint64(m_sectorSize));
-    if (m_bytes.size() < m_sectorSize) m_sectorCount = 0;
+    // The header occupies the first sector; a partial last sector is tolerated by padding
+    // it with zeros, so that every sector below the count is whole.
+    if (const qsizetype rest = m_bytes.size() % m_sectorSize) m_bytes.append(QByteArray(m_sectorSize - rest, '\0'));
+    h = m_bytes.constData();
+    m_sectorCount = m_bytes.size() < m_sectorSize ? 0 : quint32(m_bytes.size() / m_sectorSize - 1);
     const quint32 fatSectors = u32(h + 44);
     const quint32 dirStart = u32(h + 48);
     m_miniCutoff = u32(h + 56);

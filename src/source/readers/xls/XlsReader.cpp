@@ -50,7 +50,7 @@ std::optional<QSize> decodable(const StoredImage& img) {
 class MergedMask {
 public:
     MergedMask(const std::vector<SheetContent::Area>& areas, int rows, int columns)
-        : m_rows(rows), m_words((columns + 63) / 64) {
+        : m_words((columns + 63) / 64) {
         if (areas.empty() || rows <= 0 || columns <= 0) return;
         m_bits.assign(size_t(rows) * size_t(m_words), 0);
         for (const auto& a : areas) {
@@ -66,7 +66,6 @@ public:
     }
 
 private:
-    int m_rows;
     int m_words;
     std::vector<quint64> m_bits;
 };
