@@ -154,12 +154,29 @@ SheetContent Biff8Workbook::readSheet(int index) const {
     Record r;
     if (!rs.next(r) || r.id != rec::Bof) damaged(u"sheet \"%1\" not found"_s.arg(sheet.name));
 
+    // Storage is lazy: the counts start at the format's limits and shrink at the end.
+    WorkingTable& table = out.table;
+    table.resize(kMaxColumns, kMaxRows);
     int maxRow = -1, maxCol = -1;
+    // A row's cells are written rightmost first, so that the row is allocated once at its
+    // width; a later record for the same cell still wins.
+    int bufferedRow = -1;
+    std::vector<std::pair<int, QString>> rowCells;
+    auto flush = [&] {
+        std::stable_sort(rowCells.begin(), rowCells.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (auto& [col, text] : rowCells) table.setCell(col, bufferedRow, std::move(text));
+        rowCells.clear();
+    };
     auto add = [&](int row, int col, QString text) {
         if (col >= kMaxColumns) return;
         maxRow = std::max(maxRow, row);
         maxCol = std::max(maxCol, col);
-        if (!text.isEmpty()) out.cells.push_back({row, col, std::move(text)});
+        if (row != bufferedRow) {
+            flush();
+            bufferedRow = row;
+        }
+        rowCells.emplace_back(col, std::move(text));
     };
     std::vector<int> colWidth(kMaxColumns, -1); // pixels; -1 = default
     std::vector<std::pair<int, int>> rowHeights; // (row, pixels)
@@ -167,7 +184,7 @@ SheetContent Biff8Workbook::readSheet(int index) const {
     int zoom = 100;
     QByteArray drawing;
     quint16 last = 0;
-    qsizetype pendingString = -1; // formula whose text result follows in STRING
+    int pendingRow = -1, pendingCol = -1; // formula whose text result follows in STRING
     int depth = 0;
 
     while (rs.next(r)) {
@@ -237,10 +254,8 @@ SheetContent Biff8Workbook::readSheet(int index) const {
                 switch (quint8(v[0])) {
                 case 0: // text: the STRING record follows
                     add(row, col, {});
-                    if (col < kMaxColumns) {
-                        out.cells.push_back({row, col, {}});
-                        pendingString = qsizetype(out.cells.size()) - 1;
-                    }
+                    pendingRow = row;
+                    pendingCol = col;
                     break;
                 case 1: add(row, col, v[2] ? m_locale.trueText : m_locale.falseText); break;
                 case 2: add(row, col, errorText(quint8(v[2]))); break;
@@ -260,9 +275,9 @@ SheetContent Biff8Workbook::readSheet(int index) const {
                 cr.addSegment(next.data, next.size);
             }
             const QString s = normalizeBreaks(cr.unicodeString());
-            if (pendingString >= 0) {
-                out.cells[size_t(pendingString)].text = s;
-                pendingString = -1;
+            if (pendingRow >= 0) {
+                add(pendingRow, pendingCol, s);
+                pendingRow = -1;
             }
             break;
         }
@@ -320,10 +335,17 @@ SheetContent Biff8Workbook::readSheet(int index) const {
         }
         if (r.id != rec::Formula && r.id != rec::String && r.id != 0x04BC /*SHRFMLA*/ &&
             r.id != 0x0221 /*ARRAY*/ && r.id != 0x0236 /*TABLE*/)
-            pendingString = -1;
+            pendingRow = -1;
     }
-    out.rows = maxRow + 1;
-    out.columns = maxCol + 1;
+    flush();
+    int rows = maxRow + 1, columns = maxCol + 1;
+    // A merged area keeps the value of its top-left cell only.
+    for (const auto& a : out.merged) {
+        const int r2 = std::min(a.row2, maxRow), c2 = std::min(a.col2, maxCol);
+        for (int r = a.row1; r <= r2; ++r)
+            for (int c = a.col1; c <= c2; ++c)
+                if ((r != a.row1 || c != a.col1) && !table.cell(c, r).isEmpty()) table.setCell(c, r, {});
+    }
 
     if (!drawing.isEmpty() && !m_images.empty()) {
         std::sort(rowHeights.begin(), rowHeights.end());
@@ -360,11 +382,12 @@ SheetContent Biff8Workbook::readSheet(int index) const {
             p.width = std::max(1, int(std::lround(w * zoom / 100.0)));
             p.height = std::max(1, int(std::lround(h * zoom / 100.0)));
             p.image = img;
-            out.rows = std::max(out.rows, p.lastRow + 1);
-            out.columns = std::max(out.columns, p.lastCol + 1);
+            rows = std::max(rows, p.lastRow + 1);
+            columns = std::max(columns, p.lastCol + 1);
             out.pictures.push_back(std::move(p));
         }
     }
+    table.resize(columns, rows);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Drawing.h"
 #include "NumberFormat.h"
+#include "source/WorkingTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +15,6 @@ namespace xls {
 
 // A sheet's cells rendered to text, its merged areas and its anchored pictures.
 struct SheetContent {
-    struct Cell { int row, col; QString text; };
     struct Area { int row1, row2, col1, col2; };
     struct Picture {
         int row, col;              // the cell the picture belongs to
@@ -22,8 +22,9 @@ struct SheetContent {
         int width, height;         // displayed size in pixels, zoom applied
         StoredImage image;
     };
-    int rows = 0, columns = 0;     // last used row and column (1-based counts)
-    std::vector<Cell> cells;       // in record order; a later record for a cell wins
+    // The cells at (column, row) from (0, 0), counted to the last used row and column and
+    // grown to hold the pictures' areas; the hidden cells of merged areas left empty.
+    WorkingTable table;
     std::vector<Area> merged;
     std::vector<Picture> pictures;
 };

@@ -2,8 +2,10 @@
 
 #include <QDate>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -27,36 +29,46 @@ struct Decimal {
         Decimal d;
         if (!(v > 0) || !std::isfinite(v)) return d;
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.14e", v);
-        QByteArray digits;
+        const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+        char digits[24];
+        int n = 0;
         const char* p = buf;
-        for (; *p && *p != 'e'; ++p)
-            if (*p >= '0' && *p <= '9') digits.append(*p);
-        int exp = *p == 'e' ? std::atoi(p + 1) : 0;
+        for (; p < res.ptr && *p != 'e'; ++p)
+            if (*p >= '0' && *p <= '9' && n < 23) digits[n++] = *p;
+        int exp = 0;
+        if (p < res.ptr && *p == 'e') std::from_chars(p + 1 + (p[1] == '+'), res.ptr, exp);
         int point = exp + 1;
         const int keep = point + decimals;
         if (keep < 0) return d;
-        if (keep < digits.size()) {
+        int first = 0; // index of the first digit kept (a carry may add one in front)
+        char carried[25];
+        if (keep < n) {
             const bool up = digits[keep] >= '5';
-            digits.truncate(keep);
+            n = keep;
             if (up) {
-                int i = keep - 1;
+                int i = n - 1;
                 for (; i >= 0; --i) {
                     if (digits[i] == '9') digits[i] = '0';
                     else { digits[i] = char(digits[i] + 1); break; }
                 }
-                if (i < 0) { digits.prepend('1'); ++point; }
+                if (i < 0) { carried[0] = '1'; first = -1; ++point; }
             }
+        }
+        const char* src = digits;
+        if (first < 0) {
+            memcpy(carried + 1, digits, size_t(n));
+            src = carried;
+            ++n;
         }
         // Leading zeros (a value below 1) become a negative point position.
         int lead = 0;
-        while (lead < digits.size() && digits[lead] == '0') ++lead;
-        digits.remove(0, lead);
+        while (lead < n && src[lead] == '0') ++lead;
         point -= lead;
         // Trailing zeros carry nothing.
-        while (!digits.isEmpty() && digits.endsWith('0')) digits.chop(1);
-        if (digits.isEmpty()) return d;
-        d.digits = digits;
+        int end = n;
+        while (end > lead && src[end - 1] == '0') --end;
+        if (end == lead) return d;
+        d.digits = QByteArray(src + lead, end - lead);
         d.intDigits = point;
         return d;
     }
@@ -499,7 +511,11 @@ QString NumberFormat::formatText(const QString& text) const {
 }
 
 QString NumberFormat::number(const Section& s, double v, const FormatLocale& loc) const {
-    std::vector<const Token*> intPart, fracPart, expPart, prefix;
+    // Scratch lists reused across calls: rendering runs once per cell.
+    thread_local std::vector<const Token*> intPart, fracPart, expPart;
+    intPart.clear();
+    fracPart.clear();
+    expPart.clear();
     const Token* expTok = nullptr;
     const Token* slash = nullptr;
     bool point = false;
@@ -695,6 +711,7 @@ QString NumberFormat::general(double v, const FormatLocale& loc) {
     if (std::isinf(v)) return u"#NUM!"_s;
     if (v == 0) return u"0"_s;
     const double a = std::fabs(v);
+    if (a < 1e15 && a == std::floor(a)) return QString::number(qint64(v));
     QString out;
     if (a >= 1e15 || a < 1e-9) {
         char buf[40];

@@ -10,6 +10,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -46,46 +47,23 @@ std::optional<QSize> decodable(const StoredImage& img) {
     return image.size();
 }
 
-// Marks the merged cells other than each area's top-left one, inside rows x columns.
-class MergedMask {
-public:
-    MergedMask(const std::vector<SheetContent::Area>& areas, int rows, int columns)
-        : m_words((columns + 63) / 64) {
-        if (areas.empty() || rows <= 0 || columns <= 0) return;
-        m_bits.assign(size_t(rows) * size_t(m_words), 0);
-        for (const auto& a : areas) {
-            const int r2 = std::min(a.row2, rows - 1), c2 = std::min(a.col2, columns - 1);
-            for (int r = a.row1; r <= r2; ++r)
-                for (int c = a.col1; c <= c2; ++c)
-                    if (r != a.row1 || c != a.col1) m_bits[size_t(r) * m_words + size_t(c / 64)] |= 1ull << (c % 64);
-        }
-    }
-    bool covered(int row, int col) const {
-        if (m_bits.empty()) return false;
-        return (m_bits[size_t(row) * m_words + size_t(col / 64)] >> (col % 64)) & 1;
-    }
-
-private:
-    int m_words;
-    std::vector<quint64> m_bits;
-};
-
 } // namespace
 
-QStringList sheetNamesFromBytes(const QByteArray& file) {
+QStringList sheetNamesFromBytes(QByteArray file) {
     const FormatLocale locale;
-    return Biff8Workbook(workbookStream(file), locale).sheetNames();
+    QByteArray stream = workbookStream(file);
+    file = QByteArray();
+    return Biff8Workbook(std::move(stream), locale).sheetNames();
 }
 
-void importFromBytes(const QByteArray& file, int sheetNumber, WorkingTable& table) {
+void importFromBytes(QByteArray file, int sheetNumber, WorkingTable& table) {
     const FormatLocale locale;
-    const Biff8Workbook wb(workbookStream(file), locale);
+    QByteArray stream = workbookStream(file);
+    file = QByteArray();
+    const Biff8Workbook wb(std::move(stream), locale);
     SheetContent sheet = wb.readSheet(std::max(sheetNumber, 1) - 1);
 
-    const MergedMask mask(sheet.merged, sheet.rows, sheet.columns);
-    table.resize(sheet.columns, sheet.rows);
-    for (auto& c : sheet.cells)
-        if (!mask.covered(c.row, c.col)) table.setCell(c.col, c.row, std::move(c.text));
+    table = std::move(sheet.table);
     for (auto& p : sheet.pictures) {
         if (!decodable(p.image)) continue;
         table.setPicture(p.col, p.row, CellPicture{p.image.bytes, p.image.format, QSize(p.width, p.height)});

@@ -19,7 +19,8 @@ QStringList LoadSheetNames(const QString& path);
 void XLSImport(const QString& path, int sheetNumber, WorkingTable& table);
 
 namespace xls {
-// The same from the bytes of a file (tests, fuzzing).
-QStringList sheetNamesFromBytes(const QByteArray& file);
-void importFromBytes(const QByteArray& file, int sheetNumber, WorkingTable& table);
+// The same from the bytes of a file (tests, fuzzing); the file's bytes are released as soon
+// as the workbook stream is out of them.
+QStringList sheetNamesFromBytes(QByteArray file);
+void importFromBytes(QByteArray file, int sheetNumber, WorkingTable& table);
 } // namespace xls
