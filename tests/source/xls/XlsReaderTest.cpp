@@ -95,7 +95,7 @@ std::vector<OracleCase> oracleCases() {
                     // LibreOffice saved the formula without its text result and
                     // recalculates; the reader shows what the file stores.
                     {{1, 0}, u"0"_s}},
-                   3, 5}}; // hidden cell of a merged area stays empty
+                   3, 9}}; // hidden cell of a merged area stays empty
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsOracle, ::testing::ValuesIn(oracleCases()));
@@ -141,9 +141,19 @@ TEST(XlsReader, AnchoredJpegBelongsToTheCellRightOfItsCorner) {
     EXPECT_NEAR(p->size.width(), 38, 1);
     EXPECT_NEAR(p->size.height(), 34, 1);
     EXPECT_EQ(t.picture(1, 2), nullptr);
-    // The table covers the anchored area, to row 5.
+    // The table covers the anchored areas, to row 9.
     EXPECT_EQ(t.columnCount(), 3);
-    EXPECT_EQ(t.rowCount(), 5);
+    EXPECT_EQ(t.rowCount(), 9);
+}
+
+TEST(XlsReader, PictureInTheLowerHalfOfARowBelongsToTheRowBelow) {
+    WorkingTable t;
+    XLSImport(fixture(u"lo_pictures.xls"_s), 1, t);
+    EXPECT_EQ(t.picture(0, 6), nullptr);
+    const CellPicture* p = t.picture(0, 7);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->format, u"png"_s);
+    EXPECT_EQ(p->bytes, bytesOf(u"photo.png"_s));
 }
 
 } // namespace
