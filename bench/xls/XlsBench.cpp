@@ -5,7 +5,6 @@
 #include "source/readers/xls/XlsReader.h"
 
 #include <QFile>
-
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +24,8 @@ BENCHMARK(ImportFixture);
 static void Render(benchmark::State& state, const char* code, double value) {
     const xls::FormatLocale ru(QLocale(QLocale::Russian, QLocale::Russia));
     const xls::NumberFormat f(QString::fromUtf8(code), ru);
-    for (auto _ : state) benchmark::DoNotOptimize(f.format(value, false, ru));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.format(value, false, ru));
 }
 BENCHMARK_CAPTURE(Render, date, "dd.mm.yyyy", 45000.0);
 BENCHMARK_CAPTURE(Render, money, "#,##0.00", 123456.789);

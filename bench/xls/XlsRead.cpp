@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -27,7 +26,10 @@ int main(int argc, char** argv) {
     for (int r = 0; r < table.rowCount(); ++r)
         for (int c = 0; c < table.columnCount(); ++c) {
             const QString s = table.cell(c, r);
-            if (!s.isEmpty()) { ++cells; chars += s.size(); }
+            if (!s.isEmpty()) {
+                ++cells;
+                chars += s.size();
+            }
         }
     std::fprintf(stderr, "rows %d cells %lld chars %lld\n", table.rowCount(), cells, chars);
     return 0;

@@ -5,7 +5,6 @@
 #include "source/readers/xls/XlsReader.h"
 
 #include <QByteArray>
-
 #include <cstddef>
 #include <cstdint>
 

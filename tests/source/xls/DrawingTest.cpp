@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QtEndian>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +36,8 @@ QByteArray store(const QByteArray& blip) {
 }
 
 TEST(Drawing, DibBecomesABitmapFile) {
-    const QByteArray blip = record(0x7A80, 0xF01F, QByteArray(16, '\x11') + QByteArray(1, '\xFF') + dib());
+    const QByteArray blip =
+        record(0x7A80, 0xF01F, QByteArray(16, '\x11') + QByteArray(1, '\xFF') + dib());
     const auto images = xls::readPictureStore(store(blip));
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].format, u"bmp"_s);

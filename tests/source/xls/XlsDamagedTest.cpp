@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -46,7 +45,8 @@ QByteArray hugeStreamSize() {
     QByteArray b = staff();
     const quint32 dir = qFromLittleEndian<quint32>(b.constData() + 48);
     char* entries = b.data() + 512 + dir * 512;
-    for (int e = 1; e < 4; ++e) qToLittleEndian<quint32>(0x7FFFFFF0u, entries + 128 * e + 120);
+    for (int e = 1; e < 4; ++e)
+        qToLittleEndian<quint32>(0x7FFFFFF0u, entries + 128 * e + 120);
     return b;
 }
 
@@ -66,7 +66,8 @@ TEST_P(XlsDamaged, ClearErrorAndNoCells) {
         xls::importFromBytes(d.make(), 1, t);
         FAIL() << "no error for " << d.name;
     } catch (const ReaderError& e) {
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8(d.message))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(d.message)))
+            << e.message().toStdString();
     }
     EXPECT_EQ(t.rowCount(), 2);
     EXPECT_EQ(t.cell(0, 0), QString());
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, XlsDamaged,
     ::testing::Values(
         Damaged{"empty", [] { return QByteArray(); }, "Not an Excel 97-2003 workbook"},
-        Damaged{"xlsx renamed", [] { return QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) + QByteArray(600, 'x'); },
+        Damaged{"xlsx renamed",
+                [] { return QByteArray("PK\x03\x04\x14\x00\x06\x00", 8) + QByteArray(600, 'x'); },
                 "Not an Excel 97-2003 workbook"},
         Damaged{"text", [] { return QByteArray(2000, 'a'); }, "Not an Excel 97-2003 workbook"},
         Damaged{"truncated", [] { return staff().left(3000); }, "Damaged"},

@@ -1,21 +1,22 @@
 // Fixture workbooks read through the reader and compared with the text LibreOffice shows
 // for them (ru-RU), except where the reader follows the spreadsheet; see make_fixtures.sh.
+#include "source/readers/xls/XlsReader.h"
+
 #include "source/WorkingTable.h"
 #include "source/readers/ReaderError.h"
-#include "source/readers/xls/XlsReader.h"
 
 #include <QFile>
 #include <QStringList>
-
 #include <gtest/gtest.h>
-
 #include <map>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString fixture(const QString& name) { return QStringLiteral(KX_FIXTURES_DIR "/xls/") + name; }
+QString fixture(const QString& name) {
+    return QStringLiteral(KX_FIXTURES_DIR "/xls/") + name;
+}
 
 QByteArray bytesOf(const QString& name) {
     QFile f(fixture(name));
@@ -33,15 +34,35 @@ std::vector<QStringList> readCsv(const QString& name) {
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') { field += c; ++i; }
-            else if (c == u'"') quoted = false;
-            else field += c;
-        } else if (c == u'"') { quoted = true; any = true; }
-        else if (c == u',') { row << field; field.clear(); any = true; }
-        else if (c == u'\n') { row << field; rows.push_back(row); row.clear(); field.clear(); any = false; }
-        else { field += c; any = true; }
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == u'"') {
+            quoted = true;
+            any = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+            any = true;
+        } else if (c == u'\n') {
+            row << field;
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
     }
-    if (any) { row << field; rows.push_back(row); }
+    if (any) {
+        row << field;
+        rows.push_back(row);
+    }
     return rows;
 }
 
@@ -63,11 +84,13 @@ TEST_P(XlsOracle, CellsAsShown) {
     const auto expected = readCsv(QString::fromUtf8(c.csv));
     ASSERT_EQ(table.rowCount(), c.rows >= 0 ? c.rows : int(expected.size()));
     for (int r = 0; r < int(expected.size()); ++r) {
-        ASSERT_EQ(table.columnCount(), c.columns >= 0 ? c.columns : expected[r].size()) << "row " << r;
+        ASSERT_EQ(table.columnCount(), c.columns >= 0 ? c.columns : expected[r].size())
+            << "row " << r;
         for (int col = 0; col < int(expected[r].size()); ++col) {
             QString want = expected[r][col];
             want.replace(u"\n"_s, u"\r\n"_s);
-            if (auto it = c.spreadsheet.find({col, r}); it != c.spreadsheet.end()) want = it->second;
+            if (auto it = c.spreadsheet.find({col, r}); it != c.spreadsheet.end())
+                want = it->second;
             EXPECT_EQ(table.cell(col, r).toStdString(), want.toStdString())
                 << "cell (" << col << ", " << r << ")";
         }
@@ -76,26 +99,33 @@ TEST_P(XlsOracle, CellsAsShown) {
 
 std::vector<OracleCase> oracleCases() {
     return {
-        OracleCase{"formats.xls", 1, "formats-Форматы.csv",
+        OracleCase{"formats.xls",
+                   1,
+                   "formats-Форматы.csv",
                    {
-                       {{0, 6}, u"1E+20"_s},     // the spreadsheet's two-digit exponent
-                       {{0, 18}, u"12,"_s},      // "#.##": the decimal point always shows
+                       {{0, 6}, u"1E+20"_s},              // the spreadsheet's two-digit exponent
+                       {{0, 18}, u"12,"_s},               // "#.##": the decimal point always shows
                        {{0, 56}, u" 1\u00a0234,50   "_s}, // '*' fill adds nothing
                        {{0, 57}, u" -     "_s},
-                       {{0, 71}, u"6:00:00 AM"_s}, // built-in 19 is h:mm:ss AM/PM
-                       {{0, 81}, u"01.01.1900"_s}, // day 1 of the 1900 system
+                       {{0, 71}, u"6:00:00 AM"_s},              // built-in 19 is h:mm:ss AM/PM
+                       {{0, 81}, u"01.01.1900"_s},              // day 1 of the 1900 system
                        {{0, 83}, u"среда, 15 марта 2023 г."_s}, // the system's long date
                    }},
-        OracleCase{"staff.xls", 1, "staff-Сотрудники.csv",
+        OracleCase{"staff.xls",
+                   1,
+                   "staff-Сотрудники.csv",
                    {{{0, 5}, u"ИСТИНА"_s}}}, // a logical value shows as such
         OracleCase{"staff.xls", 2, "staff-Отдел.csv", {}},
         OracleCase{"dates1904.xls", 0, "dates1904-1904.csv", {}},
-        OracleCase{"lo_pictures.xls", 1, "lo_pictures-Фото.csv",
+        OracleCase{"lo_pictures.xls",
+                   1,
+                   "lo_pictures-Фото.csv",
                    {{{2, 1}, QString()}, // a hidden cell of a merged area stays empty
-                    // LibreOffice saved the formula without its text result and
-                    // recalculates; the reader shows what the file stores.
+                                         // LibreOffice saved the formula without its text result
+                                         // and recalculates; the reader shows what the file stores.
                     {{1, 0}, u"0"_s}},
-                   3, 9}}; // hidden cell of a merged area stays empty
+                   3,
+                   9}}; // hidden cell of a merged area stays empty
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, XlsOracle, ::testing::ValuesIn(oracleCases()));

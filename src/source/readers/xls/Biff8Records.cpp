@@ -6,7 +6,9 @@ using namespace Qt::StringLiterals;
 
 namespace xls {
 namespace {
-[[noreturn]] void truncated() { throw ReaderError(u"Damaged Excel 97-2003 workbook: truncated record"_s); }
+[[noreturn]] void truncated() {
+    throw ReaderError(u"Damaged Excel 97-2003 workbook: truncated record"_s);
+}
 } // namespace
 
 double rkValue(quint32 rk) {
@@ -21,16 +23,19 @@ double rkValue(quint32 rk) {
 }
 
 bool RecordStream::next(Record& r) {
-    if (!peek(r)) return false;
+    if (!peek(r))
+        return false;
     m_pos += 4 + r.size;
     return true;
 }
 
 bool RecordStream::peek(Record& r) const {
-    if (m_pos < 0 || m_pos + 4 > m_stream.size()) return false;
+    if (m_pos < 0 || m_pos + 4 > m_stream.size())
+        return false;
     const char* h = m_stream.constData() + m_pos;
     const int size = le16(h + 2);
-    if (m_pos + 4 + size > m_stream.size()) return false;
+    if (m_pos + 4 + size > m_stream.size())
+        return false;
     r.id = le16(h);
     r.size = size;
     r.data = h + 4;
@@ -39,14 +44,21 @@ bool RecordStream::peek(Record& r) const {
 }
 
 void ContinuedReader::ensure() {
-    while (m_seg < m_segs.size() && m_pos >= m_segs[m_seg].size) { ++m_seg; m_pos = 0; }
-    if (m_seg >= m_segs.size()) truncated();
+    while (m_seg < m_segs.size() && m_pos >= m_segs[m_seg].size) {
+        ++m_seg;
+        m_pos = 0;
+    }
+    if (m_seg >= m_segs.size())
+        truncated();
 }
 
 bool ContinuedReader::atEnd() const {
     size_t s = m_seg;
     int p = m_pos;
-    while (s < m_segs.size() && p >= m_segs[s].size) { ++s; p = 0; }
+    while (s < m_segs.size() && p >= m_segs[s].size) {
+        ++s;
+        p = 0;
+    }
     return s >= m_segs.size();
 }
 
@@ -79,8 +91,10 @@ QString ContinuedReader::unicodeString(bool shortCount) {
     quint8 flags = u8();
     int runs = 0;
     quint32 ext = 0;
-    if (flags & 0x08) runs = u16();
-    if (flags & 0x04) ext = u32();
+    if (flags & 0x08)
+        runs = u16();
+    if (flags & 0x04)
+        ext = u32();
     QString out;
     out.reserve(cch);
     int left = cch;
@@ -95,14 +109,16 @@ QString ContinuedReader::unicodeString(bool shortCount) {
         const Seg& s = m_segs[m_seg];
         const bool wide = flags & 1;
         const int avail = (s.size - m_pos) / (wide ? 2 : 1);
-        if (avail == 0) truncated();
+        if (avail == 0)
+            truncated();
         const int take = qMin(avail, left);
         const char* p = s.data + m_pos;
         if (wide) {
             const qsizetype at = out.size();
             out.resize(at + take);
             QChar* dst = out.data() + at;
-            for (int i = 0; i < take; ++i) dst[i] = QChar(le16(p + 2 * i));
+            for (int i = 0; i < take; ++i)
+                dst[i] = QChar(le16(p + 2 * i));
         } else {
             out.append(QLatin1StringView(p, take));
         }
@@ -115,7 +131,8 @@ QString ContinuedReader::unicodeString(bool shortCount) {
 
 QString readUnicodeString(const char* data, int size, int& pos, bool shortCount) {
     ContinuedReader r;
-    if (pos < 0 || pos > size) truncated();
+    if (pos < 0 || pos > size)
+        truncated();
     r.addSegment(data + pos, size - pos);
     // The reader counts from the start of the one segment.
     const QString s = r.unicodeString(shortCount);
@@ -128,8 +145,14 @@ QString readUnicodeString(const char* data, int size, int& pos, bool shortCount)
         used = (shortCount ? 1 : 2) + 1;
         int runs = 0;
         quint32 ext = 0;
-        if (flags & 0x08) { runs = probe.u16(); used += 2; }
-        if (flags & 0x04) { ext = probe.u32(); used += 4; }
+        if (flags & 0x08) {
+            runs = probe.u16();
+            used += 2;
+        }
+        if (flags & 0x04) {
+            ext = probe.u32();
+            used += 4;
+        }
         used += cch * ((flags & 1) ? 2 : 1) + runs * 4 + int(ext);
     }
     pos += used;

@@ -2,9 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <QtEndian>
-
 #include <vector>
 
 namespace xls {
@@ -21,8 +19,12 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, Filepass = 0x002F, DateMode = 
                   Rk = 0x027E, Format = 0x041E, Bof = 0x0809;
 }
 
-inline quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
-inline quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
+inline quint16 le16(const char* p) {
+    return qFromLittleEndian<quint16>(p);
+}
+inline quint32 le32(const char* p) {
+    return qFromLittleEndian<quint32>(p);
+}
 inline double leDouble(const char* p) {
     const quint64 bits = qFromLittleEndian<quint64>(p);
     double d;
@@ -68,7 +70,10 @@ public:
     QString unicodeString(bool shortCount = false);
 
 private:
-    struct Seg { const char* data; int size; };
+    struct Seg {
+        const char* data;
+        int size;
+    };
     void ensure();
     std::vector<Seg> m_segs;
     size_t m_seg = 0;

@@ -19,12 +19,14 @@ constexpr int kMaxColumns = 256;
 }
 
 void need(const Record& r, int size) {
-    if (r.size < size) damaged(u"record 0x%1 too short"_s.arg(uint(r.id), 4, 16, QChar(u'0')));
+    if (r.size < size)
+        damaged(u"record 0x%1 too short"_s.arg(uint(r.id), 4, 16, QChar(u'0')));
 }
 
 // Line breaks inside a cell become CR LF.
 QString normalizeBreaks(QString s) {
-    if (!s.contains(u'\n') && !s.contains(u'\r')) return s;
+    if (!s.contains(u'\n') && !s.contains(u'\r'))
+        return s;
     s.replace(u"\r\n"_s, u"\n"_s);
     s.replace(u'\r', u'\n');
     s.replace(u"\n"_s, u"\r\n"_s);
@@ -33,39 +35,53 @@ QString normalizeBreaks(QString s) {
 
 QString errorText(quint8 code) {
     switch (code) {
-    case 0x00: return u"#NULL!"_s;
-    case 0x07: return u"#DIV/0!"_s;
-    case 0x0F: return u"#VALUE!"_s;
-    case 0x17: return u"#REF!"_s;
-    case 0x1D: return u"#NAME?"_s;
-    case 0x24: return u"#NUM!"_s;
-    case 0x2A: return u"#N/A"_s;
-    default: return u"#N/A"_s;
+    case 0x00:
+        return u"#NULL!"_s;
+    case 0x07:
+        return u"#DIV/0!"_s;
+    case 0x0F:
+        return u"#VALUE!"_s;
+    case 0x17:
+        return u"#REF!"_s;
+    case 0x1D:
+        return u"#NAME?"_s;
+    case 0x24:
+        return u"#NUM!"_s;
+    case 0x2A:
+        return u"#N/A"_s;
+    default:
+        return u"#N/A"_s;
     }
 }
 
 } // namespace
 
 Biff8Workbook::Biff8Workbook(QByteArray stream, const FormatLocale& locale)
-    : m_stream(std::move(stream)), m_locale(locale), m_general(std::make_unique<NumberFormat>(u"General"_s)) {
+    : m_stream(std::move(stream)), m_locale(locale),
+      m_general(std::make_unique<NumberFormat>(u"General"_s)) {
     RecordStream rs(m_stream, 0);
     Record r;
     if (!rs.next(r) || r.id != rec::Bof || r.size < 4)
         throw ReaderError(u"Not an Excel 97-2003 workbook (no BIFF8 workbook stream)"_s);
     if (le16(r.data) != 0x0600)
-        throw ReaderError(u"Not an Excel 97-2003 workbook (BIFF version 0x%1 is not supported)"_s
-                              .arg(uint(le16(r.data)), 4, 16, QChar(u'0')));
-    if (le16(r.data + 2) != 0x0005) damaged(u"the workbook globals are missing"_s);
+        throw ReaderError(
+            u"Not an Excel 97-2003 workbook (BIFF version 0x%1 is not supported)"_s.arg(
+                uint(le16(r.data)), 4, 16, QChar(u'0')));
+    if (le16(r.data + 2) != 0x0005)
+        damaged(u"the workbook globals are missing"_s);
 
     QByteArray drawingGroup;
     quint16 last = 0;
     ContinuedReader sst;
     bool inSst = false;
     while (rs.next(r)) {
-        if (r.id == rec::Eof) break;
+        if (r.id == rec::Eof)
+            break;
         if (r.id == rec::Continue) {
-            if (inSst) sst.addSegment(r.data, r.size);
-            else if (last == rec::DrawingGroup) drawingGroup.append(r.data, r.size);
+            if (inSst)
+                sst.addSegment(r.data, r.size);
+            else if (last == rec::DrawingGroup)
+                drawingGroup.append(r.data, r.size);
             continue;
         }
         inSst = false;
@@ -107,8 +123,10 @@ Biff8Workbook::Biff8Workbook(QByteArray stream, const FormatLocale& locale)
         }
     }
     // The shared strings, read after all their CONTINUE parts are known.
-    while (!sst.atEnd()) m_sst.push_back(normalizeBreaks(sst.unicodeString()));
-    if (!drawingGroup.isEmpty()) m_images = readPictureStore(drawingGroup);
+    while (!sst.atEnd())
+        m_sst.push_back(normalizeBreaks(sst.unicodeString()));
+    if (!drawingGroup.isEmpty())
+        m_images = readPictureStore(drawingGroup);
     m_xfCache.assign(m_xfFormat.size(), nullptr);
 }
 
@@ -116,23 +134,32 @@ Biff8Workbook::~Biff8Workbook() = default;
 
 QStringList Biff8Workbook::sheetNames() const {
     QStringList out;
-    for (const Sheet& s : m_sheets) out << s.name;
+    for (const Sheet& s : m_sheets)
+        out << s.name;
     return out;
 }
 
 const NumberFormat& Biff8Workbook::formatOfXf(int xf) const {
-    if (xf < 0 || xf >= int(m_xfCache.size())) return *m_general;
-    if (const NumberFormat* f = m_xfCache[xf]) return *f;
+    if (xf < 0 || xf >= int(m_xfCache.size()))
+        return *m_general;
+    if (const NumberFormat* f = m_xfCache[xf])
+        return *f;
     const int id = m_xfFormat[xf];
     const NumberFormat* found = nullptr;
     for (const auto& [fid, f] : m_formats)
-        if (fid == id) { found = f.get(); break; }
+        if (fid == id) {
+            found = f.get();
+            break;
+        }
     if (!found) {
         QString code;
         for (const auto& [fid, c] : m_formatCodes)
-            if (fid == id) code = c; // the last definition wins
-        if (code.isEmpty()) code = builtinFormatCode(id, m_locale);
-        if (code.isEmpty()) code = u"General"_s;
+            if (fid == id)
+                code = c; // the last definition wins
+        if (code.isEmpty())
+            code = builtinFormatCode(id, m_locale);
+        if (code.isEmpty())
+            code = u"General"_s;
         m_formats.emplace_back(id, std::make_unique<NumberFormat>(code, m_locale));
         found = m_formats.back().second.get();
     }
@@ -149,10 +176,12 @@ SheetContent Biff8Workbook::readSheet(int index) const {
     if (index < 0 || index >= int(m_sheets.size()))
         throw ReaderError(u"The workbook has no sheet %1"_s.arg(index + 1));
     const Sheet& sheet = m_sheets[index];
-    if (sheet.offset >= quint32(m_stream.size())) damaged(u"sheet position outside the stream"_s);
+    if (sheet.offset >= quint32(m_stream.size()))
+        damaged(u"sheet position outside the stream"_s);
     RecordStream rs(m_stream, qsizetype(sheet.offset));
     Record r;
-    if (!rs.next(r) || r.id != rec::Bof) damaged(u"sheet \"%1\" not found"_s.arg(sheet.name));
+    if (!rs.next(r) || r.id != rec::Bof)
+        damaged(u"sheet \"%1\" not found"_s.arg(sheet.name));
 
     // Storage is lazy: the counts start at the format's limits and shrink at the end.
     WorkingTable& table = out.table;
@@ -165,11 +194,13 @@ SheetContent Biff8Workbook::readSheet(int index) const {
     auto flush = [&] {
         std::stable_sort(rowCells.begin(), rowCells.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (auto& [col, text] : rowCells) table.setCell(col, bufferedRow, std::move(text));
+        for (auto& [col, text] : rowCells)
+            table.setCell(col, bufferedRow, std::move(text));
         rowCells.clear();
     };
     auto add = [&](int row, int col, QString text) {
-        if (col >= kMaxColumns) return;
+        if (col >= kMaxColumns)
+            return;
         maxRow = std::max(maxRow, row);
         maxCol = std::max(maxCol, col);
         if (row != bufferedRow) {
@@ -178,7 +209,7 @@ SheetContent Biff8Workbook::readSheet(int index) const {
         }
         rowCells.emplace_back(col, std::move(text));
     };
-    std::vector<int> colWidth(kMaxColumns, -1); // pixels; -1 = default
+    std::vector<int> colWidth(kMaxColumns, -1);  // pixels; -1 = default
     std::vector<std::pair<int, int>> rowHeights; // (row, pixels)
     int defaultColPx = 64, defaultRowPx = 17;
     int zoom = 100;
@@ -188,11 +219,20 @@ SheetContent Biff8Workbook::readSheet(int index) const {
     int depth = 0;
 
     while (rs.next(r)) {
-        if (r.id == rec::Bof) { ++depth; continue; } // an embedded chart: skipped
-        if (r.id == rec::Eof) { if (depth-- == 0) break; continue; }
-        if (depth > 0) continue;
+        if (r.id == rec::Bof) {
+            ++depth;
+            continue;
+        } // an embedded chart: skipped
+        if (r.id == rec::Eof) {
+            if (depth-- == 0)
+                break;
+            continue;
+        }
+        if (depth > 0)
+            continue;
         if (r.id == rec::Continue) {
-            if (last == rec::Drawing) drawing.append(r.data, r.size);
+            if (last == rec::Drawing)
+                drawing.append(r.data, r.size);
             continue;
         }
         last = r.id;
@@ -203,7 +243,8 @@ SheetContent Biff8Workbook::readSheet(int index) const {
             break;
         case rec::Rk:
             need(r, 10);
-            add(le16(r.data), le16(r.data + 2), render(rkValue(le32(r.data + 6)), le16(r.data + 4)));
+            add(le16(r.data), le16(r.data + 2),
+                render(rkValue(le32(r.data + 6)), le16(r.data + 4)));
             break;
         case rec::MulRk: {
             need(r, 6);
@@ -211,13 +252,15 @@ SheetContent Biff8Workbook::readSheet(int index) const {
             const int first = le16(r.data + 2);
             const int n = (r.size - 6) / 6;
             for (int i = 0; i < n; ++i)
-                add(row, first + i, render(rkValue(le32(r.data + 4 + 6 * i + 2)), le16(r.data + 4 + 6 * i)));
+                add(row, first + i,
+                    render(rkValue(le32(r.data + 4 + 6 * i + 2)), le16(r.data + 4 + 6 * i)));
             break;
         }
         case rec::LabelSst: {
             need(r, 10);
             const quint32 i = le32(r.data + 6);
-            if (i >= m_sst.size()) damaged(u"string index out of range"_s);
+            if (i >= m_sst.size())
+                damaged(u"string index out of range"_s);
             add(le16(r.data), le16(r.data + 2), formatOfXf(le16(r.data + 4)).formatText(m_sst[i]));
             break;
         }
@@ -233,7 +276,9 @@ SheetContent Biff8Workbook::readSheet(int index) const {
             need(r, 8);
             const quint8 v = quint8(r.data[6]);
             add(le16(r.data), le16(r.data + 2),
-                r.data[7] ? errorText(v) : v ? m_locale.trueText : m_locale.falseText);
+                r.data[7] ? errorText(v)
+                : v       ? m_locale.trueText
+                          : m_locale.falseText);
             break;
         }
         case rec::Blank:
@@ -243,7 +288,8 @@ SheetContent Biff8Workbook::readSheet(int index) const {
         case rec::MulBlank: {
             need(r, 6);
             const int n = (r.size - 6) / 2;
-            for (int i = 0; i < n; ++i) add(le16(r.data), le16(r.data + 2) + i, {});
+            for (int i = 0; i < n; ++i)
+                add(le16(r.data), le16(r.data + 2) + i, {});
             break;
         }
         case rec::Formula: {
@@ -257,9 +303,15 @@ SheetContent Biff8Workbook::readSheet(int index) const {
                     pendingRow = row;
                     pendingCol = col;
                     break;
-                case 1: add(row, col, v[2] ? m_locale.trueText : m_locale.falseText); break;
-                case 2: add(row, col, errorText(quint8(v[2]))); break;
-                default: add(row, col, {}); break;
+                case 1:
+                    add(row, col, v[2] ? m_locale.trueText : m_locale.falseText);
+                    break;
+                case 2:
+                    add(row, col, errorText(quint8(v[2])));
+                    break;
+                default:
+                    add(row, col, {});
+                    break;
                 }
             } else {
                 add(row, col, render(leDouble(v), xf));
@@ -288,7 +340,8 @@ SheetContent Biff8Workbook::readSheet(int index) const {
                 const char* p = r.data + 2 + 8 * i;
                 SheetContent::Area a{le16(p), le16(p + 2), le16(p + 4), le16(p + 6)};
                 if (a.row1 <= a.row2 && a.col1 <= a.col2 && a.col1 < kMaxColumns)
-                    out.merged.push_back({a.row1, a.row2, a.col1, std::min(a.col2, kMaxColumns - 1)});
+                    out.merged.push_back(
+                        {a.row1, a.row2, a.col1, std::min(a.col2, kMaxColumns - 1)});
             }
             break;
         }
@@ -321,11 +374,13 @@ SheetContent Biff8Workbook::readSheet(int index) const {
             defaultRowPx = int(std::lround((le16(r.data + 2) & 0x7FFF) / 15.0));
             break;
         case rec::Window2:
-            if (r.size >= 14 && le16(r.data + 12) > 0) zoom = le16(r.data + 12);
+            if (r.size >= 14 && le16(r.data + 12) > 0)
+                zoom = le16(r.data + 12);
             break;
         case rec::Scl:
             need(r, 4);
-            if (le16(r.data + 2) > 0 && le16(r.data) > 0) zoom = int(le16(r.data) * 100 / le16(r.data + 2));
+            if (le16(r.data + 2) > 0 && le16(r.data) > 0)
+                zoom = int(le16(r.data) * 100 / le16(r.data + 2));
             break;
         case rec::Drawing:
             drawing.append(r.data, r.size);
@@ -344,38 +399,45 @@ SheetContent Biff8Workbook::readSheet(int index) const {
         const int r2 = std::min(a.row2, maxRow), c2 = std::min(a.col2, maxCol);
         for (int r = a.row1; r <= r2; ++r)
             for (int c = a.col1; c <= c2; ++c)
-                if ((r != a.row1 || c != a.col1) && !table.cell(c, r).isEmpty()) table.setCell(c, r, {});
+                if ((r != a.row1 || c != a.col1) && !table.cell(c, r).isEmpty())
+                    table.setCell(c, r, {});
     }
 
     if (!drawing.isEmpty() && !m_images.empty()) {
         std::sort(rowHeights.begin(), rowHeights.end());
         auto rowPx = [&](int row) {
-            auto it = std::lower_bound(rowHeights.begin(), rowHeights.end(), std::make_pair(row, -1));
+            auto it =
+                std::lower_bound(rowHeights.begin(), rowHeights.end(), std::make_pair(row, -1));
             return it != rowHeights.end() && it->first == row ? it->second : defaultRowPx;
         };
         auto colPx = [&](int col) {
             return col < kMaxColumns && colWidth[col] >= 0 ? colWidth[col] : defaultColPx;
         };
         for (const PictureAnchor& a : readPictureAnchors(drawing)) {
-            if (a.blip > int(m_images.size())) continue;
+            if (a.blip > int(m_images.size()))
+                continue;
             const StoredImage& img = m_images[size_t(a.blip - 1)];
-            if (img.format.isEmpty() || a.col1 >= kMaxColumns || a.row1 >= kMaxRows) continue;
+            if (img.format.isEmpty() || a.col1 >= kMaxColumns || a.row1 >= kMaxRows)
+                continue;
             SheetContent::Picture p;
             p.col = a.col1 + (a.dx1 > 512 ? 1 : 0);
             p.row = a.row1 + (a.dy1 >= 128 ? 1 : 0);
             p.lastCol = std::min(std::max(a.col2, p.col), kMaxColumns - 1);
             p.lastRow = std::min(std::max(a.row2, p.row), kMaxRows - 1);
-            if (p.col >= kMaxColumns || p.row >= kMaxRows) continue;
+            if (p.col >= kMaxColumns || p.row >= kMaxRows)
+                continue;
             // Displayed size: the anchored stretch of columns and rows.
             const int c2 = std::min(a.col2, kMaxColumns - 1), r2 = std::min(a.row2, kMaxRows - 1);
             double w = 0, h = 0;
             if (c2 >= a.col1) {
-                for (int c = a.col1; c <= c2 && c - a.col1 < kMaxColumns; ++c) w += colPx(c);
+                for (int c = a.col1; c <= c2 && c - a.col1 < kMaxColumns; ++c)
+                    w += colPx(c);
                 w -= colPx(a.col1) * std::min(a.dx1, 1024) / 1024.0;
                 w -= colPx(c2) * (1.0 - std::min(a.dx2, 1024) / 1024.0);
             }
             if (r2 >= a.row1) {
-                for (int rr = a.row1; rr <= r2 && rr - a.row1 < 4096; ++rr) h += rowPx(rr);
+                for (int rr = a.row1; rr <= r2 && rr - a.row1 < 4096; ++rr)
+                    h += rowPx(rr);
                 h -= rowPx(a.row1) * std::min(a.dy1, 256) / 256.0;
                 h -= rowPx(r2) * (1.0 - std::min(a.dy2, 256) / 256.0);
             }

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
@@ -15,11 +14,13 @@ namespace xls {
 
 // A sheet's cells rendered to text, its merged areas and its anchored pictures.
 struct SheetContent {
-    struct Area { int row1, row2, col1, col2; };
+    struct Area {
+        int row1, row2, col1, col2;
+    };
     struct Picture {
-        int row, col;              // the cell the picture belongs to
-        int lastRow, lastCol;      // the bottom-right anchor cell
-        int width, height;         // displayed size in pixels, zoom applied
+        int row, col;         // the cell the picture belongs to
+        int lastRow, lastCol; // the bottom-right anchor cell
+        int width, height;    // displayed size in pixels, zoom applied
         StoredImage image;
     };
     // The cells at (column, row) from (0, 0), counted to the last used row and column and
@@ -41,7 +42,11 @@ public:
     SheetContent readSheet(int index) const;
 
 private:
-    struct Sheet { QString name; quint32 offset; quint8 type; };
+    struct Sheet {
+        QString name;
+        quint32 offset;
+        quint8 type;
+    };
     const NumberFormat& formatOfXf(int xf) const;
     QString render(double value, int xf) const;
 
@@ -50,7 +55,7 @@ private:
     bool m_1904 = false;
     std::vector<Sheet> m_sheets;
     std::vector<QString> m_sst;
-    std::vector<int> m_xfFormat;                      // XF index -> format id
+    std::vector<int> m_xfFormat;                        // XF index -> format id
     std::vector<std::pair<int, QString>> m_formatCodes; // FORMAT records
     mutable std::vector<std::pair<int, std::unique_ptr<NumberFormat>>> m_formats;
     mutable std::vector<const NumberFormat*> m_xfCache;

@@ -2,15 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <vector>
 
 namespace xls {
 
 // An image of the workbook's picture store, in a form an image reader takes.
 struct StoredImage {
-    QByteArray bytes;  // JPEG, PNG or BMP file bytes (a DIB gets its file header)
-    QString format;    // "jpeg", "png", "bmp"; "emf", "wmf" or empty when not a bitmap
+    QByteArray bytes; // JPEG, PNG or BMP file bytes (a DIB gets its file header)
+    QString format;   // "jpeg", "png", "bmp"; "emf", "wmf" or empty when not a bitmap
 };
 
 // A picture shape of a sheet drawing: the store entry (1-based) and its cell anchor.

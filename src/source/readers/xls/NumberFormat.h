@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 namespace xls {
@@ -15,9 +14,9 @@ struct FormatLocale {
     QString group;
     QString minus = QStringLiteral("-");
     QString trueText, falseText; // how a logical value shows
-    QString dateSeparator; // what '/' shows as in a date
-    QString longDate, longTime; // the system formats that [$-F800] and [$-F400] ask for
-    QString shortDate; // the locale's short date as a format code ("dd.mm.yyyy")
+    QString dateSeparator;       // what '/' shows as in a date
+    QString longDate, longTime;  // the system formats that [$-F800] and [$-F400] ask for
+    QString shortDate;           // the locale's short date as a format code ("dd.mm.yyyy")
     QStringList monthLong, monthLongStandalone, monthShort, monthShortStandalone, dayLong, dayShort;
 };
 
@@ -43,14 +42,37 @@ public:
     static QString general(double value, const FormatLocale& locale);
 
     enum class Tok : quint8 {
-        Literal, Zero, Hash, Question, Point, Group, Percent, Exp, Slash, Denominator,
-        Year2, Year4, Month, MonthName, Day, DayName, Hour, Minute, Second, FracSecond,
-        AmPm, ElapsedHour, ElapsedMinute, ElapsedSecond, Text, General
+        Literal,
+        Zero,
+        Hash,
+        Question,
+        Point,
+        Group,
+        Percent,
+        Exp,
+        Slash,
+        Denominator,
+        Year2,
+        Year4,
+        Month,
+        MonthName,
+        Day,
+        DayName,
+        Hour,
+        Minute,
+        Second,
+        FracSecond,
+        AmPm,
+        ElapsedHour,
+        ElapsedMinute,
+        ElapsedSecond,
+        Text,
+        General
     };
     struct Token {
         Tok kind;
-        int width = 0;        // code letters, or digits of a fixed denominator
-        QString text;         // literal text; "+" or "-" for Exp; AM/PM spelling
+        int width = 0; // code letters, or digits of a fixed denominator
+        QString text;  // literal text; "+" or "-" for Exp; AM/PM spelling
     };
     enum class Cond : quint8 { None, Lt, Le, Gt, Ge, Eq, Ne };
     struct Section {
@@ -59,7 +81,7 @@ public:
         double condValue = 0;
         bool isDate = false, isText = false, isGeneral = false, hasAmPm = false;
         bool grouping = false;
-        int scale = 0;        // trailing commas: divide by 1000 each
+        int scale = 0; // trailing commas: divide by 1000 each
         int percent = 0;
     };
 

@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-
 #include <algorithm>
 #include <optional>
 
@@ -26,15 +25,18 @@ QByteArray readFile(const QString& path) {
 
 QByteArray workbookStream(const QByteArray& file) {
     CompoundFile cf(file);
-    if (auto s = cf.stream(u"Workbook"_s)) return *s;
+    if (auto s = cf.stream(u"Workbook"_s))
+        return *s;
     if (cf.hasStream(u"Book"_s))
-        throw ReaderError(u"Not an Excel 97-2003 workbook (Excel 5.0/95 format is not supported)"_s);
+        throw ReaderError(
+            u"Not an Excel 97-2003 workbook (Excel 5.0/95 format is not supported)"_s);
     throw ReaderError(u"Not an Excel 97-2003 workbook (no workbook stream)"_s);
 }
 
 // The picture's size when the image can be decoded; nothing for kinds that cannot.
 std::optional<QSize> decodable(const StoredImage& img) {
-    if (img.format != u"jpeg"_s && img.format != u"png"_s && img.format != u"bmp"_s) return std::nullopt;
+    if (img.format != u"jpeg"_s && img.format != u"png"_s && img.format != u"bmp"_s)
+        return std::nullopt;
     QBuffer buf;
     buf.setData(img.bytes);
     buf.open(QIODevice::ReadOnly);
@@ -43,7 +45,8 @@ std::optional<QSize> decodable(const StoredImage& img) {
     if (!reader.canRead() || size.isEmpty() || size.width() > 20000 || size.height() > 20000)
         return std::nullopt;
     const QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
+    if (image.isNull())
+        return std::nullopt;
     return image.size();
 }
 
@@ -65,14 +68,18 @@ void importFromBytes(QByteArray file, int sheetNumber, WorkingTable& table) {
 
     table = std::move(sheet.table);
     for (auto& p : sheet.pictures) {
-        if (!decodable(p.image)) continue;
-        table.setPicture(p.col, p.row, CellPicture{p.image.bytes, p.image.format, QSize(p.width, p.height)});
+        if (!decodable(p.image))
+            continue;
+        table.setPicture(p.col, p.row,
+                         CellPicture{p.image.bytes, p.image.format, QSize(p.width, p.height)});
     }
 }
 
 } // namespace xls
 
-QStringList LoadSheetNames(const QString& path) { return xls::sheetNamesFromBytes(xls::readFile(path)); }
+QStringList LoadSheetNames(const QString& path) {
+    return xls::sheetNamesFromBytes(xls::readFile(path));
+}
 
 void XLSImport(const QString& path, int sheetNumber, WorkingTable& table) {
     xls::importFromBytes(xls::readFile(path), sheetNumber, table);
