@@ -3,6 +3,7 @@
 #include "shell/MainCommands.h"
 #include "KordonixDB/ConnectCommand.h"
 #include "source/FileLoading.h"
+#include "source/PhotoFolder.h"
 #include "ui/CommandWiring.h"
 #include "shell/StartSequence.h"
 #include "source/OptionLists.h"
@@ -188,6 +189,7 @@ void TForm1::wireCommands() {
     connect(m_panels->attendance, &QPushButton::clicked, this, run(&MainCommandSet::attendanceAnalysis));
     connect(m_panels->photoMode, &QComboBox::currentIndexChanged, this, [this] { applyPhotoModeState(); });
     connect(m_sheets, &QComboBox::activated, this, [this](int i) { FileLoading::chooseSheet(m_ws, i); });
+    connect(m_panels->photoFolder, &QPushButton::clicked, this, [this] { PhotoFolder::choose(m_ws); });
 }
 
 void TForm1::startUp(const QStringList& arguments, bool showWindow) {

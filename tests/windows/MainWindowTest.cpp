@@ -1,3 +1,6 @@
+#include "KordonixDB/Sandbox.h"
+#include "shell/IniFile.h"
+#include "shell/Secrets.h"
 #include "support/MainWindowHarness.h"
 #include "windows/TForm1.h"
 
@@ -221,4 +224,33 @@ TEST(MainWindow, LoadingAnotherFormatDisablesTheSheetSelector) {
     ws.commands.openFile();
     EXPECT_FALSE(h.find<QComboBox>(u"RzComboBox1"_s)->isEnabled());
     EXPECT_EQ(h.find<QComboBox>(u"RzComboBox1"_s)->count(), 0);
+}
+
+TEST(MainWindow, MappingChoiceReachesTheSettingsAtCloseWhenConnected) {
+    TempFolder data;
+    const QString db = data.file(u"acs.db"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+    const QString csv = data.write(u"list.csv"_s, "Иванов;1001\r\n");
+    MainWindowHarness h(u"FilePath="_s + csv + u"\r\n[ComboInd]\r\n0=1\r\n"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(h.folder().path(), db));
+    Workspace& ws = h.form().workspace();
+    ws.options.ConectionStringKX = IniFile::load(h.folder().file(u"DoziVuvaviRevav.ini"_s)).readString(
+        u"settings"_s, u"ConectionStringKX"_s, {});
+    ws.options.ConectionStringKX = Secrets::unprotect(ws.options.ConectionStringKX).text;
+    ws.commands.connectDatabase();
+    ASSERT_TRUE(ws.state.DatabaseConnected);
+    ws.commands.openFile();
+    ASSERT_EQ(ws.table.cell(0, 0), u"Фамилия"_s);
+
+    auto* grid = h.find<QTableView>(u"AdvStringGrid1"_s);
+    auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(grid->model()->index(0, 1)));
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(9);
+    Q_EMIT combo->activated(9);
+    h.find<QToolButton>(u"RzToolButton3"_s)->click();
+
+    const IniFile saved = IniFile::load(h.folder().file(u"DoziVuvaviRevav.ini"_s));
+    EXPECT_EQ(saved.readString(u"ComboInd"_s, u"0"_s, {}), u"1"_s);
+    EXPECT_EQ(saved.readString(u"ComboInd"_s, u"1"_s, {}), u"9"_s);
+    EXPECT_TRUE(saved.hasSection(u"ComboInd"_s));
 }
