@@ -4,43 +4,129 @@
 #include "ui/Workspace.h"
 
 #include <QLocale>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QString names(const TCandidateRow& r) { return r.lastName + u' ' + r.firstName + u' ' + r.patronymic; }
+QString names(const TCandidateRow& r) {
+    return r.lastName + u' ' + r.firstName + u' ' + r.patronymic;
+}
 } // namespace
 
-void CandidateList::AddCandidateRow(const QString& date, const QString& lastName, const QString& firstName,
-                                    const QString& patronymic, const QString& tabNumber, const QString& group,
-                                    const QString& id, const QString& status) {
-    TCandidateRow r{false, false, date, lastName, firstName, patronymic, tabNumber, group, id, status};
-    r.hasMark = !lastName.isEmpty() || !firstName.isEmpty() || !patronymic.isEmpty();
-    rows.append(r);
+// Marks a pass as running for its whole extent, also when it ends by an exception.
+class CandidateList::PassScope {
+public:
+    explicit PassScope(CandidateList& list) : m_list(list) {
+        m_list.m_running = true;
+        Q_EMIT m_list.passRunningChanged(true);
+    }
+    ~PassScope() {
+        m_list.m_running = false;
+        if (m_list.m_dropAfterPass) {
+            m_list.m_dropAfterPass = false;
+            m_list.connection.drop();
+        }
+        Q_EMIT m_list.passRunningChanged(false);
+    }
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+private:
+    CandidateList& m_list;
+};
+
+QString CandidateList::headerText(int column) {
+    static const QString texts[ColumnCount] = {{},          u"Дата"_s,     u"Фамилия"_s,
+                                               u"Имя"_s,    u"Отчество"_s, u"Таб. номер"_s,
+                                               u"Группа"_s, u"ID"_s,       u"Статус"_s};
+    return column >= 0 && column < ColumnCount ? texts[column] : QString();
 }
 
-void CandidateList::setTotal(int count) { total = QLocale().toString(count); }
+CandidateList::CandidateList(TransportFactory factory, QObject* parent)
+    : QObject(parent), connection(std::move(factory)) {}
+
+void CandidateList::AdvStringClear() {
+    m_rows.clear();
+    Q_EMIT rowsReset();
+}
+
+void CandidateList::AddCandidateRow(const QString& date, const QString& lastName,
+                                    const QString& firstName, const QString& patronymic,
+                                    const QString& tabNumber, const QString& group,
+                                    const QString& id, const QString& status) {
+    TCandidateRow r{false,      false,     date,  lastName, firstName,
+                    patronymic, tabNumber, group, id,       status};
+    r.hasMark = !lastName.isEmpty() || !firstName.isEmpty() || !patronymic.isEmpty();
+    m_rows.append(r);
+    const int row = int(m_rows.size()) - 1;
+    Q_EMIT rowsAppended(row, row);
+}
+
+void CandidateList::setTotal(int count) {
+    m_total = QLocale().toString(count);
+    Q_EMIT fieldsChanged();
+}
 
 void CandidateList::selectAll() {
-    for (TCandidateRow& r : rows)
+    for (TCandidateRow& r : m_rows)
         r.marked = r.hasMark;
+    if (!m_rows.isEmpty())
+        Q_EMIT marksChanged(0, int(m_rows.size()) - 1);
 }
 
 void CandidateList::clearSelection() {
-    for (TCandidateRow& r : rows)
+    for (TCandidateRow& r : m_rows)
         r.marked = false;
+    if (!m_rows.isEmpty())
+        Q_EMIT marksChanged(0, int(m_rows.size()) - 1);
 }
 
-void CandidateList::connect(Workspace& ws) {
-    connection.config = ws.service.config;
+void CandidateList::setMarked(int row, bool marked) {
+    if (row < 0 || row >= m_rows.size() || !m_rows[row].hasMark || m_rows[row].marked == marked)
+        return;
+    m_rows[row].marked = marked;
+    Q_EMIT marksChanged(row, row);
+}
+
+void CandidateList::sortByDate() {
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const TCandidateRow& a, const TCandidateRow& b) {
+                         return QString::compare(a.date, b.date, Qt::CaseInsensitive) < 0;
+                     });
+    Q_EMIT rowsReset();
+}
+
+void CandidateList::windowShown() {
+    m_statusText.clear();
+    Q_EMIT fieldsChanged();
+    setProgress(0, 0);
+}
+
+void CandidateList::windowClosed() {
+    if (m_running)
+        m_dropAfterPass = true;
+    else
+        connection.drop();
+}
+
+void CandidateList::setProgress(int value, int maximum) {
+    m_progressValue = value;
+    m_progressMaximum = maximum;
+    Q_EMIT progressChanged(value, maximum);
+}
+
+void CandidateList::open(Workspace& ws) {
+    connection.config = configSource ? configSource() : ws.service.config;
     connection.open(ServiceCommands::settingsOf(ws));
-    statusText = u"Версия БД"_s + connection.probeVersion();
+    m_statusText = u"Версия БД"_s + connection.probeVersion();
+    Q_EMIT fieldsChanged();
     ws.pump().processEvents();
     ws.pump().wait(1000);
 }
 
-void CandidateList::finish(Workspace& ws, const QStringList& totals, const std::function<void()>& closeWindow) {
-    ws.progress().setValue(0);
+void CandidateList::finish(Workspace& ws, const QStringList& totals) {
+    setProgress(0, m_progressMaximum);
     connection.drop();
     ws.log.add(OperationLog::RunSeparator);
     for (const QString& t : totals)
@@ -48,20 +134,23 @@ void CandidateList::finish(Workspace& ws, const QStringList& totals, const std::
     AdvStringClear();
     clearSelection();
     ws.log.add(OperationLog::RunSeparator);
-    if (closeWindow)
-        closeWindow();
+    Q_EMIT closeRequested();
 }
 
-void CandidateList::deletePass(Workspace& ws, const std::function<void()>& closeWindow) {
-    connect(ws);
+// Rows are copied before events are pumped: a command run from the pump may change the list.
+void CandidateList::deletePass(Workspace& ws) {
+    if (m_running)
+        return;
+    const PassScope scope(*this);
+    open(ws);
     int deleted = 0;
-    ws.progress().setMaximum(int(rows.size()) + 1);
-    ws.progress().setValue(0);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        ws.progress().setValue(int(i) + 1);
-        const TCandidateRow& r = rows[i];
-        if (!r.hasMark || !r.marked)
+    const int maximum = int(m_rows.size()) + 1; // the header row counts
+    setProgress(0, maximum);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        setProgress(int(i) + 1, maximum);
+        if (!m_rows[i].hasMark || !m_rows[i].marked)
             continue;
+        const TCandidateRow r = m_rows[i];
         ws.pump().processEvents();
         // Refreshed before every call, so that a pass longer than the header's lifetime
         // does not fail half-way.
@@ -71,11 +160,14 @@ void CandidateList::deletePass(Workspace& ws, const std::function<void()>& close
         ws.log.add(u"Удален "_s + names(r));
         ++deleted;
     }
-    finish(ws, {u"Всего удаленно сотрудников: "_s + QString::number(deleted)}, closeWindow);
+    finish(ws, {u"Всего удаленно сотрудников: "_s + QString::number(deleted)});
 }
 
-void CandidateList::blockPass(Workspace& ws, const std::function<void()>& closeWindow) {
-    connect(ws);
+void CandidateList::blockPass(Workspace& ws) {
+    if (m_running)
+        return;
+    const PassScope scope(*this);
+    open(ws);
     int blocked = 0, unblocked = 0;
     QStringList blockBatch, unblockBatch;
     auto send = [&](QStringList& batch, bool lock) {
@@ -85,23 +177,26 @@ void CandidateList::blockPass(Workspace& ws, const std::function<void()>& closeW
         connection.configuration().LockAcsEmployee(batch, lock);
         batch.clear();
     };
-    ws.progress().setMaximum(int(rows.size()) + 1);
-    ws.progress().setValue(0);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        ws.progress().setValue(int(i) + 1);
-        const TCandidateRow& r = rows[i];
+    const int maximum = int(m_rows.size()) + 1;
+    setProgress(0, maximum);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        setProgress(int(i) + 1, maximum);
+        const TCandidateRow& r = m_rows[i];
         const bool selected = r.hasMark && r.marked;
-        if (selected && r.status == kBlock) {
-            blockBatch.append(r.id);
+        const bool toBlock = selected && r.status == kBlock;
+        const bool toUnblock = selected && r.status == kUnblock;
+        const QString id = r.id, line = names(r);
+        if (toBlock) {
+            blockBatch.append(id);
             ++blocked;
-            ws.log.add(u"Заблокирован "_s + names(r));
+            ws.log.add(u"Заблокирован "_s + line);
         }
         if (blockBatch.size() == kBatch)
             send(blockBatch, true);
-        if (selected && r.status == kUnblock) {
-            unblockBatch.append(r.id);
+        if (toUnblock) {
+            unblockBatch.append(id);
             ++unblocked;
-            ws.log.add(u"Разблокирован "_s + names(r));
+            ws.log.add(u"Разблокирован "_s + line);
         }
         if (unblockBatch.size() == kBatch)
             send(unblockBatch, false);
@@ -110,8 +205,6 @@ void CandidateList::blockPass(Workspace& ws, const std::function<void()>& closeW
         send(blockBatch, true);
     if (!unblockBatch.isEmpty())
         send(unblockBatch, false);
-    finish(ws,
-           {u"Всего заблокировано сотрудников: "_s + QString::number(blocked),
-            u"Всего разблокировано сотрудников: "_s + QString::number(unblocked)},
-           closeWindow);
+    finish(ws, {u"Всего заблокировано сотрудников: "_s + QString::number(blocked),
+                u"Всего разблокировано сотрудников: "_s + QString::number(unblocked)});
 }

@@ -88,11 +88,14 @@ void checkService(Workspace& ws) {
 void releaseService(Workspace& ws) { ws.service.drop(); }
 
 void wire(Workspace& ws) {
-    ws.commands.checkService = [&ws] {
-        ws.service.config = ServiceConfig::load(IniFile::load(AppPaths::settingsFile()));
+    auto load = [] { return ServiceConfig::load(IniFile::load(AppPaths::settingsFile())); };
+    ws.commands.checkService = [&ws, load] {
+        ws.service.config = load();
         checkService(ws);
     };
     ws.commands.releaseService = [&ws] { releaseService(ws); };
+    // The candidate window may be used without a check first (unattended imports).
+    ws.candidates.configSource = load;
 }
 
 bool openRightsConnection(Workspace& ws, ServiceConnection& rights) {

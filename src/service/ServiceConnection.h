@@ -83,8 +83,9 @@ void checkService(Workspace& ws);
 // Close sequence: drops the main connection.
 void releaseService(Workspace& ws);
 
-// Sets commands.checkService / releaseService. The "Service" section of the settings file
-// is read again at every check, so that namespaces and CaFile need no restart.
+// Sets commands.checkService / releaseService and the candidate list's configuration
+// source. The "Service" section of the settings file is read again at every check and
+// every candidate pass, so that namespaces and CaFile need no restart.
 void wire(Workspace& ws);
 
 // The rights window's connection: dialogs on empty fields, timeouts 5000/300000 ms on the

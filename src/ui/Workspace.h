@@ -5,6 +5,7 @@
 #include "shell/OperationLog.h"
 #include "shell/Options.h"
 #include "shell/Settings.h"
+#include "service/CandidateList.h"
 #include "service/ServiceConnection.h"
 #include "source/FieldCatalogue.h"
 #include "source/OptionLists.h"
@@ -65,6 +66,7 @@ public:
     MainCommandSet commands;
     ServiceConnection service; // main connection: open from a successful check until a failed one or close
     KordonixDB::Connection db; // ADOConnection1
+    CandidateList candidates;  // TForm2's list, shared by every caller that collects candidates
 
     EventPump& pump() { return *m_pump; }
     Progress& progress() { return *m_progress; }

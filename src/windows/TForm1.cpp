@@ -10,6 +10,7 @@
 #include "windows/ClickableWidgets.h"
 #include "windows/CollapsiblePanel.h"
 #include "windows/MappingDelegate.h"
+#include "windows/TForm2.h"
 #include "windows/WorkingTableModel.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     installMainCommands(m_ws);
     wireCommands();
+    m_form2 = std::make_unique<TForm2>(m_ws, this);
 
     m_startTimer = new QTimer(this);
     m_startTimer->setSingleShot(true);
@@ -80,6 +82,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    m_form2.reset();
     m_ws.setPorts(nullptr, nullptr, nullptr, nullptr);
     // The widgets read the workspace while they are torn down: they go first.
     m_grid->setModel(nullptr);
@@ -223,7 +226,7 @@ void TForm1::refreshFromCore() {
     applyPhotoModeState();
 }
 
-void TForm1::showCandidateWindow(bool) {}
+void TForm1::showCandidateWindow(bool modal) { m_form2->showCandidates(modal); }
 
 void TForm1::tableReloaded() {
     {

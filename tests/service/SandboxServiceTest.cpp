@@ -1,5 +1,6 @@
 // The sandbox service over TLS on 127.0.0.1: the check command against it, its refusals,
 // and the effects of the write operations on its database.
+#include "KordonixDB/Sandbox.h"
 #include "SandboxService.h"
 #include "ServiceTestSupport.h"
 #include "service/ServiceConnection.h"
@@ -19,45 +20,27 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kEmp = u"20000000-0000-0000-0000-000000000001"_s;
-const QString kEmp2 = u"20000000-0000-0000-0000-000000000002"_s;
-const QString kLevel = u"30000000-0000-0000-0000-000000000001"_s;
+const QString kEmp = u"90000000-0000-0000-0000-000000000001"_s;
+const QString kEmp2 = u"90000000-0000-0000-0000-000000000002"_s;
+const QString kLevel = u"60000000-0000-0000-0000-000000000001"_s; // sample "Полный доступ"
 const QString kPassword = u"Sandbox-Pw-913"_s;
 
-// The tables and columns the service works on, as the ACS names them.
+// A sample sandbox database (the acs-sandbox schema) with two employees.
 void makeDatabase(const QString& file) {
+    QString error;
+    ASSERT_TRUE(KordonixDB::Sandbox::create(file, true, &error)) << error.toStdString();
     const QString name = u"fixture-"_s + QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         db.setDatabaseName(file);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        for (const QString& sql : {
-                 u"CREATE TABLE EMPLOYEE (_id TEXT PRIMARY KEY, LastName TEXT, FirstName TEXT, SecondName TEXT, "
-                 "Comment TEXT, PinCode TEXT, ResidentialAddress TEXT, RegistrationAddress TEXT, EmployeeGroupID TEXT, "
-                 "TableNumber TEXT, EmployeePositionID TEXT, IsRemoved INTEGER NOT NULL DEFAULT 0, IsLocked INTEGER "
-                 "NOT NULL DEFAULT 0, IsAccessLevelsInherited INTEGER NOT NULL DEFAULT 0, IsWorkSchedulesInherited "
-                 "INTEGER NOT NULL DEFAULT 0)"_s,
-                 u"CREATE TABLE AcsAccessLevel (_id TEXT PRIMARY KEY, Name TEXT, Description TEXT, IsRemoved INTEGER "
-                 "NOT NULL DEFAULT 0)"_s,
-                 u"CREATE TABLE EmployeeAcsAccessLevel (_id TEXT PRIMARY KEY, EmployeeId TEXT, AcsAccessLevelId TEXT, "
-                 "ExpirationDateTime TEXT)"_s,
-                 u"CREATE TABLE EmployeeGroupAcsAccessLevel (_id TEXT PRIMARY KEY, EmployeeGroupID TEXT, "
-                 "AcsAccessLevelId TEXT)"_s,
-                 u"CREATE TABLE AcsKeys (KeyNumber TEXT PRIMARY KEY, Comment TEXT, StartDate TEXT, EndDate TEXT, "
-                 "KeyCode TEXT, KeyFormat INTEGER, KeyPin TEXT, IsLost INTEGER, LostDateTime TEXT, IssueDateTime TEXT, "
-                 "ReturnDateTime TEXT, ExternalCode TEXT, VisitorId TEXT, Attributes TEXT, Name TEXT, Description TEXT)"_s,
-                 u"CREATE TABLE AcsKey2EmployeeAssignment (_id TEXT PRIMARY KEY, EmployeeId TEXT, AcsKeyId TEXT, "
-                 "AssignmentModificationDateTime TEXT, AssignmentModificationType INTEGER NOT NULL DEFAULT 0, "
-                 "IndexNumberOfAssignedKey INTEGER)"_s,
-                 u"CREATE TABLE variables (name TEXT, value TEXT)"_s,
-                 u"INSERT INTO variables VALUES ('version', '3.2.15')"_s,
-                 u"INSERT INTO EMPLOYEE (_id, LastName, FirstName, SecondName, IsAccessLevelsInherited) VALUES "
-                 "('20000000-0000-0000-0000-000000000001', 'Петров', 'Иван', 'Ильич', 1), "
-                 "('20000000-0000-0000-0000-000000000002', 'Сидорова', 'Анна', '', 0)"_s,
-                 u"INSERT INTO AcsAccessLevel (_id, Name) VALUES ('30000000-0000-0000-0000-000000000001', 'Вход')"_s,
-             })
-            ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+        ASSERT_TRUE(q.exec(u"INSERT INTO EMPLOYEE (_id, LastName, FirstName, SecondName, EmployeeGroupID, "
+                           "IsAccessLevelsInherited) VALUES "
+                           "('90000000-0000-0000-0000-000000000001', 'Петров', 'Иван', 'Ильич', "
+                           "'10000000-0000-0000-0000-000000000011', 1), "
+                           "('90000000-0000-0000-0000-000000000002', 'Сидорова', 'Анна', '', "
+                           "'10000000-0000-0000-0000-000000000021', 0)"_s));
     }
     QSqlDatabase::removeDatabase(name);
 }
