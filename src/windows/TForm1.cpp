@@ -3,12 +3,14 @@
 #include "shell/MainCommands.h"
 #include "KordonixDB/ConnectCommand.h"
 #include "source/FileLoading.h"
+#include "source/PhotoFolder.h"
 #include "ui/CommandWiring.h"
 #include "shell/StartSequence.h"
 #include "source/OptionLists.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/CollapsiblePanel.h"
 #include "windows/MappingDelegate.h"
+#include "windows/TForm2.h"
 #include "windows/WorkingTableModel.h"
 
 #include <QApplication>
@@ -68,6 +70,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     installMainCommands(m_ws);
     wireCommands();
+    m_form2 = std::make_unique<TForm2>(m_ws, this);
 
     m_startTimer = new QTimer(this);
     m_startTimer->setSingleShot(true);
@@ -79,6 +82,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    m_form2.reset();
     m_ws.setPorts(nullptr, nullptr, nullptr, nullptr);
     // The widgets read the workspace while they are torn down: they go first.
     m_grid->setModel(nullptr);
@@ -188,6 +192,7 @@ void TForm1::wireCommands() {
     connect(m_panels->attendance, &QPushButton::clicked, this, run(&MainCommandSet::attendanceAnalysis));
     connect(m_panels->photoMode, &QComboBox::currentIndexChanged, this, [this] { applyPhotoModeState(); });
     connect(m_sheets, &QComboBox::activated, this, [this](int i) { FileLoading::chooseSheet(m_ws, i); });
+    connect(m_panels->photoFolder, &QPushButton::clicked, this, [this] { PhotoFolder::choose(m_ws); });
 }
 
 void TForm1::startUp(const QStringList& arguments, bool showWindow) {
@@ -221,7 +226,7 @@ void TForm1::refreshFromCore() {
     applyPhotoModeState();
 }
 
-void TForm1::showCandidateWindow(bool) {}
+void TForm1::showCandidateWindow(bool modal) { m_form2->showCandidates(modal); }
 
 void TForm1::tableReloaded() {
     {

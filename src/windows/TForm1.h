@@ -10,6 +10,7 @@
 #include <memory>
 
 class ClockLabel;
+class TForm2;
 class MappingDelegate;
 class WorkingTableModel;
 class LogMemo;
@@ -57,6 +58,7 @@ private:
     void fitColumns();
 
     Workspace m_ws;
+    std::unique_ptr<TForm2> m_form2; // candidate list window, alive as long as the main one
     OptionBinder m_binder;
     QtEventPump m_pump;
     std::unique_ptr<ProgressBarPort> m_progressPort;

@@ -134,6 +134,8 @@ void TForm2::showCandidates(bool modal) {
         exec();
         return;
     }
+    if (isVisible()) // no show event: clear the fields as a fresh show would
+        m_ws.candidates.windowShown();
     show();
     raise();
     activateWindow();

@@ -2,6 +2,7 @@
 #include "shell/CodePage.h"
 #include "shell/OperationLog.h"
 #include "source/FileLoading.h"
+#include "source/PhotoFolder.h"
 #include "source/OptionLists.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
@@ -112,4 +113,18 @@ TEST_F(Loading, ReaderErrorIsShownAndLeavesNoMappingRow) {
     EXPECT_EQ(unattended.log.lines(), (QStringList{u"Ошибка загрузки файла с данными: File is empty"_s,
                                                    OperationLog::RunSeparator}));
     EXPECT_EQ(window.closed, 1);
+}
+
+TEST_F(Loading, PhotoFolderChoiceAndCancel) {
+    ws.state.FotoDir.clear();
+    ws.state.FileDir = u"/lists/"_s;
+    PhotoFolder::choose(ws); // cancelled: starts from FileDir, still logs
+    EXPECT_EQ(ports.dialogs.titles.last(), u"Выберите папку с фотографиями"_s);
+    EXPECT_EQ(ports.dialogs.startDirs.last(), u"/lists/"_s);
+    EXPECT_EQ(ws.log.lines().last(), u"Выбрана директория с фоторафиями: /lists/"_s);
+
+    ports.dialogs.folders.push_back(u"/photos"_s);
+    PhotoFolder::choose(ws);
+    EXPECT_EQ(ws.state.FotoDir, QDir::toNativeSeparators(u"/photos/"_s));
+    EXPECT_EQ(ws.log.lines().last(), u"Выбрана директория с фоторафиями: "_s + QDir::toNativeSeparators(u"/photos/"_s));
 }

@@ -27,8 +27,8 @@ QByteArray envelope(const QByteArray& body) {
            "</s:Body></s:Envelope>";
 }
 
-// Answers every post from one shared script: the version first, then empty responses,
-// and a fault at the chosen call.
+// Answers every post from one shared script: the version to the probe, empty responses to
+// the rest, and a fault at the chosen call.
 struct Service {
     struct State {
         int calls = 0;
@@ -50,7 +50,7 @@ struct Service {
                     envelope(
                         "<s:Fault><faultcode>s:Client</faultcode><faultstring>Сотрудник не найден"
                         "</faultstring></s:Fault>")};
-            if (n == 0)
+            if (op == "GetVariable")
                 return {200,
                         envelope("<GetVariableResponse xmlns=\"" + kNs +
                                  "\"><GetVariableResult><Value>3.2.15</Value></GetVariableResult>"
@@ -201,6 +201,15 @@ TEST(CandidateWindow, CompletedPassLogsEmptiesAndCloses) {
     EXPECT_TRUE(w.find<QPushButton>(u"DeleteButton"_s)->isEnabled());
     EXPECT_TRUE(w.ports.dialogs.errors.isEmpty());
     // The version text stays until the window is shown again.
+    EXPECT_EQ(w.find<QLineEdit>(u"StatusEdit"_s)->text(), u"Версия БД3.2.15"_s);
+    w.form.showCandidates(false);
+    EXPECT_EQ(w.find<QLineEdit>(u"StatusEdit"_s)->text(), QString());
+    // Shown again while still open after a failed pass (a second analysis): cleared as well.
+    w.fill(2);
+    w.click(u"SelectAllButton"_s);
+    w.service.state->faultAt = w.service.state->calls + 1; // after the probe
+    w.click(u"BlockButton"_s);
+    ASSERT_TRUE(w.form.isVisible());
     EXPECT_EQ(w.find<QLineEdit>(u"StatusEdit"_s)->text(), u"Версия БД3.2.15"_s);
     w.form.showCandidates(false);
     EXPECT_EQ(w.find<QLineEdit>(u"StatusEdit"_s)->text(), QString());

@@ -1,3 +1,6 @@
+#include "KordonixDB/Sandbox.h"
+#include "shell/IniFile.h"
+#include "shell/Secrets.h"
 #include "support/MainWindowHarness.h"
 #include "windows/TForm1.h"
 
@@ -166,4 +169,88 @@ TEST(MainWindow, MappingRowOffersTheCatalogueAndAChoiceMarksTheMappingChanged) {
     Q_EMIT combo->activated(9);
     EXPECT_EQ(ws.table.cell(4, 0), u"Табельный номер"_s);
     EXPECT_TRUE(ws.state.MappingChanged);
+}
+
+namespace {
+QString fixture(const QString& name) { return QString::fromUtf8(KX_FIXTURES_DIR) + u'/' + name; }
+} // namespace
+
+TEST(MainWindow, WorkbookSheetsHeaderRowsAndTheStoredMapping) {
+    QString combo;
+    for (int c = 0; c <= 9; ++c)
+        combo += u"%1=%2\r\n"_s.arg(c).arg(c + 1);
+    MainWindowHarness h(u"FilePath="_s + fixture(u"xls/staff.xls"_s) + u"\r\nHeadrLine=2\r\n[ComboInd]\r\n"_s + combo);
+    Workspace& ws = h.form().workspace();
+    ws.commands.openFile();
+
+    auto* sheets = h.find<QComboBox>(u"RzComboBox1"_s);
+    EXPECT_TRUE(sheets->isEnabled());
+    ASSERT_EQ(sheets->count(), 3);
+    EXPECT_EQ(sheets->itemText(2), u"Пусто"_s);
+    EXPECT_EQ(sheets->currentIndex(), 0);
+    EXPECT_EQ(ws.table.columnCount(), 5);
+    EXPECT_EQ(ws.table.cell(0, 1), u"Таб. номер"_s);
+    EXPECT_EQ(ws.table.cell(4, 0), u"Адрес прожив."_s) << "stored entries of columns 0..4 only";
+    EXPECT_EQ(ws.table.cell(0, 0), u"Фамилия"_s);
+
+    auto* grid = h.find<QTableView>(u"AdvStringGrid1"_s);
+    auto coloured = [&](int row) { return grid->model()->index(row, 0).data(Qt::BackgroundRole).isValid(); };
+    EXPECT_TRUE(coloured(1) && coloured(2));
+    EXPECT_FALSE(coloured(3) || coloured(0));
+    h.find<QSpinBox>(u"RzSpinEdit1"_s)->setValue(1);
+    EXPECT_TRUE(coloured(1));
+    EXPECT_FALSE(coloured(2));
+
+    sheets->setCurrentIndex(1);
+    Q_EMIT sheets->activated(1);
+    EXPECT_EQ(ws.sheets.current, 1);
+    for (int c = 0; c < ws.table.columnCount(); ++c)
+        EXPECT_EQ(ws.table.cell(c, 0), u"Не задано"_s) << "a fresh mapping row";
+    EXPECT_EQ(ws.table.cell(1, 3), u"B3"_s);
+    sheets->setCurrentIndex(2);
+    Q_EMIT sheets->activated(2);
+    EXPECT_EQ(ws.table.rowCount(), 1) << "the empty sheet leaves only the mapping row";
+}
+
+TEST(MainWindow, LoadingAnotherFormatDisablesTheSheetSelector) {
+    MainWindowHarness h(u"FilePath="_s + fixture(u"xls/staff.xls"_s) + u"\r\n"_s);
+    Workspace& ws = h.form().workspace();
+    ws.commands.openFile();
+    EXPECT_TRUE(h.find<QComboBox>(u"RzComboBox1"_s)->isEnabled());
+    const QString csv = h.folder().write(u"list.csv"_s, "a;b\r\n");
+    ws.dialogFileName.clear();
+    ws.state.FirstLoad = true;
+    ws.state.FilePath = csv;
+    ws.commands.openFile();
+    EXPECT_FALSE(h.find<QComboBox>(u"RzComboBox1"_s)->isEnabled());
+    EXPECT_EQ(h.find<QComboBox>(u"RzComboBox1"_s)->count(), 0);
+}
+
+TEST(MainWindow, MappingChoiceReachesTheSettingsAtCloseWhenConnected) {
+    TempFolder data;
+    const QString db = data.file(u"acs.db"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+    const QString csv = data.write(u"list.csv"_s, "Иванов;1001\r\n");
+    MainWindowHarness h(u"FilePath="_s + csv + u"\r\n[ComboInd]\r\n0=1\r\n"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(h.folder().path(), db));
+    Workspace& ws = h.form().workspace();
+    ws.options.ConectionStringKX = IniFile::load(h.folder().file(u"DoziVuvaviRevav.ini"_s)).readString(
+        u"settings"_s, u"ConectionStringKX"_s, {});
+    ws.options.ConectionStringKX = Secrets::unprotect(ws.options.ConectionStringKX).text;
+    ws.commands.connectDatabase();
+    ASSERT_TRUE(ws.state.DatabaseConnected);
+    ws.commands.openFile();
+    ASSERT_EQ(ws.table.cell(0, 0), u"Фамилия"_s);
+
+    auto* grid = h.find<QTableView>(u"AdvStringGrid1"_s);
+    auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(grid->model()->index(0, 1)));
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(9);
+    Q_EMIT combo->activated(9);
+    h.find<QToolButton>(u"RzToolButton3"_s)->click();
+
+    const IniFile saved = IniFile::load(h.folder().file(u"DoziVuvaviRevav.ini"_s));
+    EXPECT_EQ(saved.readString(u"ComboInd"_s, u"0"_s, {}), u"1"_s);
+    EXPECT_EQ(saved.readString(u"ComboInd"_s, u"1"_s, {}), u"9"_s);
+    EXPECT_TRUE(saved.hasSection(u"ComboInd"_s));
 }

@@ -36,6 +36,17 @@ void appendString(std::string& out, QStringView text) {
 
 } // namespace
 
+void writeStringArrayJson(const QStringList& texts, std::FILE* out) {
+    std::string buf = "[";
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i)
+            buf += ", ";
+        appendString(buf, texts[i]);
+    }
+    buf += "]\n";
+    std::fwrite(buf.data(), 1, buf.size(), out);
+}
+
 void writeTableJson(const WorkingTable& table, std::FILE* out) {
     std::string buf;
     buf.reserve(1 << 20);

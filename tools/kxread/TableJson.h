@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include <QStringList>
+
 class WorkingTable;
 
 // Writes a table as one JSON object: rows, cols, cells (row by row) and pictures.
 void writeTableJson(const WorkingTable& table, std::FILE* out);
+// Writes a list of texts as one JSON array.
+void writeStringArrayJson(const QStringList& texts, std::FILE* out);

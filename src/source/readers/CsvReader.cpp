@@ -44,21 +44,23 @@ public:
 private:
     // Splits at CR LF, lone CR and lone LF; a break at the very end adds no line.
     QStringView rawLine(qsizetype& quotes) {
-        const char16_t* const data = reinterpret_cast<const char16_t*>(m_text.utf16());
         const qsizetype size = m_text.size();
         const qsizetype start = m_pos;
-        qsizetype i = start;
-        for (; i < size; ++i) {
-            const char16_t c = data[i];
-            if (c == u'"')
-                ++quotes;
-            else if (c == u'\r' || c == u'\n')
-                break;
+        // Vectorised searches: LF first, then a lone CR before it (rare).
+        qsizetype end = m_text.indexOf(u'\n', start);
+        if (end < 0)
+            end = size;
+        const qsizetype cr = QStringView(m_text).sliced(start, end - start).indexOf(u'\r');
+        qsizetype next = end + 1;
+        if (cr >= 0) {
+            end = start + cr;
+            next = end + 1;
+            if (next < size && m_text[next] == u'\n')
+                ++next;
         }
-        QStringView line = m_text.sliced(start, i - start);
-        if (i < size && data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        m_pos = i + 1;
+        const QStringView line = m_text.sliced(start, end - start);
+        quotes += line.count(u'"');
+        m_pos = next;
         return line;
     }
 
@@ -82,11 +84,16 @@ public:
         const QChar d(*m_delimiter);
         QStringView rest = line;
         for (;;) {
-            if (!rest.contains(d)) {
+            qsizetype next = rest.indexOf(d);
+            if (next < 0) {
                 lastField(rest);
                 return;
             }
-            rest = dropLeadingBlanks(rest);
+            if (rest.front() == u' ') {
+                const QStringView trimmed = dropLeadingBlanks(rest);
+                next -= rest.size() - trimmed.size();
+                rest = trimmed;
+            }
             if (rest.front() == u'"') {
                 const QStringView inner = rest.sliced(1);
                 const qsizetype close = closingQuote(inner);
@@ -97,10 +104,9 @@ public:
                 } else {
                     add({});
                 }
-                const qsizetype next = after.indexOf(d);
+                next = after.indexOf(d);
                 rest = next < 0 ? QStringView() : after.sliced(next + 1);
             } else {
-                const qsizetype next = rest.indexOf(d);
                 add(rest.first(next));
                 rest = rest.sliced(next + 1);
             }

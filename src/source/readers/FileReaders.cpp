@@ -3,6 +3,7 @@
 #include "source/readers/CsvReader.h"
 #include "source/readers/XlsxReader.h"
 #include "source/readers/XmlReader.h"
+#include "source/readers/xls/XlsReader.h"
 
 #include <QFileInfo>
 
@@ -17,8 +18,9 @@ struct Reader {
     void (*load)(const QString& path, WorkingTable& table, int sheet);
 };
 
-// One entry per extension. ".xls" (sheet choice, sheet names) joins here with the XLS reader.
+// One entry per extension.
 const std::array kReaders{
+    Reader{u"xls", [](const QString& p, WorkingTable& t, int sheet) { XLSImport(p, sheet, t); }},
     Reader{u"xlsx", [](const QString& p, WorkingTable& t, int) { XlsxReader::load(p, t); }},
     Reader{u"csv", [](const QString& p, WorkingTable& t, int) { CsvReader::load(p, t); }},
     Reader{u"xml", [](const QString& p, WorkingTable& t, int) { XmlReader::load(p, t); }},
@@ -51,7 +53,7 @@ bool hasSheetChoice(const QString& path) { return QFileInfo(path).suffix().toLow
 QStringList sheetNames(const QString& path) {
     if (!hasSheetChoice(path))
         return {};
-    return {};
+    return LoadSheetNames(path);
 }
 
 } // namespace FileReaders

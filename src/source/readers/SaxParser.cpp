@@ -17,20 +17,37 @@ struct SaxParser::Callbacks {
     static SaxParser* self(void* ctx) {
         return static_cast<SaxParser*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
     }
+    // An error of a handler must not unwind through libxml2's C frames (it would leave the
+    // parser's state behind): it stops the parser and is raised again once libxml2 returns.
+    template <typename F>
+    static void guarded(void* ctx, F f) {
+        SaxParser* p = self(ctx);
+        if (p->m_error)
+            return;
+        try {
+            f(p);
+        } catch (...) {
+            p->m_error = std::current_exception();
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        }
+    }
     static void start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int,
                       const xmlChar**, int nbAttributes, int, const xmlChar** attributes) {
-        SaxParser* p = self(ctx);
-        p->m_attributes = attributes;
-        p->m_attributeCount = nbAttributes;
-        p->startElement(view(localname));
-        p->m_attributes = nullptr;
-        p->m_attributeCount = 0;
+        guarded(ctx, [&](SaxParser* p) {
+            p->m_attributes = attributes;
+            p->m_attributeCount = nbAttributes;
+            p->startElement(view(localname));
+            p->m_attributes = nullptr;
+            p->m_attributeCount = 0;
+        });
     }
     static void end(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*) {
-        self(ctx)->endElement(view(localname));
+        guarded(ctx, [&](SaxParser* p) { p->endElement(view(localname)); });
     }
     static void chars(void* ctx, const xmlChar* ch, int len) {
-        self(ctx)->characters(std::string_view(reinterpret_cast<const char*>(ch), size_t(len)));
+        guarded(ctx, [&](SaxParser* p) {
+            p->characters(std::string_view(reinterpret_cast<const char*>(ch), size_t(len)));
+        });
     }
 };
 
@@ -60,7 +77,10 @@ SaxParser::~SaxParser() = default;
 void SaxParser::feed(const char* data, qsizetype size) {
     while (size > 0) {
         const int n = int(std::min<qsizetype>(size, INT_MAX / 2));
-        if (xmlParseChunk(m_ctxt.get(), data, n, 0) != 0 || !m_ctxt->wellFormed)
+        const int rc = xmlParseChunk(m_ctxt.get(), data, n, 0);
+        if (m_error)
+            std::rethrow_exception(m_error);
+        if (rc != 0 || !m_ctxt->wellFormed)
             incorrect();
         data += n;
         size -= n;
@@ -68,7 +88,10 @@ void SaxParser::feed(const char* data, qsizetype size) {
 }
 
 void SaxParser::finish() {
-    if (xmlParseChunk(m_ctxt.get(), nullptr, 0, 1) != 0 || !m_ctxt->wellFormed)
+    const int rc = xmlParseChunk(m_ctxt.get(), nullptr, 0, 1);
+    if (m_error)
+        std::rethrow_exception(m_error);
+    if (rc != 0 || !m_ctxt->wellFormed)
         incorrect();
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <string_view>
 
@@ -39,4 +40,5 @@ private:
     std::unique_ptr<_xmlParserCtxt, CtxtFree> m_ctxt;
     const unsigned char** m_attributes = nullptr;
     int m_attributeCount = 0;
+    std::exception_ptr m_error;
 };

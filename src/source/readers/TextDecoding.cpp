@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace TextDecoding {
@@ -71,13 +72,16 @@ QString decode(QByteArrayView bytes) {
         QStringDecoder dec(QStringConverter::Utf16BE);
         return dec.decode(bytes.sliced(2));
     }
-    switch (checkUtf8(bytes)) {
-    case Utf8Check::Ascii:
-        return QString::fromLatin1(bytes);
-    case Utf8Check::Utf8:
-        return QString::fromUtf8(bytes);
-    case Utf8Check::NotUtf8:
-        break;
+    // A code-page file shows itself within its first non-ASCII bytes, so a prefix is
+    // checked first; a file that passes is decoded and validated in one pass.
+    qsizetype prefix = std::min<qsizetype>(bytes.size(), 1 << 16);
+    while (prefix > 0 && prefix < bytes.size() && (uchar(bytes[prefix]) & 0xC0) == 0x80)
+        --prefix; // not in the middle of a sequence
+    if (checkUtf8(bytes.first(prefix)) != Utf8Check::NotUtf8) {
+        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = dec.decode(bytes);
+        if (!dec.hasError())
+            return text;
     }
     return CodePage::decode(bytes);
 }

@@ -1,0 +1,44 @@
+// In-process reader costs on generated input (no files): CSV splitting and the XLSX
+// value conversions. Whole-file figures against the peers come from run.sh.
+#include "source/WorkingTable.h"
+#include "source/readers/CsvReader.h"
+#include "source/readers/XlsxValues.h"
+
+#include <QByteArray>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QByteArray csvRows(int rows) {
+    QByteArray out;
+    for (int i = 0; i < rows; ++i)
+        out += QByteArray::number(100000 + i) +
+               ";\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\xd0\xbe\xd0\xb2;\"quoted; field\";12.07.1990;"
+               "+7 (900) 123-45-67;user@example.ru;\xd1\x83\xd0\xbb. \xd0\x9b\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xbd\xd0\xb0\r\n";
+    return out;
+}
+
+void CsvLoad(benchmark::State& state) {
+    const QByteArray input = csvRows(int(state.range(0)));
+    for (auto _ : state) {
+        WorkingTable t;
+        CsvReader::loadBytes(input, t);
+        benchmark::DoNotOptimize(t.rowCount());
+    }
+    state.SetBytesProcessed(state.iterations() * input.size());
+}
+BENCHMARK(CsvLoad)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void GeneralNumber(benchmark::State& state) {
+    double v = 1234.5678;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(XlsxValues::generalNumber(v));
+        v += 0.37;
+    }
+}
+BENCHMARK(GeneralNumber);
+
+} // namespace
+
+BENCHMARK_MAIN();

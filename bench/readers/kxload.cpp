@@ -1,0 +1,34 @@
+// kxload FILE: loads FILE as "Открыть файл" does and reads every cell's text, like the
+// peers of run.sh; prints rows, cells and characters to standard error.
+#include "source/WorkingTable.h"
+#include "source/readers/FileReaders.h"
+#include "source/readers/ReaderError.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kxload FILE\n");
+        return 2;
+    }
+    WorkingTable table;
+    try {
+        if (!FileReaders::load(QString::fromLocal8Bit(argv[1]), table))
+            return 2;
+    } catch (const ReaderError& e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 1;
+    }
+    long long cells = 0, chars = 0;
+    for (int r = 0; r < table.rowCount(); ++r)
+        for (int c = 0; c < table.columnCount(); ++c) {
+            const QStringView v = table.cellView(c, r);
+            cells += !v.isEmpty();
+            chars += v.size();
+        }
+    std::fprintf(stderr, "rows %d cells %lld chars %lld\n", table.rowCount(), cells, chars);
+    return 0;
+}
