@@ -1,0 +1,197 @@
+// The import command on a workspace with scripted ports and a sample sandbox: what the
+// end-to-end cases cannot reach (a stop, an interactive root group, the pass failure).
+#include "import/ImportRun.h"
+#include "shell/AppPaths.h"
+#include "shell/Clock.h"
+#include "support/SandboxDatabase.h"
+#include "support/ScriptedPorts.h"
+#include "support/TempFolder.h"
+#include "ui/Workspace.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Import : ::testing::Test {
+    TempFolder dir;
+    ScriptedPorts ports;
+    SandboxDatabase sandbox{SandboxDriver::Sqlite};
+    Workspace ws;
+
+    void SetUp() override {
+        AppPaths::setExecutableDir(dir.path());
+        ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
+        ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
+        ws.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
+        ws.options.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
+        ws.options.ParentGr.current = 0;
+        for (Selector* s : {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
+            s->add(u"0"_s, u"0"_s);
+            s->current = 0;
+        }
+    }
+    void TearDown() override { AppPaths::setExecutableDir({}); }
+
+    // Row 0 maps each column to `mapping`; the rows below hold `rows`.
+    void table(const QList<int>& mapping, const QList<QStringList>& rows) {
+        ws.table.resize(int(mapping.size()), int(rows.size()) + 1);
+        for (int c = 0; c < mapping.size(); ++c)
+            ws.table.setCell(c, 0, ws.catalogue.text(mapping[c]));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                ws.table.setCell(c, r + 1, rows[r][c]);
+    }
+    void names(int count) {
+        QList<QStringList> rows;
+        for (int i = 1; i <= count; ++i)
+            rows.append({u"Сотрудник%1"_s.arg(i), QString::number(i)});
+        table({FieldCatalogue::LastName, FieldCatalogue::TabNumber}, rows);
+    }
+    int employees() { return sandbox.count(u"SELECT count(*) FROM EMPLOYEE"_s); }
+    bool logged(const QString& line) const { return ws.log.contains(line); }
+};
+
+TEST_F(Import, PreconditionsEndTheRunWithOneLine) {
+    const struct {
+        const char* what;
+        bool closeDb, emptyTable, lvk;
+        QString line;
+    } cases[] = {
+        {"no database", true, false, false, u"БД не подключена"_s},
+        {"no table", false, true, false, u"Таблица для импорта не загруженна"_s},
+        {"base station without a check", false, false, true, u"Проверьте подключение к серверу KX"_s},
+    };
+    for (const auto& c : cases) {
+        names(2);
+        if (c.emptyTable)
+            ws.table.resize(3, 1);
+        if (c.closeDb)
+            ws.db.close();
+        ws.state.LvkMode = c.lvk;
+        ws.state.AutoMode = true;
+        ws.log.clear();
+        ImportRun::run(ws);
+        EXPECT_EQ(ws.log.lines(), QStringList{c.line}) << c.what;
+        EXPECT_TRUE(ws.closeRequested()) << c.what;
+        EXPECT_TRUE(ws.state.LastUpdate.isEmpty()) << c.what;
+        if (c.closeDb) {
+            ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
+        }
+    }
+    EXPECT_EQ(employees(), 0);
+    EXPECT_TRUE(dir.exists(OperationLog::DateTag() + u"_Log.txt"_s));
+}
+
+TEST_F(Import, HeaderRowsAreSkippedAndStopEndsTheLoopAfterTheCurrentRow) {
+    names(10);
+    ws.options.HeadrLine = 2;
+    // "Остановить перенос" pressed while row 5 runs is seen by the pump before row 6.
+    ports.pump.onProcess = [this](int n) {
+        if (n == 4)
+            ws.state.StopRequested = true;
+    };
+    ImportRun::run(ws);
+    EXPECT_TRUE(logged(u"Считанно записей: 8"_s));
+    EXPECT_EQ(sandbox.scalar(u"SELECT group_concat(TableNumber) FROM (SELECT TableNumber FROM EMPLOYEE ORDER BY 0 + TableNumber)"_s),
+              u"3,4,5"_s);
+    EXPECT_TRUE(logged(u"Перенесенно новых записей: 3"_s));
+    EXPECT_FALSE(ws.state.LastUpdate.isEmpty());
+    EXPECT_EQ(ports.progress.maximum, 10);
+    EXPECT_EQ(ports.progress.values, (QList<int>{3, 4, 5, 0}));
+}
+
+TEST_F(Import, DataFileDeletionFollowsTheRun) {
+    const struct {
+        const char* what;
+        bool fileExists;
+        bool failRow;
+        QString line;
+        bool remains;
+    } cases[] = {
+        {"deleted", true, false, u"Файл с данными удален"_s, false},
+        {"kept after a critical error", true, true, u"Файл с данными не удален из за ошибки при обработки данных"_s, true},
+        {"cannot be deleted", false, false, u"Файл с данными не удален по непонятным причинам"_s, false},
+    };
+    for (const auto& c : cases) {
+        ws.state.FilePath = dir.file(u"staff.csv"_s);
+        QFile::remove(ws.state.FilePath);
+        if (c.fileExists)
+            dir.write(u"staff.csv"_s, "x");
+        ws.state.DeleteDataFile = true;
+        // Creating a position in a table that is gone is an unexpected error of row 2.
+        table({FieldCatalogue::LastName, FieldCatalogue::Position},
+              {{u"Первый"_s, QString()}, {u"Второй"_s, c.failRow ? u"Новая должность"_s : QString()}});
+        if (c.failRow)
+            sandbox.exec(u"ALTER TABLE EmployeePosition RENAME TO EmployeePositionGone"_s);
+        ws.log.clear();
+        ImportRun::run(ws);
+        if (c.failRow)
+            sandbox.exec(u"ALTER TABLE EmployeePositionGone RENAME TO EmployeePosition"_s);
+        const QStringList& log = ws.log.lines();
+        ASSERT_GE(log.size(), 3) << c.what;
+        EXPECT_EQ(log.mid(log.size() - 3), (QStringList{OperationLog::RunSeparator, c.line, OperationLog::RunSeparator}))
+            << c.what;
+        EXPECT_EQ(QFile::exists(ws.state.FilePath), c.remains) << c.what;
+        EXPECT_EQ(logged(u"!! Критическая ошибка на шаге: 2"_s), c.failRow) << c.what;
+    }
+}
+
+TEST_F(Import, CreateNewRootGroupMakesTheRunsGroupAndSelectsIt) {
+    ws.options.ParentGr.current = 1; // "-- Создать новую --"
+    Clock::setSource([] { return QDateTime(QDate(2025, 3, 5), QTime(9, 30, 15)); });
+    table({FieldCatalogue::LastName, FieldCatalogue::GroupPath}, {{u"Лесов"_s, u"Склад&Смена 1&"_s}, {u"Полев"_s, {}}});
+    ImportRun::run(ws);
+    Clock::setSource({});
+    const QString root = u"Импорт 05.03.2025 09:30:15"_s;
+    ASSERT_EQ(ws.options.ParentGr.text(), root);
+    EXPECT_EQ(ws.state.ParentGr, ws.options.ParentGr.value());
+    EXPECT_EQ(sandbox.scalar(u"SELECT g.Name || '<' || p.Name || '<' || r.Name FROM EMPLOYEE e JOIN EmployeeGroup g ON "
+                             "g._id = e.EmployeeGroupID JOIN EmployeeGroup p ON p._id = g.ParentID JOIN EmployeeGroup r ON "
+                             "r._id = p.ParentID WHERE e.LastName = 'Лесов'"_s),
+              u"Смена 1<Склад<"_s + root);
+    EXPECT_EQ(sandbox.scalar(u"SELECT g.Name FROM EMPLOYEE e JOIN EmployeeGroup g ON g._id = e.EmployeeGroupID "
+                             "WHERE e.LastName = 'Полев'"_s),
+              root);
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EmployeeGroup WHERE Name LIKE 'Импорт %'"_s), 1);
+}
+
+TEST_F(Import, KeyThroughTheServiceWithoutAConnectionIsOneLineAndABadKeyFailsTheRow) {
+    ws.options.KeyFromApi = true;
+    table({FieldCatalogue::LastName, FieldCatalogue::FirstName, FieldCatalogue::Key1},
+          {{u"Ключев"_s, u"Ян"_s, u"777"_s}, {u"Буквин"_s, u"Ян"_s, u"12abc"_s}});
+    ImportRun::run(ws);
+    EXPECT_TRUE(logged(u"Ошибка присвоения ключа для сотрудника Ключев Ян "_s)) << ws.log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(logged(u"!! Критическая ошибка на шаге: 2"_s));
+    EXPECT_EQ(sandbox.scalar(u"SELECT AcsKeyId FROM AcsKey2EmployeeAssignment"_s), u"777"_s);
+    // The failed row's employee was inserted before the error but never counted.
+    EXPECT_EQ(employees(), 2);
+    EXPECT_TRUE(logged(u"Перенесенно новых записей: 1"_s));
+}
+
+TEST_F(Import, CandidatesWaitForTheOperatorOrAFailedPassKeepsTheFile) {
+    table({FieldCatalogue::LastName, FieldCatalogue::LockFlag}, {{u"Замков"_s, u"1"_s}, {u"Вольнов"_s, u"0"_s}});
+    ImportRun::run(ws);
+    EXPECT_EQ(ports.window.candidateShows, QList<bool>{false});
+    ASSERT_EQ(ws.candidates.rows().size(), 2);
+    EXPECT_EQ(ws.candidates.rows()[0].status, u"Заблок."_s);
+    EXPECT_EQ(ws.candidates.rows()[1].status, u"Разблок."_s);
+    EXPECT_EQ(ws.candidates.total(), u"2"_s);
+
+    // Unattended, the pass cannot reach a service: its error is one line, the file stays.
+    ws.state.AutoMode = true;
+    ws.options.ServerURL = u"127.0.0.1:1"_s;
+    ws.state.DeleteDataFile = true;
+    ws.state.FilePath = dir.write(u"staff.csv"_s, "x");
+    ws.log.clear();
+    ImportRun::run(ws);
+    EXPECT_TRUE(logged(u"Файл с данными не удален из за ошибки при обработки данных"_s));
+    EXPECT_TRUE(QFile::exists(ws.state.FilePath));
+    EXPECT_FALSE(ws.state.LastUpdate.isEmpty());
+    EXPECT_EQ(ports.window.closed, 1);
+}
+
+} // namespace
