@@ -193,3 +193,20 @@ INSTANTIATE_TEST_SUITE_P(Folders, ImportCase, ::testing::ValuesIn(caseNames()),
                          });
 
 } // namespace
+
+TEST(UnattendedImport, SecondRunWithTheFileUnchangedOnlySaysSo) {
+    EndToEnd e;
+    e.writeFile(u"staff.csv"_s, "\xEF\xBB\xBF\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2;1\r\n");
+    const QString db = e.path(u"acs.db"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+    e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) + u"\n[ComboInd]\n0=1\n1=9\n"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+    ASSERT_TRUE(e.run({u"/-a"_s}).finished);
+    ASSERT_TRUE(e.logLines().contains(u"Перенесенно новых записей: 1"_s)) << e.logLines().join(u'\n').toStdString();
+    ASSERT_TRUE(QString::fromUtf8(e.settingsBytes()).contains(u"LastUpdate="_s));
+
+    ASSERT_TRUE(e.run({u"/-a"_s}).finished);
+    const QStringList log = e.logLines();
+    EXPECT_EQ(log.count(u"Режим автоматического запуска. Файл с данными не изменялся"_s), 1);
+    EXPECT_EQ(SandboxFile(db).rows(u"SELECT count(*) FROM EMPLOYEE"_s, nullptr), QStringList{u"1"_s});
+}
