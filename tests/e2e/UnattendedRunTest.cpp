@@ -57,5 +57,10 @@ TEST(UnattendedRun, ConnectsToTheSandboxAndLoadsTheStoredFile) {
     ASSERT_GE(log.size(), expected.size() + 1) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.mid(1, expected.size()), expected) << log.join(u'\n').toStdString();
     EXPECT_FALSE(QString::fromUtf8(r.stdErr).contains(u"Provider"_s)) << "no connection string on stderr";
-    EXPECT_EQ(e.settingsBytes(), before);
+    // The import that follows sets LastUpdate, the only key an unattended run writes.
+    QByteArray after = e.settingsBytes();
+    const qsizetype at = after.indexOf("LastUpdate=");
+    ASSERT_GE(at, 0);
+    after.remove(at, after.indexOf("\r\n", at) + 2 - at);
+    EXPECT_EQ(after, before);
 }
