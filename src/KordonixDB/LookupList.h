@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // The database layer's shared name=value lists (group paths, SAP ids, positions,
