@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KordonixDB/Dialect.h"
+#include "KordonixDB/LookupList.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -38,6 +39,9 @@ public:
     const Dialect& dialect() const { return m_dialect; }
     QString lastError() const { return m_lastError; }
     QSqlDatabase& database() { return m_db; }
+    // The shared lookup lists of the database layer; kept across close and open.
+    LookupLists& lists() { return m_lists; }
+    const LookupLists& lists() const { return m_lists; }
 
     // Every statement text run through a Statement, for counting and for syntax checks.
     using StatementObserver = std::function<void(const QString& text)>;
@@ -55,6 +59,7 @@ private:
     QString m_lastError;
     StatementObserver m_observer;
     qint64 m_statements = 0;
+    LookupLists m_lists;
 };
 
 // An explicit transaction, rolled back unless committed. Throws DatabaseError when it

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::uint64_t kLow48 = 0xFFFFFFFFFFFFull;
 
-// Trim as the material's platform does: every character up to U+0020 at both ends.
+// Every character up to U+0020 off both ends.
 QString trimControls(const QString& s) {
     qsizetype b = 0, e = s.size();
     while (b < e && s.at(b).unicode() <= 0x20)
@@ -71,6 +71,8 @@ std::optional<DateLayout> layoutOf(const QString& format) {
 }
 
 } // namespace
+
+QString TrimText(const QString& text) { return trimControls(text); }
 
 std::optional<std::int64_t> ParseIntegerText(const QString& text) {
     qsizetype i = 0;

@@ -17,6 +17,9 @@ namespace KordonixDB {
 // at least one digit, nothing after; signed 64-bit (hexadecimal wraps at 16 digits).
 std::optional<std::int64_t> ParseIntegerText(const QString& text);
 
+// Trim as the platform of the stored data does: every character up to U+0020 at both ends.
+QString TrimText(const QString& text);
+
 // Date layouts "0" dd.mm.yyyy, "1" dd-mm-yyyy, "2" yyyy.mm.dd, "3" yyyy-mm-dd.
 bool TryParseDateByFormat(const QString& text, const QString& format, QDate& date);
 QString NormalizeDate(const QString& text, const QString& format);   // yyyy-mm-dd or empty

@@ -18,6 +18,10 @@ QString Dialect::truncate(const QString& table) const {
     return m_kind == Kind::SqlServer ? u"TRUNCATE TABLE "_s + table : u"DELETE FROM "_s + table;
 }
 
+QString Dialect::concat(const QStringList& parts) const {
+    return parts.join(m_kind == Kind::SqlServer ? u" + "_s : u" || "_s);
+}
+
 QString Dialect::guidParameter(const QString& id) const {
     const QString t = id.trimmed();
     if (m_kind == Kind::Sqlite)

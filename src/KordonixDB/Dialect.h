@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The few statement texts that differ between SQL Server and the SQLite sandbox.
 // Every other statement text is shared.
@@ -18,6 +19,8 @@ public:
     QString top(int n) const;
     QString limit(int n) const;
     QString truncate(const QString& table) const;
+    // Text columns joined: "a + b" on SQL Server, "a || b" on SQLite.
+    QString concat(const QStringList& parts) const;
 
     // A guid parameter as the dialect stores it: the sandbox keeps upper case without
     // braces; SQL Server takes either form. Empty stays empty (bound as NULL).

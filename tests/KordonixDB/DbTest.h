@@ -23,3 +23,6 @@ inline const QString kRootOffice = QStringLiteral("{10000000-0000-0000-0000-0000
 inline const QString kRootBranch = QStringLiteral("{10000000-0000-0000-0000-000000000002}");
 inline const QString kAccounts = QStringLiteral("{10000000-0000-0000-0000-000000000011}");
 inline const QString kClerk = QStringLiteral("{40000000-0000-0000-0000-000000000001}");
+inline const QString kPayroll = QStringLiteral("{10000000-0000-0000-0000-000000000111}");
+inline const QString kPersonnel = QStringLiteral("{10000000-0000-0000-0000-000000000012}");
+inline const QString kStore = QStringLiteral("{10000000-0000-0000-0000-000000000021}");

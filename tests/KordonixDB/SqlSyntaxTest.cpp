@@ -2,10 +2,16 @@
 // routine through its paths on a sandbox, collects the texts and parses them as T-SQL.
 #include "DbTest.h"
 
+#include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/CatalogueLists.h"
+#include "KordonixDB/Contacts.h"
 #include "KordonixDB/DatabaseVersion.h"
 #include "KordonixDB/Employees.h"
+#include "KordonixDB/Groups.h"
 #include "KordonixDB/Keys.h"
+#include "KordonixDB/Photos.h"
+#include "KordonixDB/References.h"
+#include "KordonixDB/Vehicles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -62,15 +68,85 @@ QStringList collectStatementTexts() {
     UpdateEmployee(c, u, {.names = true, .tabNumber = true, .address = true});
     UpdateEmployee(c, u, {.names = true, .comment = true, .position = true, .group = true, .pin = true});
     AppendEmployeeComment(c, id, u"x"_s);
+
+    LoadGroupPathMap(c);
+    CollectGroupPaths(c, kRootOffice, u"Головной офис"_s);
+    EnsureGroupPath(c, u"Новый&Цех"_s); // a root, then a child
+    InsertEmployeeGroup(c, u"Без наследования"_s, u"x"_s, kRootOffice, false);
+    SetGroupParent(c, kAccounts, kRootBranch);
+    ResetGroupInheritance(c, kAccounts, {true, true, true, true, true, true});
+    SetGroupRemoved(c, kAccounts, u"1"_s);
+    CountGroupMembers(c, kAccounts, u"0"_s, u"0"_s, true);
+    CountGroupMembers(c, QString(), QString(), QString(), false);
+    CountChildGroups(c, QString());
+    CountChildGroups(c, kRootOffice, u"0"_s);
+    LoadSapGroupMap(c);
+
+    LoadPositionList(c);
+    LoadWorkScheduleList(c);
+    LoadAccessLevelMap(c);
+    TListAccessLevelData levels;
+    LoadAccessLevelList(c, levels);
+    FindOrCreatePosition(c, u"Новая"_s, QString(), true);
+    FindOrCreateWorkSchedule(c, u"Новый"_s, QString(), true);
+    const QString level = InsertAccessLevel(c, u"Новый"_s, QString());
+    InsertEmployeeWorkSchedule(c, id, u"{50000000-0000-0000-0000-000000000001}"_s);
+    InsertEmployeeAccessLevel(c, id, level);
+    QString value;
+    ReadDbVariable(c, u"version"_s, value);
+    WriteDbVariable(c, u"NextDeleteVeh2Emp"_s, u"2024-01-01 00:00:00"_s);
+
+    TempFolder folder;
+    const QString photo = folder.write(u"p.jpg"_s, QByteArray(200, 'x'));
+    SavePhotoFromFile(c, id, 1, photo, QString(), true);  // insert
+    SavePhotoFromStream(c, id, 1, true, QByteArray(200, 'y')); // update
+    LoadPhotoStream(c, id, 1);
+
+    FindEmployeeByPhone(c, u"+79161234567"_s, {}, {}, {}, {});
+    FindEmployeeByPhone(c, {}, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s);
+    SavePhone(c, id, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s, u"+7"_s, u"916"_s, u"1234567"_s); // insert
+    SavePhone(c, id, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s, u"+7"_s, u"916"_s, u"1234567"_s); // update
+    SaveEmail(c, id, {}, u"Email"_s, u"a@example.org"_s);
+    SaveEmail(c, id, {}, u"Email"_s, u"a@example.org"_s);
+
+    TUserData car;
+    car.AutoNumber = u"А1"_s;
+    car.AutoGroupID = kAccounts;
+    QString vehicle;
+    FindOrCreateVehicle(c, car, vehicle);
+    LinkVehicleToEmployee(c, id, vehicle, true);
+    ClearVehicleLinks(c, kAccounts);
+    ClearVehicleLinks(c, QString());
+    LoadVehicleList(c);
+
+    for (const QString& field : {u"{30000000-0000-0000-0000-000000000002}"_s, u"{30000000-0000-0000-0000-000000000003}"_s,
+                                 u"{30000000-0000-0000-0000-000000000004}"_s}) {
+        SaveAdditionalFieldValue(c, field, id, u"1"_s, false); // insert
+        SaveAdditionalFieldValue(c, field, id, u"2"_s, false); // update
+        SaveAdditionalFieldValue(c, field, id, QString(), true); // delete
+    }
     return texts;
 }
 
 TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
     QStringList texts = collectStatementTexts();
-    ASSERT_GE(texts.size(), 25);
+    ASSERT_GE(texts.size(), 80);
     const Dialect sqlServer(Dialect::Kind::SqlServer);
-    texts << u"SELECT "_s + sqlServer.top(1) + u"name FROM variables"_s + sqlServer.limit(1)
-          << sqlServer.truncate(u"Employee2Vehicles"_s);
+    // The texts were collected on the sandbox; its dialect's pieces become SQL Server's.
+    const Dialect sqlite(Dialect::Kind::Sqlite);
+    const QStringList phone{u"PhoneNumbers.CountryCode"_s, u"PhoneNumbers.CityCode"_s, u"PhoneNumbers.Number"_s};
+    int replaced = 0;
+    for (QString& t : texts) {
+        if (t == sqlite.truncate(u"Employee2Vehicles"_s)) {
+            t = sqlServer.truncate(u"Employee2Vehicles"_s);
+            ++replaced;
+        } else if (t.contains(sqlite.concat(phone))) {
+            t.replace(sqlite.concat(phone), sqlServer.concat(phone));
+            ++replaced;
+        }
+    }
+    EXPECT_EQ(replaced, 2);
+    texts << u"SELECT "_s + sqlServer.top(1) + u"name FROM variables"_s + sqlServer.limit(1);
 
     const QString node = QStandardPaths::findExecutable(u"node"_s);
     ASSERT_FALSE(node.isEmpty()) << "node not found: scripts/setup installs it";

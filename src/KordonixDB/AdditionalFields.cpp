@@ -1,0 +1,85 @@
+#include "KordonixDB/AdditionalFields.h"
+
+#include "KordonixDB/Statement.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+namespace {
+
+const QString kOfPersonAndField = u" WHERE EmployeeId = :EmployeeId AND FieldId = :FieldId"_s;
+
+Statement& ofPersonAndField(Statement& st, const QString& fieldId, const QString& employeeId) {
+    return st.guid(u"EmployeeId"_s, employeeId).guid(u"FieldId"_s, fieldId);
+}
+
+// A new value row; the new braced id when a row was inserted.
+QString insertValue(Statement& st, const QString& table, const QString& fieldId,
+                    const QString& employeeId, const QString& value) {
+    const QString id = newBracedId();
+    st.sql(u"INSERT INTO "_s + table +
+           u" (_id, FieldId, EmployeeId, Value) VALUES (:Id, :FieldId, :EmployeeId, :Value)"_s)
+        .guid(u"Id"_s, unbracedId(id))
+        .guid(u"FieldId"_s, fieldId)
+        .guid(u"EmployeeId"_s, employeeId)
+        .text(u"Value"_s, value);
+    return st.execute() > 0 ? id : QString();
+}
+
+} // namespace
+
+QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QString& employeeId,
+                                 const QString& value, bool deleteExisting) {
+    if (!c.isOpen() || fieldId.isEmpty() || employeeId.isEmpty())
+        return {};
+    QString result;
+    try {
+        Statement st(c);
+        st.sql(u"SELECT FieldType FROM AdditionalFields WHERE _id = :FieldId"_s)
+            .guid(u"FieldId"_s, fieldId);
+        const int kind = st.open() > 0 ? int(st.integerAt(0, u"FieldType"_s)) : -1;
+
+        if (kind == 0 || kind == 1) {
+            const QString table =
+                kind == 0 ? u"AdditionalFieldStringValues"_s : u"AdditionalFieldIntegerValues"_s;
+            st.sql(u"SELECT _id, FieldId, EmployeeId"_s + (kind == 1 ? u", Value"_s : QString()) +
+                   u" FROM "_s + table + kOfPersonAndField);
+            ofPersonAndField(st, fieldId, employeeId);
+            if (st.open() > 0) {
+                result = st.guidAt(0, u"_id"_s);
+                if (deleteExisting) {
+                    st.sql(u"DELETE FROM "_s + table + kOfPersonAndField);
+                    ofPersonAndField(st, fieldId, employeeId).execute();
+                } else if (!value.isEmpty()) {
+                    st.sql(u"UPDATE "_s + table + u" SET Value = :Value"_s + kOfPersonAndField)
+                        .text(u"Value"_s, value);
+                    ofPersonAndField(st, fieldId, employeeId).execute();
+                }
+            } else if (!value.isEmpty()) {
+                result = insertValue(st, table, fieldId, employeeId, value);
+            }
+        } else if (kind == 3) {
+            const QString table = u"AdditionalFieldDateTimeValues"_s;
+            st.sql(u"SELECT _id, FieldId, EmployeeId FROM "_s + table + kOfPersonAndField);
+            ofPersonAndField(st, fieldId, employeeId);
+            const bool stored = st.open() > 0;
+            if (stored || value.isEmpty()) {
+                result = st.guidAt(0, u"_id"_s);
+                if (!value.isEmpty())
+                    st.sql(u"UPDATE "_s + table + u" SET Value = :Value"_s + kOfPersonAndField)
+                        .text(u"Value"_s, value);
+                else
+                    st.sql(u"DELETE FROM "_s + table + kOfPersonAndField);
+                ofPersonAndField(st, fieldId, employeeId).execute();
+            } else {
+                result = insertValue(st, table, fieldId, employeeId, value);
+            }
+        }
+    } catch (const DatabaseError&) {
+        // The result as far as it was set.
+    }
+    return result;
+}
+
+} // namespace KordonixDB

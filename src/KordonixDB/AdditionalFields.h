@@ -1,0 +1,20 @@
+#pragma once
+
+#include "KordonixDB/Connection.h"
+
+#include <QString>
+
+// Values of the additional fields of kinds 0 (text), 1 (integer) and 3 (date-time), one
+// table per kind; other kinds and unknown fields are not written. Every error is caught.
+namespace KordonixDB {
+
+// Kinds 0 and 1: an existing value is deleted with `deleteExisting`, else updated by a
+// non-empty value (the row's braced id); a missing one is inserted for a non-empty value
+// (the new braced id); an empty value leaves the stored one.
+// Kind 3: a non-empty value updates the stored rows (the first row's braced id) or inserts
+// one (the new braced id); an empty value deletes them; `deleteExisting` plays no part.
+// Empty when nothing was written, not connected, or either id is empty.
+QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QString& employeeId,
+                                 const QString& value, bool deleteExisting);
+
+} // namespace KordonixDB

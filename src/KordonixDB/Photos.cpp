@@ -1,0 +1,121 @@
+#include "KordonixDB/Photos.h"
+
+#include "KordonixDB/Statement.h"
+#include "KordonixDB/Utilities.h"
+#include "shell/Clock.h"
+#include "shell/CodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+namespace {
+
+// Update or insert of one slot; `image` is asked for the bytes only after the slot was
+// found writable, and may refuse (nullopt) to end with false.
+bool writeImage(Connection& c, const QString& employeeId, int photoNumber, bool replace,
+                const std::function<std::optional<QByteArray>()>& image) {
+    try {
+        const QString id = newUnbracedId();
+        const QString now = Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+        Statement st(c);
+        st.sql(u"SELECT EmployeeID, PhotoNumber FROM EmployeePhoto WHERE EmployeeID = :EmployeeID "
+               "AND PhotoNumber = :PhotoNumber"_s)
+            .guid(u"EmployeeID"_s, employeeId)
+            .integer(u"PhotoNumber"_s, photoNumber);
+        const bool occupied = st.open() > 0;
+        if (occupied && !replace)
+            return false;
+        const std::optional<QByteArray> bytes = image();
+        if (!bytes)
+            return false;
+        if (occupied) {
+            st.sql(u"UPDATE EmployeePhoto SET Photo = :Photo WHERE EmployeeID = :EmployeeID "
+                   "AND PhotoNumber = :PhotoNumber"_s);
+        } else {
+            st.sql(
+                  u"INSERT INTO EmployeePhoto VALUES (:Id, :EmployeeID, :PhotoNumber, :Photo, :Created, 0)"_s)
+                .guid(u"Id"_s, id)
+                .text(u"Created"_s, now);
+        }
+        st.guid(u"EmployeeID"_s, employeeId)
+            .integer(u"PhotoNumber"_s, photoNumber)
+            .bytes(u"Photo"_s, *bytes);
+        st.execute();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+// Only regular files (no devices, pipes or folders), and never more than one byte past
+// the limit is read.
+std::optional<QByteArray> readPhotoFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.isSequential())
+        return std::nullopt;
+    QByteArray bytes = f.read(kMaxPhotoBytes + 1);
+    if (bytes.size() > kMaxPhotoBytes || f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    if (bytes.isNull())
+        bytes = QByteArray(""); // an empty file is an empty image, not NULL
+    return bytes;
+}
+
+} // namespace
+
+bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber,
+                       const QString& path, const QString& suffix, bool replace) {
+    if (!c.isOpen() || employeeId.isEmpty())
+        return false;
+    QString file = path.trimmed();
+    const QString tail = suffix.trimmed();
+    if (!QFileInfo(file).isFile()) {
+        if (tail.isEmpty() || !QFileInfo(file + tail).isFile())
+            return false;
+        file += tail;
+    }
+    return writeImage(c, employeeId, photoNumber, replace, [&file] { return readPhotoFile(file); });
+}
+
+bool SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumber, bool replace,
+                         const QByteArray& image) {
+    if (!c.isOpen() || employeeId.isEmpty())
+        return false;
+    if (image.size() < kMinPhotoStreamBytes || image.size() > kMaxPhotoBytes)
+        return false;
+    return writeImage(c, employeeId, photoNumber, replace,
+                      [&image] { return std::optional<QByteArray>(image); });
+}
+
+bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, bool replace,
+                     const QString& text) {
+    return SavePhotoFromStream(c, employeeId, photoNumber, replace,
+                               Base64ToBytes(CodePage::encode(text)));
+}
+
+QByteArray LoadPhotoStream(Connection& c, const QString& employeeId, int photoNumber) {
+    if (!c.isOpen() || employeeId.isEmpty())
+        return {};
+    try {
+        Statement st(c);
+        st.sql(u"SELECT EmployeeID, PhotoNumber, Photo FROM EmployeePhoto WHERE Photo IS NOT NULL "
+               "AND EmployeeID = :EmployeeID AND PhotoNumber = :PhotoNumber"_s)
+            .guid(u"EmployeeID"_s, employeeId)
+            .integer(u"PhotoNumber"_s, photoNumber);
+        if (st.open() == 0)
+            return {};
+        return st.bytesAt(0, u"Photo"_s);
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+} // namespace KordonixDB

@@ -1,0 +1,182 @@
+#include "KordonixDB/References.h"
+
+#include "KordonixDB/Statement.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+namespace {
+
+const QString kAccessLevelQuery =
+    u"Select _id, Name,IsRemoved\r\nfrom AcsAccessLevel\r\nWhere IsRemoved=0 order by Name"_s;
+
+int loadMap(Connection& c, LookupList& list, const QString& query) {
+    if (!c.isOpen())
+        return -1;
+    list.clear();
+    try {
+        Statement st(c);
+        const int n = st.sql(query).open();
+        for (int i = 0; i < n; ++i)
+            list.add(st.textAt(i, u"name"_s), st.guidAt(i, u"_Id"_s));
+        return n;
+    } catch (const DatabaseError&) {
+        list.clear();
+        return -1;
+    }
+}
+
+} // namespace
+
+int LoadPositionList(Connection& c) {
+    return loadMap(c, c.lists().PositionIds,
+                   u"Select _Id, name from EmployeePosition\r\nWhere IsRemoved=0"_s);
+}
+
+int LoadWorkScheduleList(Connection& c) {
+    return loadMap(c, c.lists().WorkScheduleIds, u"Select _Id, name from WorkSchedules"_s);
+}
+
+int LoadAccessLevelMap(Connection& c) {
+    return loadMap(c, c.lists().AccessLevelIds, kAccessLevelQuery);
+}
+
+int LoadAccessLevelList(Connection& c, TListAccessLevelData& levels) {
+    levels.clear();
+    if (!c.isOpen())
+        return -1;
+    int n = -1;
+    try {
+        Statement st(c);
+        n = st.sql(kAccessLevelQuery).open();
+        levels.resize(n);
+        for (int i = 0; i < n; ++i)
+            levels[i] = {st.guidAt(i, u"_id"_s), st.textAt(i, u"Name"_s)};
+    } catch (const DatabaseError&) {
+        levels.clear();
+    }
+    return n;
+}
+
+QString FindOrCreatePosition(Connection& c, const QString& name, const QString& comment,
+                             bool searchFirst) {
+    if (!c.isOpen() || name.isEmpty())
+        return {};
+    const QString id = newBracedId();
+    Statement st(c);
+    if (searchFirst) {
+        st.sql(u"SELECT _Id, name FROM EmployeePosition WHERE IsRemoved = 0 AND name = :Name"_s)
+            .text(u"Name"_s, name);
+        if (st.open() > 0)
+            return st.guidAt(0, u"_Id"_s);
+    }
+    st.sql(u"INSERT INTO EmployeePosition (_id, Name, Comment, IsRemoved, PositionCode) "
+           "VALUES (:Id, :Name, :Comment, 0, NULL)"_s)
+        .guid(u"Id"_s, unbracedId(id))
+        .text(u"Name"_s, name)
+        .text(u"Comment"_s, comment)
+        .execute();
+    return id;
+}
+
+QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QString& comment,
+                                 bool searchFirst) {
+    if (!c.isOpen() || name.isEmpty())
+        return {};
+    const QString id = newBracedId();
+    try {
+        Statement st(c);
+        if (searchFirst) {
+            st.sql(u"SELECT _Id, name FROM WorkSchedules WHERE name = :Name"_s)
+                .text(u"Name"_s, name);
+            if (st.open() > 0)
+                return st.guidAt(0, u"_Id"_s);
+        }
+        st.sql(u"INSERT INTO WorkSchedules VALUES (:Id, :Name, :Comment)"_s)
+            .guid(u"Id"_s, unbracedId(id))
+            .text(u"Name"_s, name)
+            .text(u"Comment"_s, comment)
+            .execute();
+        return id;
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+QString InsertAccessLevel(Connection& c, const QString& name, const QString& description) {
+    if (!c.isOpen() || name.isEmpty())
+        return {};
+    const QString id = newUnbracedId();
+    try {
+        Statement st(c);
+        st.sql(u"INSERT INTO AcsAccessLevel VALUES (:Id, :Name, :Description, 0)"_s)
+            .guid(u"Id"_s, id)
+            .text(u"Name"_s, name)
+            .textOrNull(u"Description"_s, description)
+            .execute();
+        return id;
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
+                                   const QString& workScheduleId) {
+    if (!c.isOpen() || employeeId.isEmpty() || workScheduleId.isEmpty())
+        return {};
+    const QString id = newUnbracedId();
+    try {
+        Statement st(c);
+        st.sql(u"INSERT INTO EmployeeWorkSchedule VALUES (:Id, :EmployeeId, :WorkScheduleId)"_s)
+            .guid(u"Id"_s, id)
+            .guid(u"EmployeeId"_s, employeeId)
+            .guid(u"WorkScheduleId"_s, workScheduleId)
+            .execute();
+        return id;
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
+                                  const QString& accessLevelId) {
+    if (!c.isOpen() || employeeId.isEmpty() || accessLevelId.isEmpty())
+        return {};
+    const QString id = newBracedId();
+    try {
+        Statement st(c);
+        st.sql(
+              u"INSERT INTO EmployeeAcsAccessLevel VALUES (:Id, :EmployeeId, :AccessLevelId, NULL)"_s)
+            .guid(u"Id"_s, unbracedId(id))
+            .guid(u"EmployeeId"_s, employeeId)
+            .guid(u"AccessLevelId"_s, accessLevelId)
+            .execute();
+        return id;
+    } catch (const DatabaseError&) {
+        return {};
+    }
+}
+
+bool ReadDbVariable(Connection& c, const QString& name, QString& value) {
+    value.clear();
+    if (!c.isOpen() || name.isEmpty())
+        return false;
+    Statement st(c);
+    st.sql(u"SELECT name, value FROM variables WHERE name = :Name"_s).text(u"Name"_s, name).open();
+    value = st.textAt(0, u"value"_s);
+    return !value.isEmpty();
+}
+
+bool WriteDbVariable(Connection& c, const QString& name, const QString& value) {
+    if (!c.isOpen() || name.isEmpty())
+        return false;
+    Statement st(c);
+    st.sql(u"UPDATE variables SET value = :Value WHERE name = :Name"_s)
+        .text(u"Value"_s, value)
+        .text(u"Name"_s, name)
+        .execute();
+    return true;
+}
+
+} // namespace KordonixDB

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "KordonixDB/Connection.h"
+#include "KordonixDB/Records.h"
+
+#include <QString>
+
+// Positions, work schedules and access levels by name, the links of an employee to a
+// schedule and an access level, and the `variables` table. The map loaders fill the
+// connection's PositionIds, WorkScheduleIds and AccessLevelIds (name = braced id).
+// FindOrCreatePosition, ReadDbVariable and WriteDbVariable let DatabaseError pass; the
+// other routines catch every error and give their failure value.
+namespace KordonixDB {
+
+// Rows loaded, or -1 (not connected: the list stays as it was; on an error it is empty).
+int LoadPositionList(Connection& c);     // positions not removed
+int LoadWorkScheduleList(Connection& c); // every schedule, removed ones too
+int LoadAccessLevelMap(Connection& c);   // access levels not removed, in name order
+
+// The access levels of LoadAccessLevelMap as records (braced ids). -1 when not connected.
+int LoadAccessLevelList(Connection& c, TListAccessLevelData& levels);
+
+// With `searchFirst` the braced id of a live position of that name; otherwise, or when
+// there is none, a new position. Empty when not connected or the name is empty.
+QString FindOrCreatePosition(Connection& c, const QString& name, const QString& comment,
+                             bool searchFirst);
+// The same for work schedules (the search includes removed ones).
+QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QString& comment,
+                                 bool searchFirst);
+
+// New access level (description NULL when empty): its unbraced id, or empty.
+QString InsertAccessLevel(Connection& c, const QString& name, const QString& description);
+// New link row: its unbraced id, or empty.
+QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
+                                   const QString& workScheduleId);
+// New link row: its braced id, or empty.
+QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
+                                  const QString& accessLevelId);
+
+// True and the value when the variable holds a non-empty value.
+bool ReadDbVariable(Connection& c, const QString& name, QString& value);
+// Sets an existing variable; true once the statement ran, also when none matched (a
+// missing variable is not created).
+bool WriteDbVariable(Connection& c, const QString& name, const QString& value);
+
+} // namespace KordonixDB

@@ -1,0 +1,111 @@
+#include "KordonixDB/Vehicles.h"
+
+#include "KordonixDB/Statement.h"
+#include "KordonixDB/Utilities.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId) {
+    vehicleId.clear();
+    if (!c.isOpen() || u.AutoNumber.isEmpty() || u.AutoGroupID.isEmpty())
+        return false;
+    u.AutoNumber = RemoveSpaces(u.AutoNumber);
+    if (u.AutoName.isEmpty())
+        u.AutoName = u.AutoNumber;
+    try {
+        Statement st(c);
+        st.sql(u"SELECT _id, Name, RegistrationNumber FROM Vehicle WHERE IsRemoved = 0 "
+               "AND (RegistrationNumber = :RegistrationNumber_ OR Name = :Name_)"_s)
+            .text(u"RegistrationNumber_"_s, u.AutoNumber)
+            .text(u"Name_"_s, u.AutoName);
+        if (st.open() > 0) {
+            vehicleId = st.guidAt(0, u"_id"_s);
+            return false;
+        }
+        const QString id = newUnbracedId();
+        st.sql(u"INSERT INTO Vehicle (_id, Name, Brand, Color, RegistrationNumber, Comment, "
+               u"GroupID, IsRemoved, "
+               "Islocked, VehicleTypeID) VALUES (:Id, :Name_, :Brand_, :Color_, "
+               ":RegistrationNumber_, :Comment_, "
+               ":GroupID, 0, 0, NULL)"_s)
+            .guid(u"Id"_s, id)
+            .text(u"Name_"_s, u.AutoName)
+            .textOrNull(u"Brand_"_s, u.AutoBrand)
+            .textOrNull(u"Color_"_s, u.AutoColor)
+            .text(u"RegistrationNumber_"_s, u.AutoNumber)
+            .textOrNull(u"Comment_"_s, u.AutoComent)
+            .guid(u"GroupID"_s, u.AutoGroupID)
+            .execute();
+        vehicleId = id;
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId,
+                           bool checkExisting) {
+    if (!c.isOpen() || employeeId.isEmpty() || vehicleId.isEmpty())
+        return false;
+    try {
+        Statement st(c);
+        if (checkExisting) {
+            st.sql(u"SELECT EmployeeID, VehicleID FROM Employee2Vehicles WHERE EmployeeID = "
+                   u":EmployeeID "
+                   "AND VehicleID = :VehicleID"_s)
+                .guid(u"EmployeeID"_s, employeeId)
+                .guid(u"VehicleID"_s, vehicleId);
+            if (st.open() > 0)
+                return false;
+        }
+        st.sql(u"INSERT INTO Employee2Vehicles (EmployeeID, VehicleID, StartDateTime, EndDateTime) "
+               "VALUES (:EmployeeID, :VehicleID, NULL, NULL)"_s)
+            .guid(u"EmployeeID"_s, employeeId)
+            .guid(u"VehicleID"_s, vehicleId)
+            .execute();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+bool ClearVehicleLinks(Connection& c, const QString& groupId) {
+    if (!c.isOpen())
+        return false;
+    try {
+        Statement st(c);
+        if (groupId.isEmpty()) {
+            st.sql(c.dialect().truncate(u"Employee2Vehicles"_s));
+        } else {
+            st.sql(u"DELETE FROM Employee2Vehicles WHERE VehicleID IN "
+                   "(SELECT _id FROM Vehicle WHERE GroupID = :GroupID)"_s)
+                .guid(u"GroupID"_s, groupId);
+        }
+        st.execute();
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+int LoadVehicleList(Connection& c) {
+    if (!c.isOpen())
+        return -1;
+    LookupList& list = c.lists().VehicleIds;
+    list.clear();
+    try {
+        Statement st(c);
+        const int n =
+            st.sql(u"Select _Id, RegistrationNumber from Vehicle\r\nWhere IsRemoved=0"_s).open();
+        for (int i = 0; i < n; ++i)
+            list.add(st.textAt(i, u"RegistrationNumber"_s), st.guidAt(i, u"_Id"_s));
+        return n;
+    } catch (const DatabaseError&) {
+        list.clear();
+        return -1;
+    }
+}
+
+} // namespace KordonixDB

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "KordonixDB/Connection.h"
+#include "KordonixDB/Records.h"
+
+#include <QString>
+
+// Vehicles (Vehicle) and their links to employees (Employee2Vehicles). Every routine
+// catches database errors and gives its failure value.
+namespace KordonixDB {
+
+// Removes the blanks of AutoNumber and names the vehicle after it when AutoName is empty
+// (both written back into `u`), then finds a live vehicle by number or name (false, its
+// braced id) or creates one in AutoGroupID (true, the new unbraced id). False and an empty
+// id when not connected, without number or group, or on an error.
+bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId);
+
+// With `checkExisting` an existing link gives false; otherwise the link is inserted.
+bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId,
+                           bool checkExisting);
+
+// Removes the links of the vehicles of `groupId`, or every link when it is empty.
+bool ClearVehicleLinks(Connection& c, const QString& groupId);
+
+// Fills VehicleIds (registration number = braced id) from the live vehicles: their
+// number, or -1 (not connected: the list stays as it was).
+int LoadVehicleList(Connection& c);
+
+} // namespace KordonixDB
