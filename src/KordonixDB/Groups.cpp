@@ -49,6 +49,16 @@ void addPath(LookupLists& l, const QString& path, const QString& id) {
     const QString trimmed = TrimText(path);
     l.GroupIdsByPath.add(trimmed, id);
     l.GroupPathsById.add(id, trimmed);
+    if (trimmed != path)
+        l.GroupIdsByUntrimmedPath.add(path, id);
+}
+
+// The group of an untrimmed path prefix: the path maps first, then a group whose name
+// ends in a blank (stored trimmed in the maps, so not found there by its own prefix).
+QString groupOfPrefix(const LookupLists& l, const QString& prefix) {
+    if (const auto id = l.GroupIdsByPath.value(prefix))
+        return *id;
+    return l.GroupIdsByUntrimmedPath.valueOr(prefix);
 }
 
 // Depth first below `parentId`, as a walk that queries each group's children would go:
@@ -90,6 +100,7 @@ void LoadGroupPathMap(Connection& c) {
     LookupLists& l = c.lists();
     l.GroupIdsByPath.clear();
     l.GroupPathsById.clear();
+    l.GroupIdsByUntrimmedPath.clear();
     if (!c.isOpen())
         return;
     const GroupTree t = readLiveGroups(c);
@@ -144,7 +155,7 @@ QString EnsureGroupPath(Connection& c, const QString& path, const QString& separ
         QString prefix, current;
         for (const QString& segment : SplitGroupPath(path, sep)) {
             prefix += segment;
-            if (!l.GroupIdsByPath.hasName(prefix)) {
+            if (groupOfPrefix(l, prefix).isEmpty()) {
                 const QString id = InsertEmployeeGroup(c, segment, {}, current, true);
                 if (!id.isEmpty()) {
                     l.GroupIdsByPath.add(prefix, id);
@@ -152,7 +163,7 @@ QString EnsureGroupPath(Connection& c, const QString& path, const QString& separ
                 }
             }
             // Empty when the level could not be made: the next one becomes a root.
-            current = l.GroupIdsByPath.valueOr(prefix);
+            current = groupOfPrefix(l, prefix);
             prefix += sep;
         }
         return current;
