@@ -15,10 +15,11 @@ Statement& ofPersonAndField(Statement& st, const QString& fieldId, const QString
 }
 
 // A new value row; the new braced id when a row was inserted.
-QString insertValue(Statement& st, const QString& table, const QString& fieldId, const QString& employeeId,
-                    const QString& value) {
+QString insertValue(Statement& st, const QString& table, const QString& fieldId,
+                    const QString& employeeId, const QString& value) {
     const QString id = newBracedId();
-    st.sql(u"INSERT INTO "_s + table + u" (_id, FieldId, EmployeeId, Value) VALUES (:Id, :FieldId, :EmployeeId, :Value)"_s)
+    st.sql(u"INSERT INTO "_s + table +
+           u" (_id, FieldId, EmployeeId, Value) VALUES (:Id, :FieldId, :EmployeeId, :Value)"_s)
         .guid(u"Id"_s, unbracedId(id))
         .guid(u"FieldId"_s, fieldId)
         .guid(u"EmployeeId"_s, employeeId)
@@ -35,13 +36,15 @@ QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QS
     QString result;
     try {
         Statement st(c);
-        st.sql(u"SELECT FieldType FROM AdditionalFields WHERE _id = :FieldId"_s).guid(u"FieldId"_s, fieldId);
+        st.sql(u"SELECT FieldType FROM AdditionalFields WHERE _id = :FieldId"_s)
+            .guid(u"FieldId"_s, fieldId);
         const int kind = st.open() > 0 ? int(st.integerAt(0, u"FieldType"_s)) : -1;
 
         if (kind == 0 || kind == 1) {
-            const QString table = kind == 0 ? u"AdditionalFieldStringValues"_s : u"AdditionalFieldIntegerValues"_s;
-            st.sql(u"SELECT _id, FieldId, EmployeeId"_s + (kind == 1 ? u", Value"_s : QString()) + u" FROM "_s + table +
-                   kOfPersonAndField);
+            const QString table =
+                kind == 0 ? u"AdditionalFieldStringValues"_s : u"AdditionalFieldIntegerValues"_s;
+            st.sql(u"SELECT _id, FieldId, EmployeeId"_s + (kind == 1 ? u", Value"_s : QString()) +
+                   u" FROM "_s + table + kOfPersonAndField);
             ofPersonAndField(st, fieldId, employeeId);
             if (st.open() > 0) {
                 result = st.guidAt(0, u"_id"_s);
@@ -49,7 +52,8 @@ QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QS
                     st.sql(u"DELETE FROM "_s + table + kOfPersonAndField);
                     ofPersonAndField(st, fieldId, employeeId).execute();
                 } else if (!value.isEmpty()) {
-                    st.sql(u"UPDATE "_s + table + u" SET Value = :Value"_s + kOfPersonAndField).text(u"Value"_s, value);
+                    st.sql(u"UPDATE "_s + table + u" SET Value = :Value"_s + kOfPersonAndField)
+                        .text(u"Value"_s, value);
                     ofPersonAndField(st, fieldId, employeeId).execute();
                 }
             } else if (!value.isEmpty()) {
@@ -63,7 +67,8 @@ QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QS
             if (stored || value.isEmpty()) {
                 result = st.guidAt(0, u"_id"_s);
                 if (!value.isEmpty())
-                    st.sql(u"UPDATE "_s + table + u" SET Value = :Value"_s + kOfPersonAndField).text(u"Value"_s, value);
+                    st.sql(u"UPDATE "_s + table + u" SET Value = :Value"_s + kOfPersonAndField)
+                        .text(u"Value"_s, value);
                 else
                     st.sql(u"DELETE FROM "_s + table + kOfPersonAndField);
                 ofPersonAndField(st, fieldId, employeeId).execute();

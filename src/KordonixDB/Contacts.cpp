@@ -17,16 +17,18 @@ int rowsOf(Statement& st, const QString& table, const QString& employeeId) {
 
 } // namespace
 
-NameValueList FindEmployeeByPhone(Connection& c, const QString& fullNumber, const QString& countryCode,
-                                  const QString& cityCode, const QString& number, const QString& description) {
+NameValueList FindEmployeeByPhone(Connection& c, const QString& fullNumber,
+                                  const QString& countryCode, const QString& cityCode,
+                                  const QString& number, const QString& description) {
     NameValueList list;
     if (!c.isOpen())
         return list;
     if (fullNumber.isEmpty() && countryCode.isEmpty() && cityCode.isEmpty() && number.isEmpty() &&
         description.isEmpty())
         return list;
-    QString text = u"SELECT PhoneNumbers._id AS PhoneId, Employee._id AS EmpId FROM PhoneNumbers "
-                   "INNER JOIN Employee ON Employee._id = PhoneNumbers.EmployeeId WHERE Employee.IsRemoved = 0"_s;
+    QString text =
+        u"SELECT PhoneNumbers._id AS PhoneId, Employee._id AS EmpId FROM PhoneNumbers "
+        "INNER JOIN Employee ON Employee._id = PhoneNumbers.EmployeeId WHERE Employee.IsRemoved = 0"_s;
     const struct {
         const QString& value;
         QString column;
@@ -35,7 +37,10 @@ NameValueList FindEmployeeByPhone(Connection& c, const QString& fullNumber, cons
                     {number, u"Number"_s},
                     {description, u"Description"_s}};
     if (!fullNumber.isEmpty()) {
-        text += u" AND "_s + c.dialect().concat({u"PhoneNumbers.CountryCode"_s, u"PhoneNumbers.CityCode"_s, u"PhoneNumbers.Number"_s}) + u" = :FullNumber"_s;
+        text += u" AND "_s +
+                c.dialect().concat({u"PhoneNumbers.CountryCode"_s, u"PhoneNumbers.CityCode"_s,
+                                    u"PhoneNumbers.Number"_s}) +
+                u" = :FullNumber"_s;
     } else {
         for (const auto& k : criteria)
             if (!k.value.isEmpty())
@@ -56,9 +61,10 @@ NameValueList FindEmployeeByPhone(Connection& c, const QString& fullNumber, cons
     return list;
 }
 
-QString SavePhone(Connection& c, const QString& employeeId, const QString& oldCountryCode, const QString& oldCityCode,
-                  const QString& oldNumber, const QString& description, const QString& newCountryCode,
-                  const QString& newCityCode, const QString& newNumber) {
+QString SavePhone(Connection& c, const QString& employeeId, const QString& oldCountryCode,
+                  const QString& oldCityCode, const QString& oldNumber, const QString& description,
+                  const QString& newCountryCode, const QString& newCityCode,
+                  const QString& newNumber) {
     if (!c.isOpen() || newNumber.isEmpty())
         return {};
     const QString old = oldNumber.isEmpty() ? newNumber : oldNumber;
@@ -67,7 +73,8 @@ QString SavePhone(Connection& c, const QString& employeeId, const QString& oldCo
     Statement st(c);
     const int rows = rowsOf(st, u"PhoneNumbers"_s, employeeId);
 
-    QString find = u"SELECT _id FROM PhoneNumbers WHERE EmployeeId = :EmployeeId AND Number = :Number"_s;
+    QString find =
+        u"SELECT _id FROM PhoneNumbers WHERE EmployeeId = :EmployeeId AND Number = :Number"_s;
     if (!oldCountryCode.isEmpty())
         find += u" AND CountryCode = :CountryCode"_s;
     if (!oldCityCode.isEmpty())
@@ -92,7 +99,8 @@ QString SavePhone(Connection& c, const QString& employeeId, const QString& oldCo
         return st.execute() > 0 ? rowId : QString();
     }
     const QString id = newBracedId();
-    st.sql(u"INSERT INTO PhoneNumbers VALUES (:Id, :EmployeeId, 0, :Description, :CountryCode, :Ordinal, :Number, "
+    st.sql(u"INSERT INTO PhoneNumbers VALUES (:Id, :EmployeeId, 0, :Description, :CountryCode, "
+           u":Ordinal, :Number, "
            ":CityCode)"_s)
         .guid(u"Id"_s, unbracedId(id))
         .guid(u"EmployeeId"_s, employeeId)
@@ -105,8 +113,8 @@ QString SavePhone(Connection& c, const QString& employeeId, const QString& oldCo
     return id;
 }
 
-QString SaveEmail(Connection& c, const QString& employeeId, const QString& oldAddress, const QString& description,
-                  const QString& newAddress) {
+QString SaveEmail(Connection& c, const QString& employeeId, const QString& oldAddress,
+                  const QString& description, const QString& newAddress) {
     if (!c.isOpen() || newAddress.isEmpty())
         return {};
     const QString old = oldAddress.isEmpty() ? newAddress : oldAddress;
@@ -125,7 +133,8 @@ QString SaveEmail(Connection& c, const QString& employeeId, const QString& oldAd
         return st.execute() > 0 ? rowId : QString();
     }
     const QString id = newBracedId();
-    st.sql(u"INSERT INTO EmailAddresses VALUES (:Id, :EmployeeId, 0, :Description, :Email, :Ordinal)"_s)
+    st.sql(
+          u"INSERT INTO EmailAddresses VALUES (:Id, :EmployeeId, 0, :Description, :Email, :Ordinal)"_s)
         .guid(u"Id"_s, unbracedId(id))
         .guid(u"EmployeeId"_s, employeeId)
         .text(u"Description"_s, description)

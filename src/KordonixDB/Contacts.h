@@ -13,18 +13,20 @@ namespace KordonixDB {
 // With `fullNumber` the three code columns joined must equal it and the other criteria
 // are ignored; otherwise every criterion given must match its column. Empty when not
 // connected or no criterion is given.
-NameValueList FindEmployeeByPhone(Connection& c, const QString& fullNumber, const QString& countryCode,
-                                  const QString& cityCode, const QString& number, const QString& description);
+NameValueList FindEmployeeByPhone(Connection& c, const QString& fullNumber,
+                                  const QString& countryCode, const QString& cityCode,
+                                  const QString& number, const QString& description);
 
 // Updates the employee's row holding the old number (and old codes when given), else
 // inserts the new number with ordinal = the employee's row count + 1. An empty old number
 // means the new one. The row's braced id, or empty.
-QString SavePhone(Connection& c, const QString& employeeId, const QString& oldCountryCode, const QString& oldCityCode,
-                  const QString& oldNumber, const QString& description, const QString& newCountryCode,
-                  const QString& newCityCode, const QString& newNumber);
+QString SavePhone(Connection& c, const QString& employeeId, const QString& oldCountryCode,
+                  const QString& oldCityCode, const QString& oldNumber, const QString& description,
+                  const QString& newCountryCode, const QString& newCityCode,
+                  const QString& newNumber);
 
 // The same for an e-mail address.
-QString SaveEmail(Connection& c, const QString& employeeId, const QString& oldAddress, const QString& description,
-                  const QString& newAddress);
+QString SaveEmail(Connection& c, const QString& employeeId, const QString& oldAddress,
+                  const QString& description, const QString& newAddress);
 
 } // namespace KordonixDB

@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QSet>
-
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,12 +26,15 @@ struct GroupTree {
     QHash<QString, QList<GroupRow>> children; // by unbraced upper-case parent id
 };
 
-QString treeKey(const QString& id) { return unbracedId(id).toUpper(); }
+QString treeKey(const QString& id) {
+    return unbracedId(id).toUpper();
+}
 
 GroupTree readLiveGroups(Connection& c) {
     GroupTree t;
     Statement st(c);
-    const int n = st.sql(u"SELECT _id, ParentID, Name FROM EmployeeGroup WHERE IsRemoved = 0"_s).open();
+    const int n =
+        st.sql(u"SELECT _id, ParentID, Name FROM EmployeeGroup WHERE IsRemoved = 0"_s).open();
     for (int i = 0; i < n; ++i) {
         GroupRow row{st.guidAt(i, u"_id"_s), st.textAt(i, u"Name"_s)};
         if (st.isNullAt(i, u"ParentID"_s))
@@ -47,13 +49,23 @@ void addPath(LookupLists& l, const QString& path, const QString& id) {
     const QString trimmed = TrimText(path);
     l.GroupIdsByPath.add(trimmed, id);
     l.GroupPathsById.add(id, trimmed);
+    if (trimmed != path)
+        l.GroupIdsByUntrimmedPath.add(path, id);
+}
+
+// The group of an untrimmed path prefix: the path maps first, then a group whose name
+// ends in a blank (stored trimmed in the maps, so not found there by its own prefix).
+QString groupOfPrefix(const LookupLists& l, const QString& prefix) {
+    if (const auto id = l.GroupIdsByPath.value(prefix))
+        return *id;
+    return l.GroupIdsByUntrimmedPath.valueOr(prefix);
 }
 
 // Depth first below `parentId`, as a walk that queries each group's children would go:
 // a child's path is the untrimmed parent path + "&" + its name; only the stored path is
 // trimmed. A group met twice (a parent cycle in the data) is not walked again.
-void addSubtree(const GroupTree& t, LookupLists& l, const QString& parentId, const QString& parentPath,
-                QSet<QString>& seen) {
+void addSubtree(const GroupTree& t, LookupLists& l, const QString& parentId,
+                const QString& parentPath, QSet<QString>& seen) {
     struct Frame {
         const QList<GroupRow>* rows;
         qsizetype next;
@@ -88,6 +100,7 @@ void LoadGroupPathMap(Connection& c) {
     LookupLists& l = c.lists();
     l.GroupIdsByPath.clear();
     l.GroupPathsById.clear();
+    l.GroupIdsByUntrimmedPath.clear();
     if (!c.isOpen())
         return;
     const GroupTree t = readLiveGroups(c);
@@ -142,7 +155,7 @@ QString EnsureGroupPath(Connection& c, const QString& path, const QString& separ
         QString prefix, current;
         for (const QString& segment : SplitGroupPath(path, sep)) {
             prefix += segment;
-            if (!l.GroupIdsByPath.hasName(prefix)) {
+            if (groupOfPrefix(l, prefix).isEmpty()) {
                 const QString id = InsertEmployeeGroup(c, segment, {}, current, true);
                 if (!id.isEmpty()) {
                     l.GroupIdsByPath.add(prefix, id);
@@ -150,7 +163,7 @@ QString EnsureGroupPath(Connection& c, const QString& path, const QString& separ
                 }
             }
             // Empty when the level could not be made: the next one becomes a root.
-            current = l.GroupIdsByPath.valueOr(prefix);
+            current = groupOfPrefix(l, prefix);
             prefix += sep;
         }
         return current;
@@ -159,8 +172,8 @@ QString EnsureGroupPath(Connection& c, const QString& path, const QString& separ
     }
 }
 
-QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& comment, const QString& parentId,
-                            bool inherit) {
+QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& comment,
+                            const QString& parentId, bool inherit) {
     if (!c.isOpen() || name.isEmpty())
         return {};
     const QString now = Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
@@ -171,8 +184,9 @@ QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& c
                                              : u"0, '0', 1, 1, 0"_s;
     try {
         Statement st(c);
-        st.sql(u"INSERT INTO EmployeeGroup VALUES (:Id, :ParentID, :Name, :Comment, :Created, :Created, "_s + flags +
-               u", NULL, NULL, NULL)"_s)
+        st.sql(
+              u"INSERT INTO EmployeeGroup VALUES (:Id, :ParentID, :Name, :Comment, :Created, :Created, "_s +
+              flags + u", NULL, NULL, NULL)"_s)
             .guid(u"Id"_s, unbracedId(id))
             .guid(u"ParentID"_s, parentId)
             .text(u"Name"_s, name)
@@ -196,7 +210,8 @@ bool SetGroupParent(Connection& c, const QString& groupId, const QString& parent
     return true;
 }
 
-bool ResetGroupInheritance(Connection& c, const QString& groupId, const GroupInheritanceReset& reset) {
+bool ResetGroupInheritance(Connection& c, const QString& groupId,
+                           const GroupInheritanceReset& reset) {
     if (groupId.isEmpty() || !c.isOpen())
         return false;
     Statement st(c);
@@ -204,12 +219,17 @@ bool ResetGroupInheritance(Connection& c, const QString& groupId, const GroupInh
         if (asked)
             st.sql(text).guid(u"Id"_s, groupId).execute();
     };
-    run(reset.deleteAccessLevels, u"DELETE FROM EmployeeGroupAcsAccessLevel WHERE EmployeeGroupID = :Id"_s);
-    run(reset.deleteWorkSchedules, u"DELETE FROM EmployeeGroupWorkSchedule WHERE EmployeeGroupID = :Id"_s);
+    run(reset.deleteAccessLevels,
+        u"DELETE FROM EmployeeGroupAcsAccessLevel WHERE EmployeeGroupID = :Id"_s);
+    run(reset.deleteWorkSchedules,
+        u"DELETE FROM EmployeeGroupWorkSchedule WHERE EmployeeGroupID = :Id"_s);
     run(reset.deleteWorkZones, u"DELETE FROM EmployeeGroupWorkZone WHERE EmployeeGroupID = :Id"_s);
-    run(reset.inheritAccessLevels, u"UPDATE EmployeeGroup SET IsAccessLevelsInherited = 1 WHERE _id = :Id"_s);
-    run(reset.inheritWorkSchedules, u"UPDATE EmployeeGroup SET IsWorkSchedulesInherited = 1 WHERE _id = :Id"_s);
-    run(reset.inheritWorkZones, u"UPDATE EmployeeGroup SET IsWorkZonesInherited = 1 WHERE _id = :Id"_s);
+    run(reset.inheritAccessLevels,
+        u"UPDATE EmployeeGroup SET IsAccessLevelsInherited = 1 WHERE _id = :Id"_s);
+    run(reset.inheritWorkSchedules,
+        u"UPDATE EmployeeGroup SET IsWorkSchedulesInherited = 1 WHERE _id = :Id"_s);
+    run(reset.inheritWorkZones,
+        u"UPDATE EmployeeGroup SET IsWorkZonesInherited = 1 WHERE _id = :Id"_s);
     return true;
 }
 
@@ -223,8 +243,8 @@ bool SetGroupRemoved(Connection& c, const QString& groupId, const QString& mark)
                .execute() > 0;
 }
 
-int CountGroupMembers(Connection& c, const QString& groupId, const QString& removedMark, const QString& lockedMark,
-                      bool countVehicles) {
+int CountGroupMembers(Connection& c, const QString& groupId, const QString& removedMark,
+                      const QString& lockedMark, bool countVehicles) {
     if (!c.isOpen())
         return -1;
     const auto count = [&](const QString& table, const QString& groupColumn) {
@@ -277,7 +297,10 @@ bool LoadSapGroupMap(Connection& c) {
     if (!c.isOpen())
         return false;
     Statement st(c);
-    const int n = st.sql(u"SELECT _id,ParentID, IntId from EmployeeGroup where IsRemoved=0 and IntId is not NULL"_s).open();
+    const int n =
+        st.sql(
+              u"SELECT _id,ParentID, IntId from EmployeeGroup where IsRemoved=0 and IntId is not NULL"_s)
+            .open();
     for (int i = 0; i < n; ++i) {
         const QString id = st.guidAt(i, u"_id"_s);
         l.SapGroupParents.add(id, st.guidAt(i, u"ParentID"_s));

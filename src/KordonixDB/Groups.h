@@ -32,8 +32,8 @@ QString EnsureGroupPath(Connection& c, const QString& path, const QString& separ
 
 // A new group (a root when `parentId` is empty); `inherit` sets the access-level
 // inheritance of a group with a parent. The new braced id, or empty.
-QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& comment, const QString& parentId,
-                            bool inherit);
+QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& comment,
+                            const QString& parentId, bool inherit);
 
 // Sets ParentID (NULL for an empty parent). True once the statement ran.
 bool SetGroupParent(Connection& c, const QString& groupId, const QString& parentId);
@@ -48,15 +48,16 @@ struct GroupInheritanceReset {
 };
 // Deletes the group's own rows and sets the inherited flags, each as asked, in that
 // order. True once the statements ran; a failure leaves the earlier ones in force.
-bool ResetGroupInheritance(Connection& c, const QString& groupId, const GroupInheritanceReset& reset);
+bool ResetGroupInheritance(Connection& c, const QString& groupId,
+                           const GroupInheritanceReset& reset);
 
 // Sets IsRemoved to `mark` ("1" or "0"). True when a row changed.
 bool SetGroupRemoved(Connection& c, const QString& groupId, const QString& mark);
 
 // Persons (and, with `countVehicles`, vehicles) matching every filter given: an empty
 // group id, removed mark or locked mark is no filter. -1 when not connected.
-int CountGroupMembers(Connection& c, const QString& groupId, const QString& removedMark, const QString& lockedMark,
-                      bool countVehicles);
+int CountGroupMembers(Connection& c, const QString& groupId, const QString& removedMark,
+                      const QString& lockedMark, bool countVehicles);
 
 // Groups under `parentId` (the roots when empty), of the removed mark when given.
 // -1 when not connected.

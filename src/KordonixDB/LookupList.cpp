@@ -26,7 +26,9 @@ void LookupList::add(const QString& name, const QString& value) {
     m_items.append({name, value});
 }
 
-int LookupList::indexOfName(const QString& name) const { return m_first.value(name.toCaseFolded(), -1); }
+int LookupList::indexOfName(const QString& name) const {
+    return m_first.value(name.toCaseFolded(), -1);
+}
 
 std::optional<QString> LookupList::value(const QString& name) const {
     const int i = indexOfName(name);

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // The database layer's shared name=value lists (group paths, SAP ids, positions,
@@ -46,6 +45,9 @@ private:
 struct LookupLists {
     LookupList GroupIdsByPath;  // group path = group id
     LookupList GroupPathsById;  // group id = group path
+    // Paths whose stored form was trimmed (a name ending in a blank), untrimmed = group id:
+    // lets a later run find the group a blank-ended segment once created.
+    LookupList GroupIdsByUntrimmedPath;
     LookupList SapGroupIds;     // SAP id = group id
     LookupList SapGroupParents; // group id = parent group id (empty for a root)
     LookupList PositionIds;     // position name = id

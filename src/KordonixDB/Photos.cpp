@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <functional>
 #include <optional>
 
@@ -39,11 +38,14 @@ bool writeImage(Connection& c, const QString& employeeId, int photoNumber, bool 
             st.sql(u"UPDATE EmployeePhoto SET Photo = :Photo WHERE EmployeeID = :EmployeeID "
                    "AND PhotoNumber = :PhotoNumber"_s);
         } else {
-            st.sql(u"INSERT INTO EmployeePhoto VALUES (:Id, :EmployeeID, :PhotoNumber, :Photo, :Created, 0)"_s)
+            st.sql(
+                  u"INSERT INTO EmployeePhoto VALUES (:Id, :EmployeeID, :PhotoNumber, :Photo, :Created, 0)"_s)
                 .guid(u"Id"_s, id)
                 .text(u"Created"_s, now);
         }
-        st.guid(u"EmployeeID"_s, employeeId).integer(u"PhotoNumber"_s, photoNumber).bytes(u"Photo"_s, *bytes);
+        st.guid(u"EmployeeID"_s, employeeId)
+            .integer(u"PhotoNumber"_s, photoNumber)
+            .bytes(u"Photo"_s, *bytes);
         st.execute();
         return true;
     } catch (const DatabaseError&) {
@@ -69,8 +71,8 @@ std::optional<QByteArray> readPhotoFile(const QString& path) {
 
 } // namespace
 
-bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber, const QString& path,
-                       const QString& suffix, bool replace) {
+bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber,
+                       const QString& path, const QString& suffix, bool replace) {
     if (!c.isOpen() || employeeId.isEmpty())
         return false;
     QString file = path.trimmed();
@@ -89,11 +91,14 @@ bool SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumb
         return false;
     if (image.size() < kMinPhotoStreamBytes || image.size() > kMaxPhotoBytes)
         return false;
-    return writeImage(c, employeeId, photoNumber, replace, [&image] { return std::optional<QByteArray>(image); });
+    return writeImage(c, employeeId, photoNumber, replace,
+                      [&image] { return std::optional<QByteArray>(image); });
 }
 
-bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, bool replace, const QString& text) {
-    return SavePhotoFromStream(c, employeeId, photoNumber, replace, Base64ToBytes(CodePage::encode(text)));
+bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, bool replace,
+                     const QString& text) {
+    return SavePhotoFromStream(c, employeeId, photoNumber, replace,
+                               Base64ToBytes(CodePage::encode(text)));
 }
 
 QByteArray LoadPhotoStream(Connection& c, const QString& employeeId, int photoNumber) {

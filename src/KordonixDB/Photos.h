@@ -17,15 +17,16 @@ inline constexpr qsizetype kMinPhotoStreamBytes = 100;
 // Stores the regular file at the trimmed `path`, or at path + trimmed `suffix` when the
 // path itself is no file. Files above kMaxPhotoBytes are not stored; no lower limit.
 // The file is read only once the slot is known to be writable.
-bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber, const QString& path,
-                       const QString& suffix, bool replace);
+bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber,
+                       const QString& path, const QString& suffix, bool replace);
 
 // Stores kMinPhotoStreamBytes to kMaxPhotoBytes of image bytes.
 bool SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumber, bool replace,
                          const QByteArray& image);
 
 // Decodes the text (taken in the system code page) as Base64 and stores it as a stream.
-bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, bool replace, const QString& text);
+bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, bool replace,
+                     const QString& text);
 
 // The stored image of the slot; empty when there is none.
 QByteArray LoadPhotoStream(Connection& c, const QString& employeeId, int photoNumber);

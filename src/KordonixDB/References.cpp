@@ -8,7 +8,8 @@ namespace KordonixDB {
 
 namespace {
 
-const QString kAccessLevelQuery = u"Select _id, Name,IsRemoved\r\nfrom AcsAccessLevel\r\nWhere IsRemoved=0 order by Name"_s;
+const QString kAccessLevelQuery =
+    u"Select _id, Name,IsRemoved\r\nfrom AcsAccessLevel\r\nWhere IsRemoved=0 order by Name"_s;
 
 int loadMap(Connection& c, LookupList& list, const QString& query) {
     if (!c.isOpen())
@@ -29,14 +30,17 @@ int loadMap(Connection& c, LookupList& list, const QString& query) {
 } // namespace
 
 int LoadPositionList(Connection& c) {
-    return loadMap(c, c.lists().PositionIds, u"Select _Id, name from EmployeePosition\r\nWhere IsRemoved=0"_s);
+    return loadMap(c, c.lists().PositionIds,
+                   u"Select _Id, name from EmployeePosition\r\nWhere IsRemoved=0"_s);
 }
 
 int LoadWorkScheduleList(Connection& c) {
     return loadMap(c, c.lists().WorkScheduleIds, u"Select _Id, name from WorkSchedules"_s);
 }
 
-int LoadAccessLevelMap(Connection& c) { return loadMap(c, c.lists().AccessLevelIds, kAccessLevelQuery); }
+int LoadAccessLevelMap(Connection& c) {
+    return loadMap(c, c.lists().AccessLevelIds, kAccessLevelQuery);
+}
 
 int LoadAccessLevelList(Connection& c, TListAccessLevelData& levels) {
     levels.clear();
@@ -55,13 +59,15 @@ int LoadAccessLevelList(Connection& c, TListAccessLevelData& levels) {
     return n;
 }
 
-QString FindOrCreatePosition(Connection& c, const QString& name, const QString& comment, bool searchFirst) {
+QString FindOrCreatePosition(Connection& c, const QString& name, const QString& comment,
+                             bool searchFirst) {
     if (!c.isOpen() || name.isEmpty())
         return {};
     const QString id = newBracedId();
     Statement st(c);
     if (searchFirst) {
-        st.sql(u"SELECT _Id, name FROM EmployeePosition WHERE IsRemoved = 0 AND name = :Name"_s).text(u"Name"_s, name);
+        st.sql(u"SELECT _Id, name FROM EmployeePosition WHERE IsRemoved = 0 AND name = :Name"_s)
+            .text(u"Name"_s, name);
         if (st.open() > 0)
             return st.guidAt(0, u"_Id"_s);
     }
@@ -74,14 +80,16 @@ QString FindOrCreatePosition(Connection& c, const QString& name, const QString& 
     return id;
 }
 
-QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QString& comment, bool searchFirst) {
+QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QString& comment,
+                                 bool searchFirst) {
     if (!c.isOpen() || name.isEmpty())
         return {};
     const QString id = newBracedId();
     try {
         Statement st(c);
         if (searchFirst) {
-            st.sql(u"SELECT _Id, name FROM WorkSchedules WHERE name = :Name"_s).text(u"Name"_s, name);
+            st.sql(u"SELECT _Id, name FROM WorkSchedules WHERE name = :Name"_s)
+                .text(u"Name"_s, name);
             if (st.open() > 0)
                 return st.guidAt(0, u"_Id"_s);
         }
@@ -113,7 +121,8 @@ QString InsertAccessLevel(Connection& c, const QString& name, const QString& des
     }
 }
 
-QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId, const QString& workScheduleId) {
+QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
+                                   const QString& workScheduleId) {
     if (!c.isOpen() || employeeId.isEmpty() || workScheduleId.isEmpty())
         return {};
     const QString id = newUnbracedId();
@@ -130,13 +139,15 @@ QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId, con
     }
 }
 
-QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId, const QString& accessLevelId) {
+QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
+                                  const QString& accessLevelId) {
     if (!c.isOpen() || employeeId.isEmpty() || accessLevelId.isEmpty())
         return {};
     const QString id = newBracedId();
     try {
         Statement st(c);
-        st.sql(u"INSERT INTO EmployeeAcsAccessLevel VALUES (:Id, :EmployeeId, :AccessLevelId, NULL)"_s)
+        st.sql(
+              u"INSERT INTO EmployeeAcsAccessLevel VALUES (:Id, :EmployeeId, :AccessLevelId, NULL)"_s)
             .guid(u"Id"_s, unbracedId(id))
             .guid(u"EmployeeId"_s, employeeId)
             .guid(u"AccessLevelId"_s, accessLevelId)

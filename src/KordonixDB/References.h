@@ -22,16 +22,20 @@ int LoadAccessLevelList(Connection& c, TListAccessLevelData& levels);
 
 // With `searchFirst` the braced id of a live position of that name; otherwise, or when
 // there is none, a new position. Empty when not connected or the name is empty.
-QString FindOrCreatePosition(Connection& c, const QString& name, const QString& comment, bool searchFirst);
+QString FindOrCreatePosition(Connection& c, const QString& name, const QString& comment,
+                             bool searchFirst);
 // The same for work schedules (the search includes removed ones).
-QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QString& comment, bool searchFirst);
+QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QString& comment,
+                                 bool searchFirst);
 
 // New access level (description NULL when empty): its unbraced id, or empty.
 QString InsertAccessLevel(Connection& c, const QString& name, const QString& description);
 // New link row: its unbraced id, or empty.
-QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId, const QString& workScheduleId);
+QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
+                                   const QString& workScheduleId);
 // New link row: its braced id, or empty.
-QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId, const QString& accessLevelId);
+QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
+                                  const QString& accessLevelId);
 
 // True and the value when the variable holds a non-empty value.
 bool ReadDbVariable(Connection& c, const QString& name, QString& value);

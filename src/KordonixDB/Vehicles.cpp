@@ -25,8 +25,10 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId) {
             return false;
         }
         const QString id = newUnbracedId();
-        st.sql(u"INSERT INTO Vehicle (_id, Name, Brand, Color, RegistrationNumber, Comment, GroupID, IsRemoved, "
-               "Islocked, VehicleTypeID) VALUES (:Id, :Name_, :Brand_, :Color_, :RegistrationNumber_, :Comment_, "
+        st.sql(u"INSERT INTO Vehicle (_id, Name, Brand, Color, RegistrationNumber, Comment, "
+               u"GroupID, IsRemoved, "
+               "Islocked, VehicleTypeID) VALUES (:Id, :Name_, :Brand_, :Color_, "
+               ":RegistrationNumber_, :Comment_, "
                ":GroupID, 0, 0, NULL)"_s)
             .guid(u"Id"_s, id)
             .text(u"Name_"_s, u.AutoName)
@@ -43,13 +45,15 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId) {
     }
 }
 
-bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId, bool checkExisting) {
+bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId,
+                           bool checkExisting) {
     if (!c.isOpen() || employeeId.isEmpty() || vehicleId.isEmpty())
         return false;
     try {
         Statement st(c);
         if (checkExisting) {
-            st.sql(u"SELECT EmployeeID, VehicleID FROM Employee2Vehicles WHERE EmployeeID = :EmployeeID "
+            st.sql(u"SELECT EmployeeID, VehicleID FROM Employee2Vehicles WHERE EmployeeID = "
+                   u":EmployeeID "
                    "AND VehicleID = :VehicleID"_s)
                 .guid(u"EmployeeID"_s, employeeId)
                 .guid(u"VehicleID"_s, vehicleId);
@@ -93,7 +97,8 @@ int LoadVehicleList(Connection& c) {
     list.clear();
     try {
         Statement st(c);
-        const int n = st.sql(u"Select _Id, RegistrationNumber from Vehicle\r\nWhere IsRemoved=0"_s).open();
+        const int n =
+            st.sql(u"Select _Id, RegistrationNumber from Vehicle\r\nWhere IsRemoved=0"_s).open();
         for (int i = 0; i < n; ++i)
             list.add(st.textAt(i, u"RegistrationNumber"_s), st.guidAt(i, u"_Id"_s));
         return n;

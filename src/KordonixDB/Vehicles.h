@@ -16,7 +16,8 @@ namespace KordonixDB {
 bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId);
 
 // With `checkExisting` an existing link gives false; otherwise the link is inserted.
-bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId, bool checkExisting);
+bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId,
+                           bool checkExisting);
 
 // Removes the links of the vehicles of `groupId`, or every link when it is empty.
 bool ClearVehicleLinks(Connection& c, const QString& groupId);

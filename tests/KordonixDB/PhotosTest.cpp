@@ -1,6 +1,6 @@
-#include "DbTest.h"
-
 #include "KordonixDB/Photos.h"
+
+#include "DbTest.h"
 #include "shell/Clock.h"
 
 #include <sys/stat.h>
@@ -33,15 +33,21 @@ TEST_P(PhotosTest, SizeLimitsOfStreamsAndFiles) {
         qsizetype size;
         bool stored;
     } cases[] = {
-        {false, 99, false},       {false, 100, true},       {false, kMaxPhotoBytes, true},
-        {false, kMaxPhotoBytes + 1, false}, {true, 99, true}, {true, 1, true},
-        {true, kMaxPhotoBytes, true}, {true, kMaxPhotoBytes + 1, false},
+        {false, 99, false},
+        {false, 100, true},
+        {false, kMaxPhotoBytes, true},
+        {false, kMaxPhotoBytes + 1, false},
+        {true, 99, true},
+        {true, 1, true},
+        {true, kMaxPhotoBytes, true},
+        {true, kMaxPhotoBytes + 1, false},
     };
     int number = 0;
     for (const auto& c : cases) {
         ++number;
         const QByteArray bytes = image(c.size, char('a' + number));
-        const bool ok = c.file ? SavePhotoFromFile(db(), kEmployee, number, files.write(u"p.jpg"_s, bytes), {}, false)
+        const bool ok = c.file ? SavePhotoFromFile(db(), kEmployee, number,
+                                                   files.write(u"p.jpg"_s, bytes), {}, false)
                                : SavePhotoFromStream(db(), kEmployee, number, false, bytes);
         EXPECT_EQ(ok, c.stored) << (c.file ? "file " : "stream ") << c.size;
         EXPECT_EQ(stored(number) == bytes, c.stored) << c.size;
@@ -53,16 +59,20 @@ TEST_P(PhotosTest, NewRowLayout) {
     Clock::setSource([] { return QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)); });
     ASSERT_TRUE(SavePhotoFromStream(db(), kEmployee, 2, false, image(200)));
     Clock::setSource({});
-    EXPECT_EQ(sandbox->scalar(u"SELECT length(_id) || '|' || EmployeeID || '|' || PhotoNumber || '|' || length(Photo) || "
-                              "'|' || typeof(Photo) || '|' || CreationDateTime || '|' || PhotoState FROM EmployeePhoto"_s),
-              u"36|70000000-0000-0000-0000-000000000001|2|200|blob|2024-03-05 07:08:09|0"_s);
+    EXPECT_EQ(
+        sandbox->scalar(
+            u"SELECT length(_id) || '|' || EmployeeID || '|' || PhotoNumber || '|' || "
+            u"length(Photo) || "
+            "'|' || typeof(Photo) || '|' || CreationDateTime || '|' || PhotoState FROM EmployeePhoto"_s),
+        u"36|70000000-0000-0000-0000-000000000001|2|200|blob|2024-03-05 07:08:09|0"_s);
 }
 
 TEST_P(PhotosTest, SuffixIsTriedWhenThePathIsNoFile) {
     files.write(u"123_small.jpg"_s, image(150, 'x'));
     files.write(u"124"_s, image(150, 'y'));
     files.write(u"124.jpg"_s, image(150, 'z'));
-    EXPECT_TRUE(SavePhotoFromFile(db(), kEmployee, 1, u"  "_s + files.file(u"123"_s) + u" "_s, u" _small.jpg "_s, false));
+    EXPECT_TRUE(SavePhotoFromFile(db(), kEmployee, 1, u"  "_s + files.file(u"123"_s) + u" "_s,
+                                  u" _small.jpg "_s, false));
     EXPECT_EQ(stored(1), image(150, 'x'));
     EXPECT_TRUE(SavePhotoFromFile(db(), kEmployee, 2, files.file(u"124"_s), u".jpg"_s, false));
     EXPECT_EQ(stored(2), image(150, 'y'));
@@ -75,7 +85,8 @@ TEST_P(PhotosTest, SuffixIsTriedWhenThePathIsNoFile) {
 TEST_P(PhotosTest, OnlyRegularFilesAreRead) {
     const QString fifo = files.file(u"pipe.jpg"_s);
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    EXPECT_FALSE(SavePhotoFromFile(db(), kEmployee, 1, fifo, QString(), true)); // would block if opened
+    EXPECT_FALSE(
+        SavePhotoFromFile(db(), kEmployee, 1, fifo, QString(), true)); // would block if opened
     EXPECT_FALSE(SavePhotoFromFile(db(), kEmployee, 1, files.path(), QString(), true));
     EXPECT_FALSE(SavePhotoFromFile(db(), kEmployee, 1, u"/dev/zero"_s, QString(), true));
     EXPECT_FALSE(SavePhotoFromFile(db(), kEmployee, 1, files.file(u"pipe"_s), u".jpg"_s, true));
@@ -98,7 +109,8 @@ TEST_P(PhotosTest, OccupiedSlotIsOverwrittenOnlyWithReplace) {
     Clock::setSource({});
     EXPECT_EQ(sandbox->scalar(u"SELECT _id || CreationDateTime FROM EmployeePhoto"_s), row);
     // A file too large for the slot leaves the stored image.
-    EXPECT_FALSE(SavePhotoFromFile(db(), kEmployee, 1, files.write(u"big.jpg"_s, image(kMaxPhotoBytes + 1)), {}, true));
+    EXPECT_FALSE(SavePhotoFromFile(db(), kEmployee, 1,
+                                   files.write(u"big.jpg"_s, image(kMaxPhotoBytes + 1)), {}, true));
     EXPECT_EQ(stored(1), image(300, 'c'));
     EXPECT_EQ(rows(), 1);
 }
@@ -110,11 +122,13 @@ TEST_P(PhotosTest, Base64TextAndReadingBack) {
         text.insert(i, u"\r\n"_s);
     EXPECT_TRUE(SavePhotoBase64(db(), kEmployee, 1, false, text));
     EXPECT_EQ(stored(1), bytes);
-    EXPECT_FALSE(SavePhotoBase64(db(), kEmployee, 2, false, QString::fromLatin1(image(74).toBase64())));
+    EXPECT_FALSE(
+        SavePhotoBase64(db(), kEmployee, 2, false, QString::fromLatin1(image(74).toBase64())));
     EXPECT_FALSE(SavePhotoBase64(db(), kEmployee, 2, false, u"не картинка"_s));
 
-    sandbox->exec(u"INSERT INTO EmployeePhoto VALUES ('N', '70000000-0000-0000-0000-000000000001', 3, NULL, "
-                  "'2024-01-01 00:00:00', 0)"_s);
+    sandbox->exec(
+        u"INSERT INTO EmployeePhoto VALUES ('N', '70000000-0000-0000-0000-000000000001', 3, NULL, "
+        "'2024-01-01 00:00:00', 0)"_s);
     EXPECT_TRUE(stored(3).isEmpty());
     EXPECT_TRUE(stored(4).isEmpty());
     EXPECT_TRUE(LoadPhotoStream(db(), QString(), 1).isEmpty());
@@ -125,7 +139,8 @@ TEST_P(PhotosTest, Base64TextAndReadingBack) {
 }
 
 TEST_P(PhotosTest, DatabaseErrorIsAFailure) {
-    sandbox->exec(u"CREATE TRIGGER refuse BEFORE INSERT ON EmployeePhoto BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    sandbox->exec(
+        u"CREATE TRIGGER refuse BEFORE INSERT ON EmployeePhoto BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
     EXPECT_FALSE(SavePhotoFromStream(db(), kEmployee, 1, true, image(200)));
     sandbox->exec(u"DROP TABLE EmployeePhoto"_s);
     EXPECT_FALSE(SavePhotoFromStream(db(), kEmployee, 1, true, image(200)));

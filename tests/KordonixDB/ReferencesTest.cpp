@@ -1,6 +1,6 @@
-#include "DbTest.h"
-
 #include "KordonixDB/References.h"
+
+#include "DbTest.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace KordonixDB;
@@ -14,9 +14,11 @@ protected:
 KX_BOTH_DRIVERS(ReferencesTest);
 
 TEST_P(ReferencesTest, MapLoadersListNamesInResultOrder) {
-    sandbox->exec(u"INSERT INTO EmployeePosition VALUES ('40000000-0000-0000-0000-000000000003', 'Бухгалтер', '', 0, "
+    sandbox->exec(u"INSERT INTO EmployeePosition VALUES ('40000000-0000-0000-0000-000000000003', "
+                  u"'Бухгалтер', '', 0, "
                   "NULL), ('40000000-0000-0000-0000-000000000004', 'Снятая', '', 1, NULL)"_s);
-    sandbox->exec(u"INSERT INTO AcsAccessLevel VALUES ('60000000-0000-0000-0000-000000000004', 'Архив', NULL, 1)"_s);
+    sandbox->exec(
+        u"INSERT INTO AcsAccessLevel VALUES ('60000000-0000-0000-0000-000000000004', 'Архив', NULL, 1)"_s);
     EXPECT_EQ(LoadPositionList(db()), 3);
     EXPECT_EQ(lists().PositionIds.lines(),
               QStringList({u"Бухгалтер={40000000-0000-0000-0000-000000000001}"_s,
@@ -24,7 +26,8 @@ TEST_P(ReferencesTest, MapLoadersListNamesInResultOrder) {
                            u"Бухгалтер={40000000-0000-0000-0000-000000000003}"_s}));
     EXPECT_EQ(lists().PositionIds.valueOr(u"БУХГАЛТЕР"_s), kClerk);
     EXPECT_EQ(LoadWorkScheduleList(db()), 2);
-    EXPECT_EQ(lists().WorkScheduleIds.valueOr(u"сменный"_s), u"{50000000-0000-0000-0000-000000000002}"_s);
+    EXPECT_EQ(lists().WorkScheduleIds.valueOr(u"сменный"_s),
+              u"{50000000-0000-0000-0000-000000000002}"_s);
     EXPECT_EQ(LoadAccessLevelMap(db()), 3);
     EXPECT_EQ(lists().AccessLevelIds.lines(),
               QStringList({u"Офис={60000000-0000-0000-0000-000000000002}"_s,
@@ -55,19 +58,26 @@ TEST_P(ReferencesTest, PositionsAndSchedulesFoundOrCreated) {
     const QString created = FindOrCreatePosition(db(), u"Бухгалтер"_s, QString(), false);
     ASSERT_EQ(created.size(), 38);
     EXPECT_EQ(created, created.toUpper());
-    EXPECT_EQ(sandbox->scalar(u"SELECT Name || '|' || typeof(Comment) || Comment || '|' || IsRemoved || '|' || "
-                              "IFNULL(PositionCode, 'NULL') FROM EmployeePosition WHERE _id = '"_s +
-                              created.mid(1, 36) + u"'"_s),
+    EXPECT_EQ(sandbox->scalar(
+                  u"SELECT Name || '|' || typeof(Comment) || Comment || '|' || IsRemoved || '|' || "
+                  "IFNULL(PositionCode, 'NULL') FROM EmployeePosition WHERE _id = '"_s +
+                  created.mid(1, 36) + u"'"_s),
               u"Бухгалтер|text|0|NULL"_s);
     sandbox->exec(u"UPDATE EmployeePosition SET IsRemoved = 1 WHERE Name = 'Кладовщик'"_s);
-    EXPECT_NE(FindOrCreatePosition(db(), u"Кладовщик"_s, u"склад"_s, true), u"{40000000-0000-0000-0000-000000000002}"_s);
-    EXPECT_EQ(sandbox->count(u"SELECT COUNT(*) FROM EmployeePosition WHERE Name = 'Кладовщик' AND Comment = 'склад'"_s), 1);
+    EXPECT_NE(FindOrCreatePosition(db(), u"Кладовщик"_s, u"склад"_s, true),
+              u"{40000000-0000-0000-0000-000000000002}"_s);
+    EXPECT_EQ(
+        sandbox->count(
+            u"SELECT COUNT(*) FROM EmployeePosition WHERE Name = 'Кладовщик' AND Comment = 'склад'"_s),
+        1);
     EXPECT_EQ(FindOrCreatePosition(db(), QString(), QString(), false), QString());
 
-    EXPECT_EQ(FindOrCreateWorkSchedule(db(), u"Сменный"_s, QString(), true), u"{50000000-0000-0000-0000-000000000002}"_s);
+    EXPECT_EQ(FindOrCreateWorkSchedule(db(), u"Сменный"_s, QString(), true),
+              u"{50000000-0000-0000-0000-000000000002}"_s);
     const QString schedule = FindOrCreateWorkSchedule(db(), u"Ночной"_s, QString(), true);
-    EXPECT_EQ(sandbox->scalar(u"SELECT name || '|' || typeof(Comment) FROM WorkSchedules WHERE _Id = '"_s +
-                              schedule.mid(1, 36) + u"'"_s),
+    EXPECT_EQ(sandbox->scalar(
+                  u"SELECT name || '|' || typeof(Comment) FROM WorkSchedules WHERE _Id = '"_s +
+                  schedule.mid(1, 36) + u"'"_s),
               u"Ночной|text"_s);
 
     // Positions let the error pass; schedules give an empty id.
@@ -81,21 +91,26 @@ TEST_P(ReferencesTest, AccessLevelsAndEmployeeLinks) {
     const QString plain = InsertAccessLevel(db(), u"Гараж"_s, QString());
     const QString described = InsertAccessLevel(db(), u"Двор"_s, u"внутренний двор"_s);
     ASSERT_EQ(plain.size(), 36);
-    EXPECT_EQ(sandbox->scalar(u"SELECT GROUP_CONCAT(x, ',') FROM (SELECT Name || ':' || IFNULL(Description, 'NULL') || ':' || "
-                              "IsRemoved AS x FROM AcsAccessLevel WHERE _id IN ('"_s + plain + u"', '"_s + described +
-                              u"') ORDER BY Name)"_s),
+    EXPECT_EQ(sandbox->scalar(u"SELECT GROUP_CONCAT(x, ',') FROM (SELECT Name || ':' || "
+                              u"IFNULL(Description, 'NULL') || ':' || "
+                              "IsRemoved AS x FROM AcsAccessLevel WHERE _id IN ('"_s +
+                              plain + u"', '"_s + described + u"') ORDER BY Name)"_s),
               u"Гараж:NULL:0,Двор:внутренний двор:0"_s);
 
     const QString employee = u"{70000000-0000-0000-0000-000000000001}"_s;
-    const QString schedule = InsertEmployeeWorkSchedule(db(), employee, u"{50000000-0000-0000-0000-000000000001}"_s);
+    const QString schedule =
+        InsertEmployeeWorkSchedule(db(), employee, u"{50000000-0000-0000-0000-000000000001}"_s);
     ASSERT_EQ(schedule.size(), 36);
-    EXPECT_EQ(sandbox->scalar(u"SELECT _id || '|' || EmployeeId || '|' || WorkScheduleId FROM EmployeeWorkSchedule"_s),
-              schedule + u"|70000000-0000-0000-0000-000000000001|50000000-0000-0000-0000-000000000001"_s);
+    EXPECT_EQ(
+        sandbox->scalar(
+            u"SELECT _id || '|' || EmployeeId || '|' || WorkScheduleId FROM EmployeeWorkSchedule"_s),
+        schedule + u"|70000000-0000-0000-0000-000000000001|50000000-0000-0000-0000-000000000001"_s);
     const QString level = InsertEmployeeAccessLevel(db(), employee, plain);
     ASSERT_EQ(level.size(), 38);
-    EXPECT_EQ(sandbox->scalar(u"SELECT _id || '|' || EmployeeId || '|' || AcsAccessLevelId || '|' || "
-                              "IFNULL(ExpirationDateTime, 'NULL') FROM EmployeeAcsAccessLevel"_s),
-              level.mid(1, 36) + u"|70000000-0000-0000-0000-000000000001|"_s + plain + u"|NULL"_s);
+    EXPECT_EQ(
+        sandbox->scalar(u"SELECT _id || '|' || EmployeeId || '|' || AcsAccessLevelId || '|' || "
+                        "IFNULL(ExpirationDateTime, 'NULL') FROM EmployeeAcsAccessLevel"_s),
+        level.mid(1, 36) + u"|70000000-0000-0000-0000-000000000001|"_s + plain + u"|NULL"_s);
     EXPECT_EQ(InsertEmployeeWorkSchedule(db(), employee, QString()), QString());
     EXPECT_EQ(InsertEmployeeAccessLevel(db(), QString(), plain), QString());
     EXPECT_EQ(InsertAccessLevel(db(), QString(), u"x"_s), QString());
