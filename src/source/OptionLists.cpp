@@ -83,6 +83,9 @@ void ComboboxList(Workspace& ws) {
         ws.table.setColumnCount(ws.catalogue.count() - 1);
     ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd, ColumnMapping::BeyondCatalogue::Empty);
 
+    // A fixed entry chosen from the stored "0"/"1" has cleared ParentGr; it must survive
+    // the rebuild after connecting, or an unattended run loses "-- Создать новую --".
+    const QString previous = o.ParentGr.value();
     o.ParentGr.clear();
     o.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
     o.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
@@ -92,6 +95,8 @@ void ComboboxList(Workspace& ws) {
     o.ParentGr.selectValue(st.ParentGr);
     if (st.ParentGr == u"0"_s || st.ParentGr == u"1"_s)
         st.ParentGr.clear();
+    else if (st.ParentGr.isEmpty() && (previous == u"0"_s || previous == u"1"_s))
+        o.ParentGr.selectValue(previous);
 
     ws.window().tableReloaded();
     ws.window().refreshFromCore();

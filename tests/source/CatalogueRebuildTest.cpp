@@ -58,3 +58,14 @@ TEST_P(Rebuild, ConnectingAddsPhotoContentsTextFieldsAndRootGroups) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Rebuild, ::testing::Values(SandboxDriver::Sqlite, SandboxDriver::Odbc),
                          [](const auto& info) { return std::string(driverName(info.param) + 1); });
+
+TEST_P(Rebuild, CreateNewRootChoiceSurvivesTheRebuildAfterConnecting) {
+    ws.state.ParentGr = u"1"_s;
+    OptionLists::ComboboxList(ws); // window creation
+    EXPECT_EQ(ws.options.ParentGr.text(), u"-- Создать новую --"_s);
+    EXPECT_TRUE(ws.state.ParentGr.isEmpty());
+    ws.commands.connectDatabase();
+    ASSERT_TRUE(ws.state.DatabaseConnected);
+    EXPECT_EQ(ws.options.ParentGr.text(), u"-- Создать новую --"_s);
+    EXPECT_TRUE(ws.state.ParentGr.isEmpty());
+}
