@@ -39,12 +39,23 @@ std::optional<QByteArray> read(const QString& path) {
     // POSIX files carry no share modes; read to the end rather than to the size seen at
     // open, since a writer may still be appending.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
+    // One read for the size seen at open, straight into the result, then on to the end.
     QByteArray bytes;
     const qint64 size = file.size();
     if (size > 0 && size < (qint64(1) << 31))
-        bytes.reserve(qsizetype(size));
+        bytes.resize(qsizetype(size));
+    qsizetype have = 0;
+    while (have < bytes.size()) {
+        const qint64 got = file.read(bytes.data() + have, bytes.size() - have);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        have += qsizetype(got);
+    }
+    bytes.truncate(have);
     char buffer[1 << 16];
     for (;;) {
         const qint64 got = file.read(buffer, sizeof buffer);
