@@ -3,11 +3,30 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t(4) << 20;
+constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+constexpr std::size_t kMaxBlockBytes = std::size_t(32) << 20;
+
+// Blocks are whole, aligned 2 MiB pages where the system has them: a big list then takes
+// a few hundred page faults instead of tens of thousands.
+std::byte* newBlock(std::size_t bytes) {
+    auto* p = static_cast<std::byte*>(std::aligned_alloc(kBlockBytes, bytes));
+    if (!p)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+}
 
 template <typename It>
 It firstAtOrAfter(It begin, It end, quint32 column) {
@@ -19,11 +38,18 @@ std::size_t alignUp(std::size_t v, std::size_t a) { return (v + a - 1) & ~(a - 1
 
 } // namespace
 
+// Each block is twice the one before, up to a limit, and at least `bytes` long.
+void WorkingTable::Blocks::grow(std::size_t bytes) {
+    const std::size_t next = m_blocks.empty() ? kBlockBytes : std::min(kMaxBlockBytes, m_size * 2);
+    m_size = alignUp(std::max(next, bytes), kBlockBytes);
+    m_blocks.push_back(Block(newBlock(m_size)));
+    m_used = 0;
+}
+
 void* WorkingTable::Blocks::take(std::size_t bytes, std::size_t align) {
     std::size_t at = alignUp(m_used, align);
     if (m_blocks.empty() || at + bytes > m_size) {
-        m_size = std::max(kBlockBytes, bytes);
-        m_blocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[m_size]));
+        grow(bytes);
         at = 0;
     }
     m_used = at + bytes;
@@ -32,18 +58,11 @@ void* WorkingTable::Blocks::take(std::size_t bytes, std::size_t align) {
 
 char16_t* WorkingTable::Blocks::tail(std::size_t chars) {
     const std::size_t bytes = chars * sizeof(char16_t);
-    if (m_blocks.empty() || alignUp(m_used, alignof(char16_t)) + bytes > m_size) {
-        m_size = std::max(kBlockBytes, bytes);
-        m_blocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[m_size]));
-        m_used = 0;
-    }
+    if (m_blocks.empty() || alignUp(m_used, alignof(char16_t)) + bytes > m_size)
+        grow(bytes);
     return reinterpret_cast<char16_t*>(m_blocks.back().get() + alignUp(m_used, alignof(char16_t)));
 }
 
-QStringView WorkingTable::Row::view(std::size_t index) const {
-    const quint32 begin = index == 0 ? 0 : cells[index - 1].end;
-    return QStringView(text + begin, qsizetype(cells[index].end - begin));
-}
 
 WorkingTable::OwnRow& WorkingTable::own(Row& r) {
     if (!r.own) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -72,7 +73,10 @@ private:
         CellSpan* cells = nullptr; // non-empty cells only, by column
         quint32 count = 0;
         std::unique_ptr<OwnRow> own; // set once the row was edited cell by cell
-        QStringView view(std::size_t index) const;
+        QStringView view(std::size_t index) const {
+            const quint32 begin = index == 0 ? 0 : cells[index - 1].end;
+            return QStringView(text + begin, qsizetype(cells[index].end - begin));
+        }
     };
     // Append-only storage for whole rows.
     class Blocks {
@@ -82,7 +86,12 @@ private:
         void clear() { m_blocks.clear(); m_used = m_size = 0; }
 
     private:
-        std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+        struct Free {
+            void operator()(std::byte* p) const { std::free(p); }
+        };
+        using Block = std::unique_ptr<std::byte, Free>;
+        void grow(std::size_t bytes);
+        std::vector<Block> m_blocks;
         std::size_t m_used = 0, m_size = 0;
     };
     OwnRow& own(Row& r);

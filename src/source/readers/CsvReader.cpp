@@ -417,10 +417,10 @@ bool readLines(const Char* begin, const Char* end, const Decoder<Char>& decoder,
 namespace CsvReader {
 
 void load(const QString& path, WorkingTable& table) {
-    std::optional<QByteArray> bytes = FileBytes::read(path);
-    if (!bytes)
+    const std::optional<FileBytes::Large> file = FileBytes::Large::read(path);
+    if (!file)
         throw ReaderError(u"Cannot open file "_s + path);
-    loadBytes(std::move(*bytes), table);
+    loadBytes(file->bytes(), table);
 }
 
 void loadBytes(QByteArray bytes, WorkingTable& table) {
@@ -447,7 +447,7 @@ void loadBytes(QByteArray bytes, WorkingTable& table) {
     // (the same for ASCII). A code-page file shows itself within its first non-ASCII bytes,
     // so a prefix is checked first; a later fault starts the reading again.
     qsizetype prefix = std::min<qsizetype>(bytes.size(), 1 << 16);
-    while (prefix > 0 && prefix < bytes.size() && (uchar(bytes[prefix]) & 0xC0) == 0x80)
+    while (prefix > 0 && prefix < bytes.size() && (uchar(bytes.at(prefix)) & 0xC0) == 0x80)
         --prefix; // not in the middle of a sequence
     if (TextDecoding::checkUtf8(QByteArrayView(bytes).first(prefix)) != TextDecoding::Utf8Check::NotUtf8) {
         const int columns = table.columnCount(), rows = table.rowCount();
