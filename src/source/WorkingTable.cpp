@@ -3,11 +3,88 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
-QStringView WorkingTable::Row::view(std::size_t index) const {
-    const quint32 begin = index == 0 ? 0 : cells[index - 1].end;
-    return QStringView(text.data() + begin, qsizetype(cells[index].end - begin));
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
+constexpr std::size_t kMaxBlockBytes = std::size_t(32) << 20;
+
+// Blocks are whole, aligned 2 MiB pages where the system has them: a big list then takes
+// a few hundred page faults instead of tens of thousands.
+std::byte* newBlock(std::size_t bytes) {
+    auto* p = static_cast<std::byte*>(std::aligned_alloc(kBlockBytes, bytes));
+    if (!p)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
 }
+
+template <typename It>
+It firstAtOrAfter(It begin, It end, quint32 column) {
+    return std::lower_bound(begin, end, column,
+                            [](const WorkingTable::CellSpan& c, quint32 col) { return c.column < col; });
+}
+
+std::size_t alignUp(std::size_t v, std::size_t a) { return (v + a - 1) & ~(a - 1); }
+
+} // namespace
+
+// Each block is twice the one before, up to a limit, and at least `bytes` long.
+void WorkingTable::Blocks::grow(std::size_t bytes) {
+    const std::size_t next = m_blocks.empty() ? kBlockBytes : std::min(kMaxBlockBytes, m_size * 2);
+    m_size = alignUp(std::max(next, bytes), kBlockBytes);
+    m_blocks.push_back(Block(newBlock(m_size)));
+    m_used = 0;
+}
+
+void* WorkingTable::Blocks::take(std::size_t bytes, std::size_t align) {
+    std::size_t at = alignUp(m_used, align);
+    if (m_blocks.empty() || at + bytes > m_size) {
+        grow(bytes);
+        at = 0;
+    }
+    m_used = at + bytes;
+    return m_blocks.back().get() + at;
+}
+
+char16_t* WorkingTable::Blocks::tail(std::size_t chars) {
+    const std::size_t bytes = chars * sizeof(char16_t);
+    if (m_blocks.empty() || alignUp(m_used, alignof(char16_t)) + bytes > m_size)
+        grow(bytes);
+    return reinterpret_cast<char16_t*>(m_blocks.back().get() + alignUp(m_used, alignof(char16_t)));
+}
+
+
+WorkingTable::OwnRow& WorkingTable::own(Row& r) {
+    if (!r.own) {
+        auto o = std::make_unique<OwnRow>();
+        if (r.count > 0) {
+            o->cells.assign(r.cells, r.cells + r.count);
+            o->text.assign(r.text, r.text + r.cells[r.count - 1].end);
+        }
+        r.own = std::move(o);
+    }
+    return *r.own;
+}
+
+namespace {
+// Points a row edited cell by cell at its own buffers again after a change.
+template <typename Row>
+void sync(Row& r) {
+    r.text = r.own->text.data();
+    r.cells = r.own->cells.data();
+    r.count = quint32(r.own->cells.size());
+}
+} // namespace
 
 void WorkingTable::setRowCount(int rows) {
     rows = std::max(rows, 0);
@@ -22,13 +99,16 @@ void WorkingTable::setColumnCount(int columns) {
     columns = std::max(columns, 0);
     if (columns < m_columnCount) {
         for (auto& r : m_rows) {
-            auto firstOut = std::lower_bound(
-                r.cells.begin(), r.cells.end(), quint32(columns),
-                [](const CellSpan& c, quint32 col) { return c.column < col; });
-            if (firstOut != r.cells.end()) {
-                const quint32 keep = firstOut == r.cells.begin() ? 0 : std::prev(firstOut)->end;
-                r.cells.erase(firstOut, r.cells.end());
-                r.text.resize(keep);
+            CellSpan* firstOut = firstAtOrAfter(r.cells, r.cells + r.count, quint32(columns));
+            const quint32 kept = quint32(firstOut - r.cells);
+            if (kept == r.count)
+                continue;
+            if (r.own) {
+                r.own->cells.resize(kept);
+                r.own->text.resize(kept == 0 ? 0 : r.own->cells.back().end);
+                sync(r);
+            } else {
+                r.count = kept;
             }
         }
         std::erase_if(m_pictures,
@@ -47,12 +127,14 @@ QString WorkingTable::cell(int column, int row) const { return cellView(column, 
 QStringView WorkingTable::cellView(int column, int row) const {
     if (row < 0 || row >= int(m_rows.size()) || column < 0)
         return {};
-    const Row& r = m_rows[row];
-    auto it = std::lower_bound(r.cells.begin(), r.cells.end(), quint32(column),
-                               [](const CellSpan& c, quint32 col) { return c.column < col; });
-    if (it == r.cells.end() || it->column != quint32(column))
+    const Row& r = m_rows[std::size_t(row)];
+    // Rows without empty cells hold column c at index c.
+    if (quint32(column) < r.count && r.cells[column].column == quint32(column))
+        return r.view(std::size_t(column));
+    const CellSpan* it = firstAtOrAfter(r.cells, r.cells + r.count, quint32(column));
+    if (it == r.cells + r.count || it->column != quint32(column))
         return {};
-    return r.view(std::size_t(it - r.cells.begin()));
+    return r.view(std::size_t(it - r.cells));
 }
 
 void WorkingTable::setCell(int column, int row, QString text) {
@@ -64,9 +146,11 @@ void WorkingTable::setCell(int column, int row, QString text) {
             return;
         m_rows.resize(row + 1);
     }
-    Row& r = m_rows[row];
-    auto it = std::lower_bound(r.cells.begin(), r.cells.end(), quint32(column),
-                               [](const CellSpan& c, quint32 col) { return c.column < col; });
+    Row& row_ = m_rows[std::size_t(row)];
+    if (text.isEmpty() && cellView(column, row).isEmpty())
+        return;
+    OwnRow& r = own(row_);
+    auto it = firstAtOrAfter(r.cells.begin(), r.cells.end(), quint32(column));
     const std::size_t index = std::size_t(it - r.cells.begin());
     const quint32 begin = index == 0 ? 0 : r.cells[index - 1].end;
     const bool present = it != r.cells.end() && it->column == quint32(column);
@@ -87,7 +171,10 @@ void WorkingTable::setCell(int column, int row, QString text) {
     }
     for (; it != r.cells.end(); ++it)
         it->end = quint32(qint64(it->end) + delta);
+    sync(row_);
 }
+
+char16_t* WorkingTable::rowBuffer(std::size_t chars) { return m_blocks.tail(std::max<std::size_t>(chars, 1)); }
 
 void WorkingTable::setRow(int row, QStringView text, std::span<const CellSpan> cells) {
     Q_ASSERT(row >= 0 && row < m_rowCount);
@@ -98,34 +185,55 @@ void WorkingTable::setRow(int row, QStringView text, std::span<const CellSpan> c
             return;
         m_rows.resize(row + 1);
     }
-    Row& r = m_rows[row];
-    r.cells.clear();
-    r.text.clear();
-    // Empty cells take no storage; count first so that both buffers are exact.
+    Row& r = m_rows[std::size_t(row)];
+    r.own.reset();
+    r.text = nullptr;
+    r.cells = nullptr;
+    r.count = 0;
+    // Empty cells and cells beyond the column count take no storage.
     std::size_t kept = 0, keptChars = 0;
     quint32 begin = 0;
     for (const CellSpan& c : cells) {
+        Q_ASSERT(c.end >= begin && c.end <= quint32(text.size()));
+        Q_ASSERT(c.column < quint32(m_columnCount));
         if (c.end > begin && c.column < quint32(m_columnCount)) {
             ++kept;
             keptChars += c.end - begin;
         }
         begin = c.end;
     }
-    r.cells.shrink_to_fit();
-    r.text.shrink_to_fit();
-    r.cells.reserve(kept);
-    r.text.reserve(keptChars);
-    begin = 0;
+    if (kept == 0)
+        return;
+    // The text moves to the front of the room taken for it; when it was built in the
+    // room of rowBuffer() that is where it already is. Moving forward never overwrites
+    // text still to be moved.
+    auto* dst = static_cast<char16_t*>(m_blocks.take(keptChars * sizeof(char16_t), alignof(char16_t)));
     const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
+    std::size_t at = 0;
+    begin = 0;
     for (const CellSpan& c : cells) {
-        Q_ASSERT(c.end >= begin && c.end <= quint32(text.size()));
-        Q_ASSERT(c.column < quint32(m_columnCount));
         if (c.end > begin && c.column < quint32(m_columnCount)) {
-            r.text.insert(r.text.end(), src + begin, src + c.end);
-            r.cells.push_back(CellSpan{c.column, quint32(r.text.size())});
+            if (dst + at != src + begin)
+                std::memmove(dst + at, src + begin, (c.end - begin) * sizeof(char16_t));
+            at += c.end - begin;
         }
         begin = c.end;
     }
+    // Only now: the spans may take the room behind the kept text.
+    auto* spans = static_cast<CellSpan*>(m_blocks.take(kept * sizeof(CellSpan), alignof(CellSpan)));
+    std::size_t n = 0;
+    at = 0;
+    begin = 0;
+    for (const CellSpan& c : cells) {
+        if (c.end > begin && c.column < quint32(m_columnCount)) {
+            at += c.end - begin;
+            spans[n++] = CellSpan{c.column, quint32(at)};
+        }
+        begin = c.end;
+    }
+    r.text = dst;
+    r.cells = spans;
+    r.count = quint32(kept);
 }
 
 const CellPicture* WorkingTable::picture(int column, int row) const {
@@ -142,6 +250,7 @@ void WorkingTable::setPicture(int column, int row, CellPicture picture) {
 void WorkingTable::clearCells() {
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_blocks.clear();
     m_pictures.clear();
 }
 
@@ -168,15 +277,21 @@ void WorkingTable::removeLeading(int columns, int rows) {
     m_rows.erase(m_rows.begin(), m_rows.begin() + std::min<std::size_t>(rows, m_rows.size()));
     if (columns > 0) {
         for (Row& r : m_rows) {
-            auto firstKept = std::lower_bound(
-                r.cells.begin(), r.cells.end(), quint32(columns),
-                [](const CellSpan& c, quint32 col) { return c.column < col; });
-            const quint32 dropped = firstKept == r.cells.begin() ? 0 : std::prev(firstKept)->end;
-            r.cells.erase(r.cells.begin(), firstKept);
-            r.text.erase(r.text.begin(), r.text.begin() + dropped);
-            for (CellSpan& c : r.cells) {
-                c.column -= quint32(columns);
-                c.end -= dropped;
+            CellSpan* firstKept = firstAtOrAfter(r.cells, r.cells + r.count, quint32(columns));
+            const quint32 skipped = quint32(firstKept - r.cells);
+            const quint32 dropped = skipped == 0 ? 0 : firstKept[-1].end;
+            if (r.own) {
+                r.own->cells.erase(r.own->cells.begin(), r.own->cells.begin() + skipped);
+                r.own->text.erase(r.own->text.begin(), r.own->text.begin() + dropped);
+                sync(r);
+            } else {
+                r.cells += skipped;
+                r.count -= skipped;
+                r.text += dropped;
+            }
+            for (quint32 i = 0; i < r.count; ++i) {
+                r.cells[i].column -= quint32(columns);
+                r.cells[i].end -= dropped;
             }
         }
     }

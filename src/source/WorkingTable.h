@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -20,8 +22,9 @@ struct CellPicture {
 // Readers grow the counts before writing; cells outside the counts read as empty.
 //
 // Storage is compact because personnel lists run to millions of cells: a row keeps the
-// text of its non-empty cells in one UTF-16 buffer plus one (column, end) pair per cell.
-// Rows that were never written take no cell storage at all.
+// text of its non-empty cells in one UTF-16 run plus one (column, end) pair per cell.
+// Rows handed over whole (setRow) live in large shared blocks; a row edited cell by cell
+// moves to buffers of its own. Rows that were never written take no cell storage at all.
 class WorkingTable {
 public:
     // One cell of a row handed over whole: its text is text[previous end, end).
@@ -45,6 +48,9 @@ public:
     // Replaces a whole row at once, the fast path of the readers: `cells` in increasing
     // column order, all inside the column count, their texts consecutive in `text`.
     void setRow(int row, QStringView text, std::span<const CellSpan> cells);
+    // Room for the text of the next setRow, at least `chars` long and valid until that
+    // call: a row built there is taken over without a copy.
+    char16_t* rowBuffer(std::size_t chars);
 
     const CellPicture* picture(int column, int row) const;
     void setPicture(int column, int row, CellPicture picture);
@@ -58,11 +64,37 @@ public:
     void removeLeading(int columns, int rows);
 
 private:
-    struct Row {
+    struct OwnRow {
         std::vector<char16_t> text;
-        std::vector<CellSpan> cells; // non-empty cells only, by column
-        QStringView view(std::size_t index) const;
+        std::vector<CellSpan> cells;
     };
+    struct Row {
+        char16_t* text = nullptr;
+        CellSpan* cells = nullptr; // non-empty cells only, by column
+        quint32 count = 0;
+        std::unique_ptr<OwnRow> own; // set once the row was edited cell by cell
+        QStringView view(std::size_t index) const {
+            const quint32 begin = index == 0 ? 0 : cells[index - 1].end;
+            return QStringView(text + begin, qsizetype(cells[index].end - begin));
+        }
+    };
+    // Append-only storage for whole rows.
+    class Blocks {
+    public:
+        void* take(std::size_t bytes, std::size_t align);
+        char16_t* tail(std::size_t chars);
+        void clear() { m_blocks.clear(); m_used = m_size = 0; }
+
+    private:
+        struct Free {
+            void operator()(std::byte* p) const { std::free(p); }
+        };
+        using Block = std::unique_ptr<std::byte, Free>;
+        void grow(std::size_t bytes);
+        std::vector<Block> m_blocks;
+        std::size_t m_used = 0, m_size = 0;
+    };
+    OwnRow& own(Row& r);
 
     static quint64 key(int column, int row) {
         return (quint64(quint32(row)) << 32) | quint32(column);
@@ -74,5 +106,6 @@ private:
     int m_rowCount = 0;
     int m_columnCount = 0;
     std::vector<Row> m_rows; // only up to the last row written
+    Blocks m_blocks;
     std::unordered_map<quint64, CellPicture> m_pictures;
 };

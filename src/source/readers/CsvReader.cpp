@@ -1,236 +1,462 @@
 #include "source/readers/CsvReader.h"
 
+#include "shell/CodePage.h"
 #include "source/WorkingTable.h"
 #include "source/readers/CsvDelimiter.h"
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
 #include "source/readers/TextDecoding.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
+// The file is split into lines and fields where it lies, as bytes for UTF-8 and code-page
+// files (every character the rules look at is ASCII there), and only the values are decoded,
+// straight into the table's storage. Files with a byte-order mark are decoded whole first.
 namespace {
 
 constexpr int kRowStep = 1000;
 
+using Byte = unsigned char;
+
+template <typename Char>
+const Char* find(const Char* b, const Char* e, Char c) {
+    if constexpr (sizeof(Char) == 1) {
+        const void* p = std::memchr(b, c, std::size_t(e - b));
+        return p ? static_cast<const Char*>(p) : e;
+    } else {
+        const qsizetype i = QStringView(b, e - b).indexOf(QChar(c));
+        return i < 0 ? e : b + i;
+    }
+}
+
+// The first CR or LF in [p, end), counting the double quotes before it.
+template <typename Char>
+const Char* lineEnd(const Char* p, const Char* end, qsizetype& quotes) {
+#ifdef __SSE2__
+    if constexpr (sizeof(Char) == 1) {
+        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), q = _mm_set1_epi8('"');
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned eol =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+            unsigned qm = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, q)));
+            if (eol) {
+                const int i = std::countr_zero(eol);
+                qm &= (1u << i) - 1;
+                if (qm)
+                    quotes += std::popcount(qm);
+                return p + i;
+            }
+            if (qm)
+                quotes += std::popcount(qm);
+            p += 16;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n' || *p == '\r')
+            return p;
+        quotes += *p == '"';
+    }
+    return end;
+}
+
 // The lines of the text after joining: a line with an odd number of double quotes takes
 // the following lines, with CR LF between them, until the quotes pair up.
+template <typename Char>
 class JoinedLines {
 public:
-    explicit JoinedLines(QStringView text) : m_text(text) {}
+    JoinedLines(const Char* begin, const Char* end) : m_pos(begin), m_end(end) {}
 
-    // The next line, or nothing at the end. A view into the text or into a buffer that the
-    // next call reuses.
-    std::optional<QStringView> next() {
-        if (m_pos >= m_text.size())
-            return std::nullopt;
+    // The next line, or false at the end. It lies in the text or in a buffer that the next
+    // call reuses.
+    bool next(const Char*& b, const Char*& e) {
+        if (m_pos >= m_end)
+            return false;
         qsizetype quotes = 0;
-        QStringView line = rawLine(quotes);
+        rawLine(b, e, quotes);
         if (quotes % 2 == 0)
-            return line;
-        m_joined = line.toString();
-        while (quotes % 2 != 0 && m_pos < m_text.size()) {
+            return true;
+        m_joined.assign(b, e);
+        while (quotes % 2 != 0 && m_pos < m_end) {
             qsizetype more = 0;
-            QStringView following = rawLine(more);
-            m_joined += u"\r\n"_s;
-            m_joined += following;
+            const Char *fb, *fe;
+            rawLine(fb, fe, more);
+            m_joined.push_back(Char('\r'));
+            m_joined.push_back(Char('\n'));
+            m_joined.insert(m_joined.end(), fb, fe);
             quotes += more;
         }
-        return QStringView(m_joined);
+        b = m_joined.data();
+        e = b + m_joined.size();
+        return true;
     }
 
 private:
     // Splits at CR LF, lone CR and lone LF; a break at the very end adds no line.
-    QStringView rawLine(qsizetype& quotes) {
-        const qsizetype size = m_text.size();
-        const qsizetype start = m_pos;
-        // Vectorised searches: LF first, then a lone CR before it (rare).
-        qsizetype end = m_text.indexOf(u'\n', start);
-        if (end < 0)
-            end = size;
-        const qsizetype cr = QStringView(m_text).sliced(start, end - start).indexOf(u'\r');
-        qsizetype next = end + 1;
-        if (cr >= 0) {
-            end = start + cr;
-            next = end + 1;
-            if (next < size && m_text[next] == u'\n')
-                ++next;
-        }
-        const QStringView line = m_text.sliced(start, end - start);
-        quotes += line.count(u'"');
-        m_pos = next;
-        return line;
+    void rawLine(const Char*& b, const Char*& e, qsizetype& quotes) {
+        b = m_pos;
+        e = lineEnd(m_pos, m_end, quotes);
+        m_pos = e + 1;
+        if (e < m_end && *e == '\r' && m_pos < m_end && *m_pos == '\n')
+            ++m_pos;
     }
 
-    QStringView m_text;
-    qsizetype m_pos = 0;
-    QString m_joined;
+    const Char* m_pos;
+    const Char* m_end;
+    std::vector<Char> m_joined;
 };
 
-// Splits one line into fields and collects them as one table row.
-class RowBuilder {
-public:
-    explicit RowBuilder(std::optional<char16_t> delimiter) : m_delimiter(delimiter) {}
+enum class Encoding { Utf8, CodePage, Utf16 };
 
-    void split(QStringView line) {
-        m_text.clear();
-        m_cells.clear();
-        if (!m_delimiter) {
-            lastField(line);
-            return;
+// windows-1251 as a table, when every byte maps to one UTF-16 unit.
+const std::optional<std::array<char16_t, 256>>& codePageTable() {
+    static const std::optional<std::array<char16_t, 256>> table = []() -> std::optional<std::array<char16_t, 256>> {
+        QByteArray all(256, '\0');
+        for (int i = 0; i < 256; ++i)
+            all[i] = char(i);
+        const QString text = CodePage::decode(all);
+        if (text.size() != 256)
+            return std::nullopt;
+        std::array<char16_t, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            t[std::size_t(i)] = text[i].unicode();
+            // Lines and fields are found in the bytes: ASCII must stay itself and nothing
+            // else may become ASCII.
+            const char16_t c = t[std::size_t(i)];
+            if (i < 0x80 ? c != char16_t(i) : c < 0x80)
+                return std::nullopt;
         }
-        const QChar d(*m_delimiter);
-        QStringView rest = line;
-        for (;;) {
-            qsizetype next = rest.indexOf(d);
-            if (next < 0) {
-                lastField(rest);
-                return;
-            }
-            if (rest.front() == u' ') {
-                const QStringView trimmed = dropLeadingBlanks(rest);
-                next -= rest.size() - trimmed.size();
-                rest = trimmed;
-            }
-            if (rest.front() == u'"') {
-                const QStringView inner = rest.sliced(1);
-                const qsizetype close = closingQuote(inner);
-                QStringView after = inner;
-                if (close >= 0) {
-                    addCollapsed(inner.first(close));
-                    after = inner.sliced(close + 1);
+        return t;
+    }();
+    return table;
+}
+
+// Decodes values into UTF-16; a vertical tab becomes CR LF. Strict for UTF-8: a value that
+// is not valid UTF-8 stops the reading, which then starts again in the code page.
+template <typename Char>
+class Decoder {
+public:
+    Decoder(Encoding encoding, const char16_t* table) : m_encoding(encoding), m_table(table) {}
+
+    bool put(const Char* p, const Char* e, char16_t*& o) const {
+        if constexpr (sizeof(Char) == 2) {
+            for (; p < e; ++p) {
+                if (*p == u'\v') {
+                    *o++ = u'\r';
+                    *o++ = u'\n';
                 } else {
-                    add({});
+                    *o++ = *p;
                 }
-                next = after.indexOf(d);
-                rest = next < 0 ? QStringView() : after.sliced(next + 1);
-            } else {
-                add(rest.first(next));
-                rest = rest.sliced(next + 1);
             }
+            return true;
+        } else if (m_encoding == Encoding::CodePage) {
+            for (; p < e; ++p) {
+                if (*p == '\v') {
+                    *o++ = u'\r';
+                    *o++ = u'\n';
+                } else {
+                    *o++ = m_table[*p];
+                }
+            }
+            return true;
+        } else {
+            return putUtf8(p, e, o);
         }
     }
 
-    QStringView text() const { return m_text; }
+    // Bytes that are dropped must still be valid for the file to be UTF-8.
+    bool check(const Char* p, const Char* e) const {
+        if constexpr (sizeof(Char) == 1) {
+            if (m_encoding == Encoding::Utf8)
+                return TextDecoding::checkUtf8(QByteArrayView(p, e - p)) != TextDecoding::Utf8Check::NotUtf8;
+        }
+        Q_UNUSED(p);
+        Q_UNUSED(e);
+        return true;
+    }
+
+private:
+    static bool putUtf8(const Byte* p, const Byte* e, char16_t*& o) {
+        while (p < e) {
+            unsigned c = *p;
+            if (c < 0x80) {
+#ifdef __SSE2__
+                const __m128i vt = _mm_set1_epi8('\v'), zero = _mm_setzero_si128();
+                while (e - p >= 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                    if (_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, vt)))
+                        break;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+                    p += 16;
+                    o += 16;
+                }
+                if (p >= e)
+                    break;
+                c = *p;
+                if (c >= 0x80)
+                    continue;
+#endif
+                if (c == '\v') {
+                    *o++ = u'\r';
+                    *o++ = u'\n';
+                } else {
+                    *o++ = char16_t(c);
+                }
+                ++p;
+                continue;
+            }
+            if (c >= 0xC2 && c <= 0xDF) {
+                if (e - p < 2 || (p[1] & 0xC0) != 0x80)
+                    return false;
+                *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+                p += 2;
+                continue;
+            }
+            unsigned low = 0x80, high = 0xBF; // allowed range of the second byte
+            if (c >= 0xE0 && c <= 0xEF) {
+                if (c == 0xE0)
+                    low = 0xA0;
+                else if (c == 0xED)
+                    high = 0x9F;
+                if (e - p < 3 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80)
+                    return false;
+                *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+                p += 3;
+                continue;
+            }
+            if (c >= 0xF0 && c <= 0xF4) {
+                if (c == 0xF0)
+                    low = 0x90;
+                else if (c == 0xF4)
+                    high = 0x8F;
+                if (e - p < 4 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+                    return false;
+                const unsigned cp =
+                    ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+                *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+                *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+                p += 4;
+                continue;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    Encoding m_encoding;
+    const char16_t* m_table;
+};
+
+// Splits one line into fields and decodes them as one table row into `out`.
+template <typename Char>
+class RowBuilder {
+public:
+    RowBuilder(std::optional<char16_t> delimiter, const Decoder<Char>& decoder)
+        : m_delimiter(delimiter), m_decoder(decoder) {}
+
+    // False when a value cannot be decoded.
+    bool split(const Char* b, const Char* e, char16_t* out) {
+        m_out = m_begin = out;
+        m_cells.clear();
+        m_ok = true;
+        if (!m_delimiter) {
+            lastField(b, e);
+            return m_ok;
+        }
+        const Char d = Char(*m_delimiter);
+        const Char* rest = b;
+        for (;;) {
+            const Char* next = find(rest, e, d);
+            if (next == e) {
+                lastField(rest, e);
+                return m_ok;
+            }
+            if (*rest == ' ')
+                rest = dropLeadingBlanks(rest, e);
+            if (*rest == '"') {
+                const Char* inner = rest + 1;
+                const Char* close = closingQuote(inner, e);
+                const Char* after = inner;
+                if (close) {
+                    addCollapsed(inner, close);
+                    after = close + 1;
+                } else {
+                    add(inner, inner);
+                }
+                next = find(after, e, d);
+                m_ok = m_ok && m_decoder.check(after, next);
+                rest = next == e ? e : next + 1;
+            } else {
+                add(rest, next);
+                rest = next + 1;
+            }
+            if (!m_ok)
+                return false;
+        }
+    }
+
+    std::size_t chars() const { return std::size_t(m_out - m_begin); }
     const std::vector<WorkingTable::CellSpan>& cells() const { return m_cells; }
 
 private:
-    static QStringView dropLeadingBlanks(QStringView s) {
-        qsizetype i = 0;
-        while (i + 1 < s.size() && s[i] == u' ')
-            ++i;
-        return s.sliced(i);
+    static const Char* dropLeadingBlanks(const Char* b, const Char* e) {
+        while (e - b > 1 && *b == ' ')
+            ++b;
+        return b;
     }
 
     // In the text after an opening quote: the last quote of the first run of an odd number
-    // of quotes that something follows, or a quote that ends the text; -1 when none.
-    static qsizetype closingQuote(QStringView s) {
-        qsizetype i = 0;
-        while ((i = s.indexOf(u'"', i)) >= 0) {
-            qsizetype j = i;
-            while (j < s.size() && s[j] == u'"')
+    // of quotes that something follows, or a quote that ends the text; null when none.
+    static const Char* closingQuote(const Char* b, const Char* e) {
+        const Char* i = b;
+        while ((i = find(i, e, Char('"'))) != e) {
+            const Char* j = i;
+            while (j < e && *j == '"')
                 ++j;
-            if (j == s.size())
-                return j - 1;
-            if ((j - i) % 2 == 1)
+            if (j == e || (j - i) % 2 == 1)
                 return j - 1;
             i = j;
         }
-        return -1;
+        return nullptr;
     }
 
-    void lastField(QStringView rest) {
-        if (rest.isEmpty())
+    void lastField(const Char* b, const Char* e) {
+        if (b == e)
             return; // a trailing delimiter or an empty line writes no cell
-        rest = dropLeadingBlanks(rest);
-        if (rest.front() == u'"') {
-            rest = rest.sliced(1);
-            if (rest.endsWith(u'"'))
-                rest.chop(1);
-            addCollapsed(rest);
+        b = dropLeadingBlanks(b, e);
+        if (*b == '"') {
+            ++b;
+            if (b < e && e[-1] == '"')
+                --e;
+            addCollapsed(b, e);
         } else {
-            add(rest);
+            add(b, e);
         }
     }
 
     // A quoted value: every pair of double quotes stands for one.
-    void addCollapsed(QStringView value) {
-        if (!value.contains(u"\"\""_s)) {
-            add(value);
-            return;
+    void addCollapsed(const Char* b, const Char* e) {
+        const Char* segment = b;
+        for (const Char* p = b; (p = find(p, e, Char('"'))) != e;) {
+            if (p + 1 < e && p[1] == '"') {
+                m_ok = m_ok && m_decoder.put(segment, p + 1, m_out);
+                segment = p = p + 2;
+            } else {
+                ++p;
+            }
         }
-        QString collapsed;
-        collapsed.reserve(value.size());
-        for (qsizetype i = 0; i < value.size(); ++i) {
-            collapsed += value[i];
-            if (value[i] == u'"' && i + 1 < value.size() && value[i + 1] == u'"')
-                ++i;
-        }
-        add(collapsed);
+        add(segment, e);
     }
 
-    // Appends a value; a vertical tab stands for a line break inside a cell.
-    void add(QStringView value) {
-        if (value.contains(u'\v')) {
-            for (QChar c : value) {
-                if (c == u'\v')
-                    m_text += u"\r\n"_s;
-                else
-                    m_text += c;
-            }
-        } else {
-            m_text += value;
-        }
-        m_cells.push_back({quint32(m_cells.size()), quint32(m_text.size())});
+    void add(const Char* b, const Char* e) {
+        m_ok = m_ok && m_decoder.put(b, e, m_out);
+        m_cells.push_back({quint32(m_cells.size()), quint32(m_out - m_begin)});
     }
 
     std::optional<char16_t> m_delimiter;
-    QString m_text;
+    const Decoder<Char>& m_decoder;
+    char16_t* m_out = nullptr;
+    char16_t* m_begin = nullptr;
+    bool m_ok = true;
     std::vector<WorkingTable::CellSpan> m_cells;
 };
+
+template <typename Char>
+QString lineText(const Char* b, const Char* e) {
+    if constexpr (sizeof(Char) == 1)
+        return QString::fromLatin1(reinterpret_cast<const char*>(b), e - b); // the rules count ASCII only
+    else
+        return QString(reinterpret_cast<const QChar*>(b), e - b);
+}
+
+// Reads all lines into the table; false when a value is not valid in the encoding.
+template <typename Char>
+bool readLines(const Char* begin, const Char* end, const Decoder<Char>& decoder, WorkingTable& table) {
+    JoinedLines<Char> probe(begin, end);
+    const Char *b, *e;
+    if (!probe.next(b, e))
+        throw ReaderError(u"File is empty"_s);
+    const QString firstLine = lineText(b, e);
+    const QString secondLine = probe.next(b, e) ? lineText(b, e) : QString();
+    const std::optional<char16_t> delimiter = CsvDelimiter::detect(firstLine, secondLine);
+
+    JoinedLines<Char> lines(begin, end);
+    RowBuilder<Char> builder(delimiter, decoder);
+    int row = 0;
+    while (lines.next(b, e)) {
+        if (row >= table.rowCount())
+            table.setRowCount(table.rowCount() + kRowStep);
+        // A unit of input gives at most one unit of text, a vertical tab two.
+        char16_t* out = table.rowBuffer(2 * std::size_t(e - b));
+        if (!builder.split(b, e, out))
+            return false;
+        const int fields = int(builder.cells().size());
+        if (fields > table.columnCount())
+            table.setColumnCount(fields);
+        table.setRow(row, QStringView(out, qsizetype(builder.chars())), builder.cells());
+        ++row;
+    }
+    table.setRowCount(row);
+    return true;
+}
 
 } // namespace
 
 namespace CsvReader {
 
 void load(const QString& path, WorkingTable& table) {
-    std::optional<QByteArray> bytes = FileBytes::read(path);
-    if (!bytes)
+    const std::optional<FileBytes::Large> file = FileBytes::Large::read(path);
+    if (!file)
         throw ReaderError(u"Cannot open file "_s + path);
-    loadBytes(std::move(*bytes), table);
+    loadBytes(file->bytes(), table);
 }
 
 void loadBytes(QByteArray bytes, WorkingTable& table) {
     if (bytes.isEmpty())
         return;
-    const QString text = TextDecoding::decode(bytes);
-    bytes = QByteArray(); // the text is all that is needed from here on
-
-    JoinedLines probe(text);
-    const std::optional<QStringView> first = probe.next();
-    if (!first)
-        throw ReaderError(u"File is empty"_s);
-    const QString firstLine = first->toString();
-    const std::optional<QStringView> second = probe.next();
-    const std::optional<char16_t> delimiter =
-        CsvDelimiter::detect(firstLine, second.value_or(QStringView()));
-
-    JoinedLines lines(text);
-    RowBuilder builder(delimiter);
-    int row = 0;
-    while (const std::optional<QStringView> line = lines.next()) {
-        if (row >= table.rowCount())
-            table.setRowCount(table.rowCount() + kRowStep);
-        builder.split(*line);
-        const int fields = int(builder.cells().size());
-        if (fields > table.columnCount())
-            table.setColumnCount(fields);
-        table.setRow(row, builder.text(), builder.cells());
-        ++row;
+    const auto startsWith = [&](const char* mark) { return bytes.startsWith(QByteArrayView(mark)); };
+    if (startsWith("\xEF\xBB\xBF") || startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
+        const QString text = TextDecoding::decode(bytes);
+        bytes = QByteArray();
+        const auto* b = reinterpret_cast<const char16_t*>(text.utf16());
+        readLines(b, b + text.size(), Decoder<char16_t>(Encoding::Utf16, nullptr), table);
+        return;
     }
-    table.setRowCount(row);
+    const auto* b = reinterpret_cast<const Byte*>(bytes.constData());
+    const Byte* const e = b + bytes.size();
+    const auto& cp = codePageTable();
+    if (!cp) {
+        const QString text = CodePage::decode(bytes);
+        const auto* t = reinterpret_cast<const char16_t*>(text.utf16());
+        readLines(t, t + text.size(), Decoder<char16_t>(Encoding::Utf16, nullptr), table);
+        return;
+    }
+    // Valid UTF-8 with non-ASCII text is read as UTF-8, anything else in the code page
+    // (the same for ASCII). A code-page file shows itself within its first non-ASCII bytes,
+    // so a prefix is checked first; a later fault starts the reading again.
+    qsizetype prefix = std::min<qsizetype>(bytes.size(), 1 << 16);
+    while (prefix > 0 && prefix < bytes.size() && (uchar(bytes.at(prefix)) & 0xC0) == 0x80)
+        --prefix; // not in the middle of a sequence
+    if (TextDecoding::checkUtf8(QByteArrayView(bytes).first(prefix)) != TextDecoding::Utf8Check::NotUtf8) {
+        const int columns = table.columnCount(), rows = table.rowCount();
+        if (readLines(b, e, Decoder<Byte>(Encoding::Utf8, nullptr), table))
+            return;
+        table.setColumnCount(columns);
+        table.setRowCount(rows);
+    }
+    readLines(b, e, Decoder<Byte>(Encoding::CodePage, cp->data()), table);
 }
 
 } // namespace CsvReader

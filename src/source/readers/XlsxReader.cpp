@@ -8,12 +8,14 @@
 #include "source/readers/ZipPackage.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,6 +39,46 @@ std::optional<T> number(std::string_view s) {
 }
 
 bool isTrue(std::string_view s) { return s == "1" || s == "true"; }
+
+// A number written as a short plain decimal (at most 15 significant digits, no exponent,
+// no superfluous zeros) already is its general form, bar the decimal separator; anything
+// else gives a null text and goes the long way.
+QString shortDecimal(std::string_view v, QStringView point) {
+    if (point.size() != 1)
+        return {};
+    std::size_t i = v.starts_with('-') ? 1 : 0;
+    const std::size_t intBegin = i;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+        ++i;
+    const std::size_t intLength = i - intBegin;
+    if (intLength == 0 || (intLength > 1 && v[intBegin] == '0'))
+        return {};
+    std::size_t significant = v[intBegin] == '0' ? 0 : intLength, leadingZeros = 0;
+    std::size_t pointAt = std::string_view::npos;
+    if (i < v.size() && v[i] == '.') {
+        pointAt = i++;
+        const std::size_t fracBegin = i;
+        while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+            ++i;
+        if (i == fracBegin || v[i - 1] == '0')
+            return {};
+        if (significant == 0) {
+            while (v[fracBegin + leadingZeros] == '0')
+                ++leadingZeros;
+            significant = i - fracBegin - leadingZeros;
+        } else {
+            significant += i - fracBegin;
+        }
+    } else if (significant == 0) {
+        return v == "0" ? u"0"_s : QString(); // "-0" is 0
+    }
+    if (i != v.size() || significant > 15 || intLength > 15 || leadingZeros > 4)
+        return {};
+    QString out = QString::fromLatin1(v.data(), qsizetype(v.size()));
+    if (pointAt != std::string_view::npos)
+        out[qsizetype(pointAt)] = point.front();
+    return out;
+}
 
 // Resolves a relationship target against the folder of the part that names it.
 QString resolvePart(const QString& fromPart, std::string_view target) {
@@ -207,7 +249,8 @@ class SheetPart : public SaxParser {
 public:
     SheetPart(WorkingTable& table, const std::vector<QString>& strings, const std::vector<bool>& dateXf,
               bool date1904)
-        : m_table(table), m_strings(strings), m_dateXf(dateXf), m_date1904(date1904) {}
+        : m_table(table), m_strings(strings), m_dateXf(dateXf), m_date1904(date1904),
+          m_point(QLocale().decimalPoint()) {}
 
     void placeUsedRange() {
         flushRow();
@@ -341,10 +384,17 @@ private:
             if (!value)
                 incorrect();
             if (m_style >= 0 && m_style < int(m_dateXf.size()) && m_dateXf[std::size_t(m_style)]) {
-                QString date = XlsxValues::dateText(*value, m_date1904);
-                if (!date.isEmpty())
-                    return date;
+                // Lists repeat their dates; each is formatted once.
+                if (m_dates.size() > 100000)
+                    m_dates.clear();
+                auto [it, added] = m_dates.try_emplace(*value);
+                if (added)
+                    it->second = XlsxValues::dateText(*value, m_date1904);
+                if (!it->second.isEmpty())
+                    return it->second;
             }
+            if (QString text = shortDecimal(v, m_point); !text.isNull())
+                return text;
             return XlsxValues::generalNumber(*value);
         }
         }
@@ -409,6 +459,8 @@ private:
     const std::vector<QString>& m_strings;
     const std::vector<bool>& m_dateXf;
     const bool m_date1904;
+    const QString m_point;
+    std::unordered_map<double, QString> m_dates;
 
     bool m_inData = false, m_inCell = false, m_inValue = false, m_inInline = false;
     std::string m_value;

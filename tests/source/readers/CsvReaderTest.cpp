@@ -161,3 +161,43 @@ TEST(CsvReader, ReadsFileHeldOpenForWriting) {
 }
 
 } // namespace
+
+// Fields are found in the bytes and only values decoded; the encoding must still be judged
+// on every byte of the file, including bytes no value keeps.
+TEST(CsvReader, EncodingJudgedOnAllBytes) {
+    const QByteArray ya = "\xD1\x8F"; // я in UTF-8
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool utf8;
+    };
+    const QByteArray longValid = QByteArray(70000, 'a') + ya; // past the checked prefix
+    const Case cases[] = {
+        {"ValidThroughout", "x;" + ya + "\n" + longValid + ";y\n", true},
+        {"FaultAfterPrefix", "x;" + ya + "\n" + longValid + ";\xFF\n", false},
+        {"FaultAfterClosingQuote", "\"" + ya + "\"\xC0;b\n" + longValid + ";y\n", false},
+        {"FaultInUnclosedQuote", "a;\"" + ya + "\xE0;b\n", false},
+        {"LeadByteBeforeDelimiter", ya + "\xD1;b\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingTable table;
+        table.resize(1, 5);
+        CsvReader::loadBytes(c.bytes, table);
+        const QString expected = c.utf8 ? QString::fromUtf8(c.bytes) : CodePage::decode(c.bytes);
+        // Both decodings keep the line structure; compare the first line's first value.
+        WorkingTable byText;
+        byText.resize(1, 5);
+        CsvReader::loadBytes("\xEF\xBB\xBF" + expected.toUtf8(), byText);
+        EXPECT_EQ(rowsOf(table), rowsOf(byText));
+    }
+}
+
+TEST(CsvReader, FourByteSequencesAndVerticalTabs) {
+    EXPECT_EQ(read("\xF0\x9F\x98\x80;a\x0B"
+                   "b\n"),
+              (Rows{{QString::fromUtf8("\xF0\x9F\x98\x80"), u"a\r\nb"_s}}));
+    // A long ASCII value with a vertical tab past the first sixteen bytes.
+    EXPECT_EQ(read("0123456789abcdefgh\x0Bi;\xD1\x8F\n"),
+              (Rows{{u"0123456789abcdefgh\r\ni"_s, QString::fromUtf8("\xD1\x8F")}}));
+}
