@@ -1,12 +1,14 @@
 #include "support/ScriptedPorts.h"
 
 namespace {
+// The next scripted answer; an empty queue answers T{} (cancelled, false).
 template <class T>
-T next(std::deque<T>& q, T fallback) {
-    if (q.empty())
-        return fallback;
-    T v = q.front();
-    q.pop_front();
+T next(std::deque<T>& q) {
+    T v{};
+    if (!q.empty()) {
+        v = std::move(q.front());
+        q.pop_front();
+    }
     return v;
 }
 } // namespace
@@ -24,7 +26,7 @@ std::optional<QString> ScriptedDialogs::chooseFile(const QString& title, const Q
     titles.append(title);
     startDirs.append(startDir);
     filters.append(filter);
-    return next(files, std::optional<QString>{});
+    return next(files);
 }
 
 std::optional<QStringList> ScriptedDialogs::chooseFiles(const QString& title, const QString& startDir,
@@ -32,20 +34,20 @@ std::optional<QStringList> ScriptedDialogs::chooseFiles(const QString& title, co
     titles.append(title);
     startDirs.append(startDir);
     filters.append(filter);
-    return next(fileLists, std::optional<QStringList>{});
+    return next(fileLists);
 }
 
 std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const QString& startDir) {
     titles.append(title);
     startDirs.append(startDir);
-    return next(folders, std::optional<QString>{});
+    return next(folders);
 }
 
 std::optional<QString> ScriptedDialogs::editConnectionString(const QString&) {
-    return next(connectionStrings, std::optional<QString>{});
+    return next(connectionStrings);
 }
 
 bool ScriptedDialogs::confirm(const QString& title, const QString&) {
     titles.append(title);
-    return next(confirmations, false);
+    return next(confirmations);
 }
