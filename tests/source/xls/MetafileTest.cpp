@@ -6,6 +6,7 @@
 #include "source/readers/xls/Drawing.h"
 #include "source/readers/xls/XlsReader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -232,6 +233,39 @@ std::vector<MetafileCase> metafileCases() {
              return m;
          },
          false, true},
+        {"WmfMaxRecordBeyondFile", "wmf",
+         [] {
+             QByteArray m = wmf();
+             put32(m, 12, 0x40000000); // the decoder would allocate 2 GB for one record
+             return m;
+         },
+         false, false},
+        {"EmfEmptyTextString", "emf",
+         [] {
+             QByteArray r(76, '\0');
+             put32(r, 0, 84); // EXTTEXTOUTW, no characters
+             put32(r, 4, 76);
+             put32(r, 48, 76);
+             return emfWith(r);
+         },
+         false, false},
+        {"EmfTextOutsideItsRecord", "emf",
+         [] {
+             QByteArray r(80, '\0');
+             put32(r, 0, 84);
+             put32(r, 4, 80);
+             put32(r, 44, 100);
+             put32(r, 48, 76);
+             return emfWith(r);
+         },
+         false, false},
+        {"EmfEmptyDescriptionWithOffset", "emf",
+         [] {
+             QByteArray m = emf();
+             put32(m, 64, 100); // offDescription without characters: ignored
+             return m;
+         },
+         true, true},
         {"Text", "wmf", [] { return QByteArray("not a metafile at all, only words"); }, false,
          false},
     };
@@ -380,6 +414,28 @@ TEST(MetafileSheet, OnlyTheTwoPictures) {
                 ++pictures;
     EXPECT_EQ(pictures, 2);
     EXPECT_EQ(t.cell(0, 4), u"Петров"_s);
+}
+
+// Every input of the metafile fuzz corpus (findings included) is refused or decoded.
+TEST(MetafileFuzzCorpus, Replays) {
+    const QDir dir(QStringLiteral(KX_METAFILE_CORPUS_DIR));
+    const auto files = dir.entryInfoList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QFileInfo& fi : files) {
+        QFile f(fi.filePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray all = f.readAll();
+        if (all.isEmpty())
+            continue;
+        const QByteArray bytes = all.mid(1);
+        if (all[0] == 0)
+            xls::metafileSize(bytes, u"emf"_s);
+        else if (all[0] == 1)
+            xls::metafileSize(bytes, u"wmf"_s);
+        else
+            for (const xls::StoredImage& img : xls::readPictureStore(bytes))
+                xls::metafileSize(img.bytes, img.format);
+    }
 }
 
 } // namespace

@@ -84,6 +84,9 @@ std::optional<QSize> svgSize(const char* svg, size_t length) {
 
 std::optional<QSize> emfSize(const QByteArray& bytes) {
     QByteArray input = bytes; // the converter takes a mutable buffer
+    // An empty description is read up to a terminator unless its offset is 0 too.
+    if (le32(input.constData() + 60) == 0)
+        qToLittleEndian<quint32>(0, input.data() + 64);
     generatorOptions options{};
     options.nameSpace = const_cast<char*>("");
     options.svgDelimiter = true;
@@ -154,9 +157,21 @@ bool emfWithinLimits(const QByteArray& bytes) {
         const quint32 size = le32(d + pos + 4);
         if (size < 8 || size % 4 != 0 || size > n - pos || ++records > kMaxMetafileRecords)
             return false;
-        if (pos == 0 && (type != 1 || size < 88))
-            return false;
+        if (pos == 0) {
+            // Header: the description (UTF-16) inside the header record.
+            const quint32 chars = le32(d + 60), at = le32(d + 64);
+            if (type != 1 || size < 88 || (chars && quint64(at) + 2ULL * chars > size))
+                return false;
+        }
         const char* rec = d + pos;
+        if (type == 83 || type == 84) {
+            // EXTTEXTOUTA/W: the converter reads an empty string up to a terminator.
+            if (size < 76)
+                return false;
+            const quint64 chars = le32(rec + 44), at = le32(rec + 48);
+            if (chars == 0 || at + chars * (type == 84 ? 2 : 1) > size)
+                return false;
+        }
         for (const EmfBitmapFields& f : kEmfBitmaps) {
             if (f.type != type)
                 continue;
@@ -189,6 +204,9 @@ bool wmfWithinLimits(const QByteArray& bytes) {
         return false;
     const quint16 kind = le16(d + pos), headerWords = le16(d + pos + 2);
     if ((kind != 1 && kind != 2) || headerWords != 9)
+        return false;
+    // The decoder allocates its record buffer from the header's largest record.
+    if (quint64(le32(d + pos + 12)) * 2 > n)
         return false;
     pos += 18;
     qint64 pixels = 0;
