@@ -1,8 +1,11 @@
 #include "Drawing.h"
 
 #include "Biff8Records.h"
+#include "Metafile.h"
 
+#include <algorithm>
 #include <functional>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +66,41 @@ QByteArray bmpFromDib(const QByteArray& dib) {
     return out + dib;
 }
 
+// A metafile blip's data: the metafile, deflated unless the compression byte says none.
+// The uncompressed size is checked against the metafile limit before anything is inflated,
+// and inflation stops at that size.
+QByteArray metafileData(const char* data, qsizetype length) {
+    // OfficeArtMetafileHeader: cbSize, rcBounds, ptSize, cbSave, compression, filter.
+    if (length < 34)
+        return {};
+    const quint32 cbSize = le32(data);
+    const quint32 cbSave = le32(data + 28);
+    const quint8 compression = quint8(data[32]);
+    const char* payload = data + 34;
+    const qsizetype available = length - 34;
+    if (cbSize == 0 || cbSize > quint32(kMaxMetafileBytes))
+        return {};
+    if (compression == 0xFE)
+        return cbSize <= quint64(available) ? QByteArray(payload, qsizetype(cbSize)) : QByteArray();
+    if (compression != 0x00)
+        return {};
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(cbSize), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload));
+    z.avail_in = uInt(std::min<quint64>(cbSave ? cbSave : quint64(available), quint64(available)));
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(cbSize);
+    const int rc = inflate(&z, Z_FINISH);
+    const uLong produced = z.total_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        return {}; // damaged, truncated, or more data than the header declares
+    out.truncate(qsizetype(produced));
+    return out;
+}
+
 StoredImage readBlip(const char* data, const Header& h, qsizetype body) {
     StoredImage img;
     // Odd instances carry a second 16-byte identifier.
@@ -84,18 +122,25 @@ StoredImage readBlip(const char* data, const Header& h, qsizetype body) {
         break;
     case 0xF01A:
         format = u"emf"_s;
-        skip = 16 + 34 + ((h.inst & 1) ? 16 : 0);
+        skip = 16 + ((h.inst & 1) ? 16 : 0);
         break;
     case 0xF01B:
         format = u"wmf"_s;
-        skip = 16 + 34 + ((h.inst & 1) ? 16 : 0);
+        skip = 16 + ((h.inst & 1) ? 16 : 0);
         break;
     default:
         return img;
     }
     if (quint64(skip) >= h.len)
         return img;
-    QByteArray bytes(data + body + skip, qsizetype(h.len) - skip);
+    QByteArray bytes;
+    if (format == u"emf"_s || format == u"wmf"_s) {
+        bytes = metafileData(data + body + skip, qsizetype(h.len) - skip);
+        if (bytes.isEmpty())
+            return img;
+    } else {
+        bytes = QByteArray(data + body + skip, qsizetype(h.len) - skip);
+    }
     if (format == u"bmp"_s)
         bytes = bmpFromDib(bytes);
     img.bytes = std::move(bytes);

@@ -8,8 +8,9 @@ namespace xls {
 
 // An image of the workbook's picture store, in a form an image reader takes.
 struct StoredImage {
-    QByteArray bytes; // JPEG, PNG or BMP file bytes (a DIB gets its file header)
-    QString format;   // "jpeg", "png", "bmp"; "emf", "wmf" or empty when not a bitmap
+    QByteArray bytes; // JPEG, PNG or BMP file bytes (a DIB gets its file header), or the
+                      // metafile inflated (EMF, WMF without a placeable header)
+    QString format;   // "jpeg", "png", "bmp", "emf", "wmf"; empty when unreadable
 };
 
 // A picture shape of a sheet drawing: the store entry (1-based) and its cell anchor.

@@ -3,6 +3,7 @@
 #include "../ReaderError.h"
 #include "Biff8Workbook.h"
 #include "CompoundFile.h"
+#include "Metafile.h"
 #include "source/WorkingTable.h"
 
 #include <QBuffer>
@@ -35,6 +36,8 @@ QByteArray workbookStream(const QByteArray& file) {
 
 // The picture's size when the image can be decoded; nothing for kinds that cannot.
 std::optional<QSize> decodable(const StoredImage& img) {
+    if (img.format == u"emf"_s || img.format == u"wmf"_s)
+        return metafileSize(img.bytes, img.format);
     if (img.format != u"jpeg"_s && img.format != u"png"_s && img.format != u"bmp"_s)
         return std::nullopt;
     QBuffer buf;

@@ -1,0 +1,237 @@
+#include "Metafile.h"
+
+#include "Biff8Records.h"
+
+#include <QSvgRenderer>
+#include <array>
+#include <cstdlib>
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace xls {
+namespace {
+
+constexpr qsizetype kMaxSvgBytes = 64 * 1024 * 1024;
+
+// Adds the pixels of the DIB header at `at` (inside [0, size) of `rec`) to `pixels`.
+// False when the header is not one a decoder takes or the budget is exceeded.
+bool countDib(const char* rec, quint64 size, quint64 at, qint64& pixels) {
+    if (at + 12 > size)
+        return false;
+    const quint32 headerSize = le32(rec + at);
+    qint64 w = 0, h = 0;
+    if (headerSize == 12) {
+        w = le16(rec + at + 4);
+        h = le16(rec + at + 6);
+    } else if (headerSize >= 40 && headerSize <= 124 && at + 16 <= size) {
+        w = qint32(le32(rec + at + 4));
+        h = qint32(le32(rec + at + 8));
+        if (h < 0)
+            h = -h;
+    } else {
+        return false;
+    }
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535)
+        return false;
+    pixels += w * h;
+    return pixels <= kMaxMetafileBitmapPixels;
+}
+
+// EMF records that carry bitmaps: the offsets of their (offBmi, cbBmi) pairs.
+struct EmfBitmapFields {
+    quint32 type;
+    std::array<quint32, 2> offsets; // 0: no second bitmap
+};
+constexpr std::array<EmfBitmapFields, 10> kEmfBitmaps{{
+    {76, {84, 0}},   // BITBLT
+    {77, {84, 0}},   // STRETCHBLT
+    {78, {84, 112}}, // MASKBLT: source, mask
+    {79, {96, 124}}, // PLGBLT: source, mask
+    {80, {48, 0}},   // SETDIBITSTODEVICE
+    {81, {48, 0}},   // STRETCHDIBITS
+    {93, {16, 0}},   // CREATEMONOBRUSH
+    {94, {16, 0}},   // CREATEDIBPATTERNBRUSHPT
+    {114, {84, 0}},  // ALPHABLEND
+    {116, {84, 0}},  // TRANSPARENTBLT
+}};
+
+// WMF records that carry a DIB: the offset of the DIB from the record start.
+constexpr std::array<std::pair<quint16, quint32>, 5> kWmfBitmaps{{
+    {0x0940, 6 + 16}, // DIBBITBLT
+    {0x0B41, 6 + 20}, // DIBSTRETCHBLT
+    {0x0F43, 6 + 22}, // STRETCHDIB
+    {0x0D33, 6 + 18}, // SETDIBTODEV
+    {0x0142, 6 + 4},  // DIBCREATEPATTERNBRUSH
+}};
+
+std::optional<QSize> svgSize(const char* svg, size_t length) {
+    if (!svg || length == 0 || length > size_t(kMaxSvgBytes))
+        return std::nullopt;
+    QSvgRenderer renderer(QByteArray::fromRawData(svg, qsizetype(length)));
+    if (!renderer.isValid())
+        return std::nullopt;
+    QSize size = renderer.defaultSize();
+    if (size.isEmpty())
+        size = renderer.viewBoxF().size().toSize();
+    if (size.isEmpty() || size.width() > kMaxMetafileSide || size.height() > kMaxMetafileSide)
+        return std::nullopt;
+    return size;
+}
+
+std::optional<QSize> emfSize(const QByteArray& bytes) {
+    QByteArray input = bytes; // the converter takes a mutable buffer
+    // An empty description is read up to a terminator unless its offset is 0 too.
+    if (le32(input.constData() + 60) == 0)
+        qToLittleEndian<quint32>(0, input.data() + 64);
+    generatorOptions options{};
+    options.nameSpace = const_cast<char*>("");
+    options.svgDelimiter = true;
+    options.emfplus = false;
+    char* svg = nullptr;
+    size_t length = 0;
+    const int ok = emf2svg(input.data(), size_t(input.size()), &svg, &length, &options);
+    std::unique_ptr<char, decltype(&std::free)> owned(svg, &std::free);
+    if (!ok)
+        return std::nullopt;
+    return svgSize(svg, length);
+}
+
+std::optional<QSize> wmfSize(const QByteArray& bytes) {
+    QByteArray input = bytes;
+    wmfAPI_Options options{};
+    options.function = wmf_svg_function;
+    wmfAPI* api = nullptr;
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
+        if (api)
+            wmf_api_destroy(api);
+        return std::nullopt;
+    }
+    std::unique_ptr<wmfAPI, decltype(&wmf_api_destroy)> guard(api, &wmf_api_destroy);
+    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(input.data()), long(input.size())) !=
+        wmf_E_None)
+        return std::nullopt;
+    wmfD_Rect bbox{};
+    if (wmf_scan(api, 0, &bbox) != wmf_E_None)
+        return std::nullopt;
+    unsigned int width = 0, height = 0;
+    if (wmf_display_size(api, &width, &height, 96, 96) != wmf_E_None || width == 0 || height == 0 ||
+        width > unsigned(kMaxMetafileSide) || height > unsigned(kMaxMetafileSide))
+        return std::nullopt;
+    wmf_svg_t* device = WMF_SVG_GetData(api);
+    device->out = wmf_stream_create(api, nullptr);
+    if (!device->out)
+        return std::nullopt;
+    device->Description = const_cast<char*>("");
+    device->bbox = bbox;
+    device->width = width;
+    device->height = height;
+    device->flags |= WMF_SVG_INLINE_IMAGES;
+    const wmf_error_t played = wmf_play(api, 0, &bbox);
+    char* svg = nullptr;
+    unsigned long length = 0;
+    wmf_stream_destroy(api, device->out, &svg, &length); // memory owned by the API
+    device->out = nullptr;
+    if (played != wmf_E_None)
+        return std::nullopt;
+    return svgSize(svg, size_t(length));
+}
+
+} // namespace
+
+bool emfWithinLimits(const QByteArray& bytes) {
+    const char* d = bytes.constData();
+    const quint64 n = quint64(bytes.size());
+    if (n < 88 || n > quint64(kMaxMetafileBytes) || le32(d) != 1 || le32(d + 40) != 0x464D4520)
+        return false;
+    quint64 pos = 0;
+    qint64 pixels = 0;
+    int records = 0;
+    while (pos + 8 <= n) {
+        const quint32 type = le32(d + pos);
+        const quint32 size = le32(d + pos + 4);
+        if (size < 8 || size % 4 != 0 || size > n - pos || ++records > kMaxMetafileRecords)
+            return false;
+        if (pos == 0) {
+            // Header: the description (UTF-16) inside the header record.
+            const quint32 chars = le32(d + 60), at = le32(d + 64);
+            if (type != 1 || size < 88 || (chars && quint64(at) + 2ULL * chars > size))
+                return false;
+        }
+        const char* rec = d + pos;
+        if (type == 83 || type == 84) {
+            // EXTTEXTOUTA/W: the converter reads an empty string up to a terminator.
+            if (size < 76)
+                return false;
+            const quint64 chars = le32(rec + 44), at = le32(rec + 48);
+            if (chars == 0 || at + chars * (type == 84 ? 2 : 1) > size)
+                return false;
+        }
+        for (const EmfBitmapFields& f : kEmfBitmaps) {
+            if (f.type != type)
+                continue;
+            for (quint32 o : f.offsets) {
+                if (o == 0 || quint64(o) + 8 > size)
+                    continue;
+                const quint32 off = le32(rec + o), cb = le32(rec + o + 4);
+                if (cb == 0)
+                    continue;
+                if (quint64(off) + cb > size || !countDib(rec, quint64(off) + cb, off, pixels))
+                    return false;
+            }
+        }
+        pos += size;
+        if (type == 14) // EOF
+            return true;
+    }
+    return false;
+}
+
+bool wmfWithinLimits(const QByteArray& bytes) {
+    const char* d = bytes.constData();
+    const quint64 n = quint64(bytes.size());
+    if (n > quint64(kMaxMetafileBytes))
+        return false;
+    quint64 pos = 0;
+    if (n >= 4 && le32(d) == 0x9AC6CDD7)
+        pos = 22;
+    if (pos + 18 > n)
+        return false;
+    const quint16 kind = le16(d + pos), headerWords = le16(d + pos + 2);
+    if ((kind != 1 && kind != 2) || headerWords != 9)
+        return false;
+    // The decoder allocates its record buffer from the header's largest record.
+    if (quint64(le32(d + pos + 12)) * 2 > n)
+        return false;
+    pos += 18;
+    qint64 pixels = 0;
+    int records = 0;
+    while (pos + 6 <= n) {
+        const quint64 size = quint64(le32(d + pos)) * 2;
+        const quint16 function = le16(d + pos + 4);
+        if (size < 6 || size > n - pos || ++records > kMaxMetafileRecords)
+            return false;
+        if (function == 0)
+            return true; // EOF
+        for (const auto& [type, at] : kWmfBitmaps)
+            if (type == function && at + 12 <= size && !countDib(d + pos, size, at, pixels))
+                return false;
+        pos += size;
+    }
+    return false;
+}
+
+std::optional<QSize> metafileSize(const QByteArray& bytes, QStringView format) {
+    if (format == u"emf"_s)
+        return emfWithinLimits(bytes) ? emfSize(bytes) : std::nullopt;
+    if (format == u"wmf"_s)
+        return wmfWithinLimits(bytes) ? wmfSize(bytes) : std::nullopt;
+    return std::nullopt;
+}
+
+} // namespace xls
