@@ -45,10 +45,14 @@ bool SingleInstance::anotherInstanceRuns() {
             stale.detach();
     }
 #endif
-    if (m_block.create(kBlockSize, QSharedMemory::ReadWrite))
+    if (m_block.create(kBlockSize, QSharedMemory::ReadWrite)) {
+        listen();
         return false;
-    if (m_block.error() != QSharedMemory::AlreadyExists)
+    }
+    if (m_block.error() != QSharedMemory::AlreadyExists) {
+        listen();
         return false; // cannot create: run as first instance
+    }
 
     quint32 handle = 0;
     if (m_block.attach(QSharedMemory::ReadOnly)) {
@@ -57,7 +61,10 @@ bool SingleInstance::anotherInstanceRuns() {
         m_block.unlock();
         m_block.detach();
     }
-    return raiseFirst(handle);
+    if (raiseFirst(handle))
+        return true;
+    listen();
+    return false;
 }
 
 bool SingleInstance::raiseFirst(quint32 handle) {
@@ -88,13 +95,9 @@ bool SingleInstance::raiseFirst(quint32 handle) {
 #endif
 }
 
-void SingleInstance::becomeFirst(quint32 windowHandle, std::function<void()> raiseWindow) {
-    m_raise = std::move(raiseWindow);
-    if (m_block.isAttached() && m_block.lock()) {
-        std::memset(m_block.data(), 0, kBlockSize);
-        std::memcpy(m_block.data(), &windowHandle, sizeof windowHandle);
-        m_block.unlock();
-    }
+void SingleInstance::listen() {
+    // Listening starts as soon as this instance knows it is the first, so that a start in
+    // the next moments finds it answering.
     const QString sn = serverName(m_name);
     QLocalServer::removeServer(sn);
     m_server = std::make_unique<QLocalServer>();
@@ -108,4 +111,13 @@ void SingleInstance::becomeFirst(quint32 windowHandle, std::function<void()> rai
                 m_raise();
         }
     });
+}
+
+void SingleInstance::becomeFirst(quint32 windowHandle, std::function<void()> raiseWindow) {
+    m_raise = std::move(raiseWindow);
+    if (m_block.isAttached() && m_block.lock()) {
+        std::memset(m_block.data(), 0, kBlockSize);
+        std::memcpy(m_block.data(), &windowHandle, sizeof windowHandle);
+        m_block.unlock();
+    }
 }

@@ -25,7 +25,7 @@ public:
 
     // True when another instance runs; it has then been asked to raise its window.
     bool anotherInstanceRuns();
-    // First instance: stores the window handle and starts answering raise requests.
+    // First instance: stores the window handle; raise requests reach `raiseWindow`.
     void becomeFirst(quint32 windowHandle, std::function<void()> raiseWindow);
 
     static QString nameForExecutable(const QString& executablePath);
@@ -33,6 +33,7 @@ public:
 private:
     // Asks the running instance to raise its window; false when nobody answers.
     bool raiseFirst(quint32 handle);
+    void listen();
     static constexpr int kOwnerStartMs = 2000;
 
     QString m_name;
