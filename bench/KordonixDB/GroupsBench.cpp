@@ -4,6 +4,7 @@
 // 100,000 paths of which 1% end in a new level. QSQLITE and QODBC over the SQLite ODBC
 // driver.
 #include "KordonixDB/Connection.h"
+#include "support/SqliteOdbc.h"
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Groups.h"
 #include "KordonixDB/Sandbox.h"
@@ -28,25 +29,7 @@ constexpr int kPaths = 100000;
 constexpr int kNewPaths = kPaths / 100;
 bool g_mapsDiffer = false;
 
-QString odbcConnectionString(const QString& file) {
-    static QTemporaryDir dir;
-    static const bool registered = [] {
-        for (const QString& d :
-             {u"/usr/lib/x86_64-linux-gnu/odbc"_s, u"/usr/lib/aarch64-linux-gnu/odbc"_s}) {
-            const QString so = d + u"/libsqlite3odbc.so"_s;
-            if (!QFile::exists(so))
-                continue;
-            QFile ini(dir.filePath(u"odbcinst.ini"_s));
-            if (!ini.open(QIODevice::WriteOnly))
-                return false;
-            ini.write("[KXSQLite3]\nDriver=" + so.toLocal8Bit() + "\n");
-            qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
-            return true;
-        }
-        return false;
-    }();
-    return registered ? u"Driver={KXSQLite3};Database="_s + file + u";Timeout=5000"_s : QString();
-}
+QString odbcConnectionString(const QString& file) { return SqliteOdbc::connectionString(file); }
 
 // The tree: random parents on the level above, rows inserted in shuffled order so that
 // siblings are not adjacent; 2% removed, some leaf names ending in a blank. ParentID is

@@ -3,6 +3,7 @@
 // rows again into that sandbox (all recognised). Counters: rows per second, statements
 // per row and the peak resident set, for QSQLITE and QODBC over the SQLite ODBC driver.
 #include "KordonixDB/Sandbox.h"
+#include "support/SqliteOdbc.h"
 #include "import/ImportRun.h"
 #include "shell/AppPaths.h"
 #include "ui/Workspace.h"
@@ -22,24 +23,7 @@ namespace {
 
 constexpr int kRows = 10000;
 
-QString odbcConnectionString(const QString& file) {
-    static QTemporaryDir dir;
-    static const bool registered = [] {
-        for (const QString& d : {u"/usr/lib/x86_64-linux-gnu/odbc"_s, u"/usr/lib/aarch64-linux-gnu/odbc"_s}) {
-            const QString so = d + u"/libsqlite3odbc.so"_s;
-            if (!QFile::exists(so))
-                continue;
-            QFile ini(dir.filePath(u"odbcinst.ini"_s));
-            if (!ini.open(QIODevice::WriteOnly))
-                return false;
-            ini.write("[KXSQLite3]\nDriver=" + so.toLocal8Bit() + "\n");
-            qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
-            return true;
-        }
-        return false;
-    }();
-    return registered ? u"Driver={KXSQLite3};Database="_s + file + u";Timeout=5000"_s : QString();
-}
+QString odbcConnectionString(const QString& file) { return SqliteOdbc::connectionString(file); }
 
 void fillTable(Workspace& ws) {
     using F = FieldCatalogue;

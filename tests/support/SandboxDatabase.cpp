@@ -1,6 +1,7 @@
 #include "support/SandboxDatabase.h"
 
 #include "KordonixDB/Sandbox.h"
+#include "support/SqliteOdbc.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,43 +12,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QString findSqliteOdbcDriver() {
-    const QStringList dirs{u"/usr/lib/x86_64-linux-gnu/odbc"_s, u"/usr/lib/aarch64-linux-gnu/odbc"_s,
-                           u"/usr/lib/odbc"_s, u"/usr/local/lib"_s, u"/usr/lib64"_s};
-    for (const QString& d : dirs) {
-        const QString f = d + u"/libsqlite3odbc.so"_s;
-        if (QFile::exists(f))
-            return f;
-    }
-    return {};
-}
-
-} // namespace
-
-QString SandboxDatabase::odbcDriverName() {
-    static const QString name = [] {
-        static QTemporaryDir dir;
-        const QString driver = findSqliteOdbcDriver();
-        QFile ini(dir.filePath(u"odbcinst.ini"_s));
-        if (driver.isEmpty() || !ini.open(QIODevice::WriteOnly))
-            return QString();
-        ini.write("[KXSQLite3]\nDescription=SQLite3 ODBC driver for the sandbox tests\nDriver=");
-        ini.write(driver.toLocal8Bit());
-        ini.write("\n");
-        ini.close();
-        qputenv("ODBCSYSINI", dir.path().toLocal8Bit());
-        qputenv("ODBCINSTINI", "odbcinst.ini");
-        return u"KXSQLite3"_s;
-    }();
-    return name;
-}
+QString SandboxDatabase::odbcDriverName() { return SqliteOdbc::driverName(); }
 
 QString SandboxDatabase::connectionString(SandboxDriver driver, const QString& file) {
     if (driver == SandboxDriver::Sqlite)
         return KordonixDB::Sandbox::connectionString(file);
-    return u"Driver={"_s + odbcDriverName() + u"};Database="_s + file + u";Timeout=5000"_s;
+    return SqliteOdbc::connectionString(file);
 }
 
 QString SandboxDatabase::connectionString() const { return connectionString(m_driver, m_file); }
