@@ -7,6 +7,7 @@
 #include "source/readers/TextDecoding.h"
 #include "support/TempFolder.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,55 @@ const CsvCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Csv, CsvCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file is read window by window; every window size must give what the whole bytes give.
+Rows readInChunks(const QByteArray& bytes, qsizetype chunk) {
+    QByteArray copy = bytes;
+    QBuffer device(&copy);
+    EXPECT_TRUE(device.open(QIODevice::ReadOnly));
+    WorkingTable table;
+    CsvReader::loadDevice(device, table, chunk);
+    return rowsOf(table);
+}
+
+Rows readWhole(const QByteArray& bytes) {
+    WorkingTable table;
+    CsvReader::loadBytes(bytes, table);
+    return rowsOf(table);
+}
+
+TEST_P(CsvCases, SameInAnyWindow) {
+    for (const qsizetype chunk : std::vector<qsizetype>{4, 5, 7, 13, 64})
+        EXPECT_EQ(readInChunks(GetParam().bytes, chunk), GetParam().expected) << "window " << chunk;
+}
+
+TEST(CsvReader, WindowEdges) {
+    const QByteArray ya = "\xD1\x8F"; // я in UTF-8
+    const QByteArray far = QByteArray(150000, 'a');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"MultiByteSequences", "x;" + ya + ya + ya + "\n" + ya + "b;" + ya + ya + "\n\xE2\x82\xAC;\xF0\x9F\x98\x80\n"},
+        {"CrLfPairs", "ab;c\r\nd;e\r\nf;g\r\n\r\nh\r"},
+        {"LoneCrs", "ab;c\rd;e\r\rf\r"},
+        {"DoubledQuotes", "\"a\"\"b\"\"\"\"c\";\"\"\"\"\n\"\"\"x\";y\n"},
+        {"QuotedLineBreaks", "a;\"x\r\ny\nz\rw\";b\n\"p\nq\";r\n\"s\r\n\"\n"},
+        {"UnclosedQuoteToTheEnd", "a;b\n1;\"x\n2;3\n4;5\n6;7\n8;9"},
+        {"CodePageText", "\xC8\xE2\xE0\xED;\xCF\xB8\xF2\xF0" "\n\xE0\xE1\n"},
+        {"ByteOrderMark", "\xEF\xBB\xBF" "a;" + ya + "\r\nb;c\n"},
+        {"FaultFarIntoUtf8", "x;" + ya + "\n" + far + ";" + ya + "\n" + far + ";\xD1\n" + ya + ";y\n"},
+        {"ValidFarIntoUtf8", "x;" + ya + "\n" + far + ";" + ya + "\n" + far + ";" + ya + "\n"},
+        {"LongQuotedLine", "a;b\n\"" + far + "\n" + far + "\";c\nd;e\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rows whole = readWhole(c.bytes);
+        ASSERT_FALSE(whole.empty());
+        for (const qsizetype chunk : std::vector<qsizetype>{4, 5, 6, 7, 9, 16, 4096, qsizetype(1) << 20})
+            EXPECT_EQ(readInChunks(c.bytes, chunk), whole) << "window " << chunk;
+    }
+}
 
 TEST(CsvReader, Encodings) {
     const QString names = u"Иванов;Пётр"_s;
