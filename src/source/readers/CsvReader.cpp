@@ -221,6 +221,40 @@ public:
     }
 
 private:
+#ifdef __SSE2__
+    // Decodes the leading well-formed two-byte sequences of [p, e), at least eight bytes,
+    // and returns how many; it may write up to eight units past them (within the room a
+    // byte of input has).
+    static std::size_t putPairs(const Byte* p, const Byte* e, char16_t* o) {
+        // In a 16-bit lane the lead byte is low: lead 110xxxxx (not C0/C1), trail 10xxxxxx.
+        const __m128i shape = _mm_set1_epi16(short(0xC0E0)), want = _mm_set1_epi16(short(0x80C0));
+        const __m128i overlong = _mm_set1_epi16(0x001E), zero = _mm_setzero_si128();
+        const __m128i low5 = _mm_set1_epi16(0x001F), low6 = _mm_set1_epi16(0x003F);
+        const auto decode = [&](__m128i w, char16_t* out) {
+            const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(w, overlong), zero),
+                                                _mm_cmpeq_epi16(_mm_and_si128(w, shape), want));
+            const __m128i u = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(w, low5), 6),
+                                           _mm_and_si128(_mm_srli_epi16(w, 8), low6));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), u);
+            return unsigned(_mm_movemask_epi8(ok));
+        };
+        std::size_t pairs = 0;
+        while (e - p >= 16) {
+            const unsigned ok = decode(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), o);
+            if (ok != 0xFFFF)
+                return pairs + std::size_t(std::countr_one(ok)) / 2;
+            pairs += 8;
+            p += 16;
+            o += 8;
+        }
+        if (e - p >= 8) {
+            const unsigned ok = decode(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), o) & 0xFF;
+            return pairs + std::size_t(std::countr_one(ok)) / 2;
+        }
+        return pairs;
+    }
+#endif
+
     static bool putUtf8(const Byte* p, const Byte* e, char16_t*& o) {
         while (p < e) {
             unsigned c = *p;
@@ -252,6 +286,16 @@ private:
                 continue;
             }
             if (c >= 0xC2 && c <= 0xDF) {
+#ifdef __SSE2__
+                // Runs of two-byte sequences (Cyrillic, Greek, ...), eight or four at a time.
+                if (e - p >= 8) {
+                    const std::size_t pairs = putPairs(p, e, o);
+                    p += 2 * pairs;
+                    o += pairs;
+                    if (pairs > 0)
+                        continue;
+                }
+#endif
                 if (e - p < 2 || (p[1] & 0xC0) != 0x80)
                     return false;
                 *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));

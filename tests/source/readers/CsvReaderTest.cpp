@@ -91,6 +91,43 @@ TEST_P(CsvCases, SameInAnyWindow) {
         EXPECT_EQ(readInChunks(GetParam().bytes, chunk), GetParam().expected) << "window " << chunk;
 }
 
+// Runs of two-byte sequences are decoded in blocks; a fault or another kind of character at
+// any place of a run must be found there.
+TEST(CsvReader, TwoByteRuns) {
+    const QByteArray ya = "\xD1\x8F", omega = "\xCF\x89", pad(70000, 'a');
+    struct Break {
+        const char* name;
+        QByteArray bytes;
+        bool valid;
+    } breaks[] = {
+        {"Ascii", "a", true},
+        {"ThreeByte", "\xE2\x82\xAC", true},
+        {"LowestLead", "\xC2\x80", true},
+        {"HighestLead", "\xDF\xBF", true},
+        {"OverlongC0", "\xC0\xAF", false},
+        {"OverlongC1", "\xC1\xBF", false},
+        {"TrailNotContinuation", "\xD0\x41", false},
+        {"TrailIsLead", "\xD0\xD0", false},
+        {"LoneTrail", "\x80", false},
+        {"LeadAtEnd", "\xD0", false},
+    };
+    for (const Break& b : breaks)
+        for (int before : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17})
+            for (int after : {0, 9}) {
+                SCOPED_TRACE(std::string(b.name) + " after " + std::to_string(before) + " pairs");
+                QByteArray value;
+                for (int i = 0; i < before; ++i)
+                    value += i % 3 ? ya : omega;
+                value += b.bytes;
+                for (int i = 0; i < after; ++i)
+                    value += ya;
+                // After the checked prefix, so that the decoder has to find the fault.
+                const QByteArray file = pad + "\nx;" + value + "\n" + value + "\n";
+                const QString text = b.valid ? QString::fromUtf8(value) : CodePage::decode(value);
+                EXPECT_EQ(read(file), (Rows{{QString::fromLatin1(pad), QString()}, {u"x"_s, text}, {text, QString()}}));
+            }
+}
+
 TEST(CsvReader, WindowEdges) {
     const QByteArray ya = "\xD1\x8F"; // я in UTF-8
     const QByteArray far = QByteArray(150000, 'a');
