@@ -217,9 +217,20 @@ private:
     bool m_inPhonetic = false;
 };
 
+// The shared strings in one run of text, each ending where the next starts.
+struct SharedStrings {
+    std::vector<char16_t> text;
+    std::vector<std::size_t> ends;
+    std::size_t size() const { return ends.size(); }
+    QStringView at(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return QStringView(text.data() + begin, qsizetype(ends[i] - begin));
+    }
+};
+
 class SharedStringsPart : public SaxParser {
 public:
-    std::vector<QString> strings;
+    SharedStrings strings;
 
 protected:
     void startElement(std::string_view name) override {
@@ -230,7 +241,9 @@ protected:
     }
     void endElement(std::string_view name) override {
         if (name == "si") {
-            strings.push_back(m_text.take());
+            const QString item = m_text.take();
+            strings.text.insert(strings.text.end(), item.utf16(), item.utf16() + item.size());
+            strings.ends.push_back(strings.text.size());
             m_inItem = false;
         } else if (m_inItem) {
             m_text.end(name);
@@ -247,7 +260,7 @@ private:
 // one row at a time; the used range is cut out at the end.
 class SheetPart : public SaxParser {
 public:
-    SheetPart(WorkingTable& table, const std::vector<QString>& strings, const std::vector<bool>& dateXf,
+    SheetPart(WorkingTable& table, const SharedStrings& strings, const std::vector<bool>& dateXf,
               bool date1904)
         : m_table(table), m_strings(strings), m_dateXf(dateXf), m_date1904(date1904),
           m_point(QLocale().decimalPoint()) {}
@@ -339,7 +352,7 @@ private:
         m_maxRow = std::max(m_maxRow, m_currentRow);
         m_minColumn = std::min(m_minColumn, m_column);
         m_maxColumn = std::max(m_maxColumn, m_column);
-        const QString text = cellText();
+        const QStringView text = cellText();
         if (text.isEmpty())
             return;
         if (m_column <= m_rowLastColumn)
@@ -350,16 +363,22 @@ private:
         m_rowEnds.push_back(m_rowText.size());
     }
 
-    QString cellText() {
-        switch (m_typeCode) {
-        case 's': {
+    // The cell's text, valid until the next cell.
+    QStringView cellText() {
+        if (m_typeCode == 's') {
             if (m_value.empty())
                 return {};
             const auto index = number<qint64>(m_value);
             if (!index || *index < 0 || *index >= qint64(m_strings.size()))
                 incorrect();
-            return m_strings[std::size_t(*index)];
+            return m_strings.at(std::size_t(*index));
         }
+        m_cellText = otherText();
+        return m_cellText;
+    }
+
+    QString otherText() {
+        switch (m_typeCode) {
         case 'i':
             return m_inlineText.take();
         case 'f':
@@ -456,11 +475,12 @@ private:
     }
 
     WorkingTable& m_table;
-    const std::vector<QString>& m_strings;
+    const SharedStrings& m_strings;
     const std::vector<bool>& m_dateXf;
     const bool m_date1904;
     const QString m_point;
     std::unordered_map<double, QString> m_dates;
+    QString m_cellText;
 
     bool m_inData = false, m_inCell = false, m_inValue = false, m_inInline = false;
     std::string m_value;
