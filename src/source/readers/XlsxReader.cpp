@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -373,6 +375,30 @@ private:
                 incorrect();
             return m_strings.at(std::size_t(*index));
         }
+        if (m_typeCode != 'i' && m_typeCode != 'f' && m_typeCode != 'e' && m_typeCode != 'b' &&
+            m_typeCode != 'd' && !m_value.empty() && m_style >= 0 && m_style < int(m_dateXf.size()) &&
+            m_dateXf[std::size_t(m_style)]) {
+            const std::string_view v = m_value;
+            const auto value = number<double>(v.front() == '+' ? v.substr(1) : v);
+            if (!value)
+                incorrect();
+            // Lists repeat their dates; each is formatted once, kept by its day.
+            if (m_dates.empty())
+                m_dates.resize(kDateSlots);
+            const double day = std::isfinite(*value) ? std::clamp(*value, -1e15, 1e15) : 0.0;
+            DateSlot& slot = m_dates[std::size_t(qint64(day)) % kDateSlots];
+            if (!(slot.serial == *value)) {
+                slot.serial = *value;
+                slot.text = XlsxValues::dateText(*value, m_date1904);
+            }
+            if (!slot.text.isEmpty())
+                return slot.text;
+            if (QString text = shortDecimal(v, m_point); !text.isNull())
+                m_cellText = std::move(text);
+            else
+                m_cellText = XlsxValues::generalNumber(*value);
+            return m_cellText;
+        }
         m_cellText = otherText();
         return m_cellText;
     }
@@ -402,16 +428,6 @@ private:
             const auto value = number<double>(v.front() == '+' ? v.substr(1) : v);
             if (!value)
                 incorrect();
-            if (m_style >= 0 && m_style < int(m_dateXf.size()) && m_dateXf[std::size_t(m_style)]) {
-                // Lists repeat their dates; each is formatted once.
-                if (m_dates.size() > 100000)
-                    m_dates.clear();
-                auto [it, added] = m_dates.try_emplace(*value);
-                if (added)
-                    it->second = XlsxValues::dateText(*value, m_date1904);
-                if (!it->second.isEmpty())
-                    return it->second;
-            }
             if (QString text = shortDecimal(v, m_point); !text.isNull())
                 return text;
             return XlsxValues::generalNumber(*value);
@@ -479,7 +495,12 @@ private:
     const std::vector<bool>& m_dateXf;
     const bool m_date1904;
     const QString m_point;
-    std::unordered_map<double, QString> m_dates;
+    struct DateSlot {
+        double serial = std::numeric_limits<double>::quiet_NaN();
+        QString text;
+    };
+    static constexpr std::size_t kDateSlots = std::size_t(1) << 16; // 179 years of days
+    std::vector<DateSlot> m_dates;
     QString m_cellText;
 
     bool m_inData = false, m_inCell = false, m_inValue = false, m_inInline = false;
