@@ -6,7 +6,10 @@
 #include "source/readers/XlsxReader.h"
 #include "source/readers/XmlReader.h"
 
+#include <QBuffer>
 #include <QByteArray>
+
+#include <cstdlib>
 
 namespace {
 
@@ -27,7 +30,31 @@ int run(const std::uint8_t* data, std::size_t size, Load load) {
 } // namespace
 
 int fuzzCsv(const std::uint8_t* data, std::size_t size) {
-    return run(data, size, [](QByteArray b, WorkingTable& t) { CsvReader::loadBytes(std::move(b), t); });
+    run(data, size, [](QByteArray b, WorkingTable& t) { CsvReader::loadBytes(std::move(b), t); });
+    // Read in small windows, the same input must give the same table.
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    WorkingTable whole, windowed;
+    bool wholeFailed = false, windowedFailed = false;
+    try {
+        CsvReader::loadBytes(bytes, whole);
+    } catch (const ReaderError&) {
+        wholeFailed = true;
+    }
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    try {
+        CsvReader::loadDevice(device, windowed, 4 + qsizetype(size % 61));
+    } catch (const ReaderError&) {
+        windowedFailed = true;
+    }
+    if (wholeFailed != windowedFailed || whole.rowCount() != windowed.rowCount() ||
+        whole.columnCount() != windowed.columnCount())
+        std::abort();
+    for (int r = 0; r < whole.rowCount(); ++r)
+        for (int c = 0; c < whole.columnCount(); ++c)
+            if (whole.cellView(c, r) != windowed.cellView(c, r))
+                std::abort();
+    return 0;
 }
 int fuzzXml(const std::uint8_t* data, std::size_t size) {
     return run(data, size, [](QByteArray b, WorkingTable& t) { XmlReader::loadBytes(b, t); });

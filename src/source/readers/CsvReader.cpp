@@ -7,6 +7,10 @@
 #include "source/readers/ReaderError.h"
 #include "source/readers/TextDecoding.h"
 
+#include <QFile>
+#include <QIODevice>
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -71,49 +75,79 @@ const Char* lineEnd(const Char* p, const Char* end, qsizetype& quotes) {
     return end;
 }
 
+enum class Next { Line, More, End };
+
 // The lines of the text after joining: a line with an odd number of double quotes takes
-// the following lines, with CR LF between them, until the quotes pair up.
+// the following lines, with CR LF between them, until the quotes pair up. The text may be
+// a window of a longer input: unless it is the final one, a line is only given out once
+// its break (and the LF after a CR) is inside the window.
 template <typename Char>
 class JoinedLines {
 public:
-    JoinedLines(const Char* begin, const Char* end) : m_pos(begin), m_end(end) {}
+    JoinedLines(const Char* begin, const Char* end, bool final) { window(begin, end, final); }
 
-    // The next line, or false at the end. It lies in the text or in a buffer that the next
-    // call reuses.
-    bool next(const Char*& b, const Char*& e) {
+    void window(const Char* begin, const Char* end, bool final) {
+        m_pos = begin;
+        m_end = end;
+        m_final = final;
+    }
+    // Where the next line starts.
+    const Char* position() const { return m_pos; }
+
+    // The next line; it lies in the text or in a buffer that the next call reuses. More
+    // when the window ends before the line does (the position is left at its start).
+    Next next(const Char*& b, const Char*& e) {
+        const Char* const start = m_pos;
         if (m_pos >= m_end)
-            return false;
+            return m_final ? Next::End : Next::More;
         qsizetype quotes = 0;
-        rawLine(b, e, quotes);
+        if (!rawLine(b, e, quotes))
+            return more(start);
         if (quotes % 2 == 0)
-            return true;
+            return Next::Line;
         m_joined.assign(b, e);
-        while (quotes % 2 != 0 && m_pos < m_end) {
-            qsizetype more = 0;
+        while (quotes % 2 != 0) {
+            if (m_pos >= m_end) {
+                if (!m_final)
+                    return more(start);
+                break;
+            }
+            qsizetype extra = 0;
             const Char *fb, *fe;
-            rawLine(fb, fe, more);
+            if (!rawLine(fb, fe, extra))
+                return more(start);
             m_joined.push_back(Char('\r'));
             m_joined.push_back(Char('\n'));
             m_joined.insert(m_joined.end(), fb, fe);
-            quotes += more;
+            quotes += extra;
         }
         b = m_joined.data();
         e = b + m_joined.size();
-        return true;
+        return Next::Line;
     }
 
 private:
-    // Splits at CR LF, lone CR and lone LF; a break at the very end adds no line.
-    void rawLine(const Char*& b, const Char*& e, qsizetype& quotes) {
+    Next more(const Char* start) {
+        m_pos = start;
+        return Next::More;
+    }
+
+    // Splits at CR LF, lone CR and lone LF; a break at the very end adds no line. False
+    // when the window may cut the line or its break.
+    bool rawLine(const Char*& b, const Char*& e, qsizetype& quotes) {
         b = m_pos;
         e = lineEnd(m_pos, m_end, quotes);
+        if (!m_final && (e == m_end || (*e == '\r' && e + 1 == m_end)))
+            return false;
         m_pos = e + 1;
         if (e < m_end && *e == '\r' && m_pos < m_end && *m_pos == '\n')
             ++m_pos;
+        return true;
     }
 
-    const Char* m_pos;
-    const Char* m_end;
+    const Char* m_pos = nullptr;
+    const Char* m_end = nullptr;
+    bool m_final = true;
     std::vector<Char> m_joined;
 };
 
@@ -187,6 +221,40 @@ public:
     }
 
 private:
+#ifdef __SSE2__
+    // Decodes the leading well-formed two-byte sequences of [p, e), at least eight bytes,
+    // and returns how many; it may write up to eight units past them (within the room a
+    // byte of input has).
+    static std::size_t putPairs(const Byte* p, const Byte* e, char16_t* o) {
+        // In a 16-bit lane the lead byte is low: lead 110xxxxx (not C0/C1), trail 10xxxxxx.
+        const __m128i shape = _mm_set1_epi16(short(0xC0E0)), want = _mm_set1_epi16(short(0x80C0));
+        const __m128i overlong = _mm_set1_epi16(0x001E), zero = _mm_setzero_si128();
+        const __m128i low5 = _mm_set1_epi16(0x001F), low6 = _mm_set1_epi16(0x003F);
+        const auto decode = [&](__m128i w, char16_t* out) {
+            const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(w, overlong), zero),
+                                                _mm_cmpeq_epi16(_mm_and_si128(w, shape), want));
+            const __m128i u = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(w, low5), 6),
+                                           _mm_and_si128(_mm_srli_epi16(w, 8), low6));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), u);
+            return unsigned(_mm_movemask_epi8(ok));
+        };
+        std::size_t pairs = 0;
+        while (e - p >= 16) {
+            const unsigned ok = decode(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), o);
+            if (ok != 0xFFFF)
+                return pairs + std::size_t(std::countr_one(ok)) / 2;
+            pairs += 8;
+            p += 16;
+            o += 8;
+        }
+        if (e - p >= 8) {
+            const unsigned ok = decode(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), o) & 0xFF;
+            return pairs + std::size_t(std::countr_one(ok)) / 2;
+        }
+        return pairs;
+    }
+#endif
+
     static bool putUtf8(const Byte* p, const Byte* e, char16_t*& o) {
         while (p < e) {
             unsigned c = *p;
@@ -218,6 +286,16 @@ private:
                 continue;
             }
             if (c >= 0xC2 && c <= 0xDF) {
+#ifdef __SSE2__
+                // Runs of two-byte sequences (Cyrillic, Greek, ...), eight or four at a time.
+                if (e - p >= 8) {
+                    const std::size_t pairs = putPairs(p, e, o);
+                    p += 2 * pairs;
+                    o += pairs;
+                    if (pairs > 0)
+                        continue;
+                }
+#endif
                 if (e - p < 2 || (p[1] & 0xC0) != 0x80)
                     return false;
                 *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
@@ -381,35 +459,130 @@ QString lineText(const Char* b, const Char* e) {
         return QString(reinterpret_cast<const QChar*>(b), e - b);
 }
 
+// The delimiter from the first two lines; More when the window holds too little to tell.
+template <typename Char>
+Next detectDelimiter(const Char* begin, const Char* end, bool final, std::optional<char16_t>& delimiter) {
+    JoinedLines<Char> probe(begin, end, final);
+    const Char *b, *e;
+    const Next first = probe.next(b, e);
+    if (first == Next::More)
+        return Next::More;
+    if (first == Next::End)
+        throw ReaderError(u"File is empty"_s);
+    const QString firstLine = lineText(b, e);
+    const Next second = probe.next(b, e);
+    if (second == Next::More)
+        return Next::More;
+    const QString secondLine = second == Next::Line ? lineText(b, e) : QString();
+    delimiter = CsvDelimiter::detect(firstLine, secondLine);
+    return Next::Line;
+}
+
+// Writes lines into the table as their windows of the input arrive.
+template <typename Char>
+class LineReader {
+public:
+    LineReader(std::optional<char16_t> delimiter, const Decoder<Char>& decoder, WorkingTable& table)
+        : m_lines(nullptr, nullptr, false), m_builder(delimiter, decoder), m_table(table) {}
+
+    // Reads the whole lines of [begin, end) and returns where the rest starts; null when a
+    // value is not valid in the encoding.
+    const Char* feed(const Char* begin, const Char* end, bool final) {
+        m_lines.window(begin, end, final);
+        const Char *b, *e;
+        Next n;
+        while ((n = m_lines.next(b, e)) == Next::Line) {
+            if (m_row >= m_table.rowCount())
+                m_table.setRowCount(m_table.rowCount() + kRowStep);
+            // A unit of input gives at most one unit of text, a vertical tab two.
+            char16_t* out = m_table.rowBuffer(2 * std::size_t(e - b));
+            if (!m_builder.split(b, e, out))
+                return nullptr;
+            const int fields = int(m_builder.cells().size());
+            if (fields > m_table.columnCount())
+                m_table.setColumnCount(fields);
+            m_table.setRow(m_row, QStringView(out, qsizetype(m_builder.chars())), m_builder.cells());
+            ++m_row;
+        }
+        if (n == Next::End)
+            m_table.setRowCount(m_row);
+        return m_lines.position();
+    }
+
+private:
+    JoinedLines<Char> m_lines;
+    RowBuilder<Char> m_builder;
+    WorkingTable& m_table;
+    int m_row = 0;
+};
+
 // Reads all lines into the table; false when a value is not valid in the encoding.
 template <typename Char>
 bool readLines(const Char* begin, const Char* end, const Decoder<Char>& decoder, WorkingTable& table) {
-    JoinedLines<Char> probe(begin, end);
-    const Char *b, *e;
-    if (!probe.next(b, e))
-        throw ReaderError(u"File is empty"_s);
-    const QString firstLine = lineText(b, e);
-    const QString secondLine = probe.next(b, e) ? lineText(b, e) : QString();
-    const std::optional<char16_t> delimiter = CsvDelimiter::detect(firstLine, secondLine);
+    std::optional<char16_t> delimiter;
+    detectDelimiter(begin, end, true, delimiter);
+    return LineReader<Char>(delimiter, decoder, table).feed(begin, end, true) != nullptr;
+}
 
-    JoinedLines<Char> lines(begin, end);
-    RowBuilder<Char> builder(delimiter, decoder);
-    int row = 0;
-    while (lines.next(b, e)) {
-        if (row >= table.rowCount())
-            table.setRowCount(table.rowCount() + kRowStep);
-        // A unit of input gives at most one unit of text, a vertical tab two.
-        char16_t* out = table.rowBuffer(2 * std::size_t(e - b));
-        if (!builder.split(b, e, out))
-            return false;
-        const int fields = int(builder.cells().size());
-        if (fields > table.columnCount())
-            table.setColumnCount(fields);
-        table.setRow(row, QStringView(out, qsizetype(builder.chars())), builder.cells());
-        ++row;
+// The input read window by window through one buffer, so that a large file takes no
+// memory of its size.
+class Chunks {
+public:
+    Chunks(QIODevice& device, qsizetype chunk) : m_device(device), m_buffer(std::size_t(std::max<qsizetype>(chunk, 4))) {}
+
+    const Byte* begin() const { return m_buffer.data(); }
+    const Byte* end() const { return m_buffer.data() + m_have; }
+    bool final() const { return m_eof; }
+
+    // Keeps [from, end()) and fills the buffer up behind it; a kept part of half the
+    // buffer or more doubles the buffer, so a long line is scanned a bounded number of times.
+    void refill(const Byte* from) {
+        const qsizetype keep = end() - from;
+        if (keep > 0 && from != begin())
+            std::memmove(m_buffer.data(), from, std::size_t(keep));
+        m_have = keep;
+        if (keep > 0 && keep >= qsizetype(m_buffer.size()) / 2)
+            m_buffer.resize(m_buffer.size() * 2);
+        while (!m_eof && m_have < qsizetype(m_buffer.size())) {
+            const qint64 got =
+                m_device.read(reinterpret_cast<char*>(m_buffer.data()) + m_have, qsizetype(m_buffer.size()) - m_have);
+            if (got < 0)
+                throw ReaderError(u"Cannot read file"_s);
+            if (got == 0)
+                m_eof = true;
+            m_have += qsizetype(got);
+        }
     }
-    table.setRowCount(row);
-    return true;
+    // Back to the start of the input.
+    void rewind() {
+        if (!m_device.seek(0))
+            throw ReaderError(u"Cannot read file"_s);
+        m_have = 0;
+        m_eof = false;
+        refill(begin());
+    }
+
+private:
+    QIODevice& m_device;
+    std::vector<Byte> m_buffer;
+    qsizetype m_have = 0;
+    bool m_eof = false;
+};
+
+// Reads the input in the encoding through its windows; false on a value not valid in it.
+bool readChunks(Chunks& in, const Decoder<Byte>& decoder, WorkingTable& table) {
+    std::optional<char16_t> delimiter;
+    while (detectDelimiter(in.begin(), in.end(), in.final(), delimiter) == Next::More)
+        in.refill(in.begin());
+    LineReader<Byte> reader(delimiter, decoder, table);
+    for (;;) {
+        const Byte* rest = reader.feed(in.begin(), in.end(), in.final());
+        if (!rest)
+            return false;
+        if (in.final())
+            return true;
+        in.refill(rest);
+    }
 }
 
 } // namespace
@@ -417,10 +590,45 @@ bool readLines(const Char* begin, const Char* end, const Decoder<Char>& decoder,
 namespace CsvReader {
 
 void load(const QString& path, WorkingTable& table) {
-    const std::optional<FileBytes::Large> file = FileBytes::Large::read(path);
-    if (!file)
+    // POSIX files carry no share modes; on Windows the whole-file read sets them.
+#ifdef Q_OS_WIN
+    const std::optional<QByteArray> bytes = FileBytes::read(path);
+    if (!bytes)
         throw ReaderError(u"Cannot open file "_s + path);
-    loadBytes(file->bytes(), table);
+    loadBytes(*bytes, table);
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ReaderError(u"Cannot open file "_s + path);
+    loadDevice(file, table);
+#endif
+}
+
+void loadDevice(QIODevice& device, WorkingTable& table, qsizetype chunk) {
+    // The head decides as in loadBytes: a byte-order mark, then whether UTF-8 is tried.
+    constexpr qsizetype kPrefix = qsizetype(1) << 16;
+    const QByteArray head = device.read(kPrefix + 1);
+    if (head.isEmpty())
+        return;
+    const auto& cp = codePageTable();
+    if (!cp || head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+        loadBytes(head + device.readAll(), table);
+        return;
+    }
+    Chunks in(device, chunk);
+    in.rewind();
+    qsizetype prefix = std::min(head.size(), kPrefix);
+    while (prefix > 0 && prefix < head.size() && (uchar(head.at(prefix)) & 0xC0) == 0x80)
+        --prefix;
+    if (TextDecoding::checkUtf8(QByteArrayView(head).first(prefix)) != TextDecoding::Utf8Check::NotUtf8) {
+        const int columns = table.columnCount(), rows = table.rowCount();
+        if (readChunks(in, Decoder<Byte>(Encoding::Utf8, nullptr), table))
+            return;
+        table.setColumnCount(columns);
+        table.setRowCount(rows);
+        in.rewind();
+    }
+    readChunks(in, Decoder<Byte>(Encoding::CodePage, cp->data()), table);
 }
 
 void loadBytes(QByteArray bytes, WorkingTable& table) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
 class WorkingTable;
 
 // Reads a CSV file into the working table (LoadFromCSV): the delimiter is detected anew for
@@ -14,5 +15,8 @@ namespace CsvReader {
 void load(const QString& path, WorkingTable& table);
 // The same from bytes already in memory; a zero-length input leaves the table unchanged.
 void loadBytes(QByteArray bytes, WorkingTable& table);
+// The same read from a seekable device window by window, `chunk` bytes at a time (the
+// minimum; a longer line widens the window).
+void loadDevice(QIODevice& device, WorkingTable& table, qsizetype chunk = qsizetype(1) << 20);
 
 } // namespace CsvReader

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -217,9 +219,20 @@ private:
     bool m_inPhonetic = false;
 };
 
+// The shared strings in one run of text, each ending where the next starts.
+struct SharedStrings {
+    std::vector<char16_t> text;
+    std::vector<std::size_t> ends;
+    std::size_t size() const { return ends.size(); }
+    QStringView at(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return QStringView(text.data() + begin, qsizetype(ends[i] - begin));
+    }
+};
+
 class SharedStringsPart : public SaxParser {
 public:
-    std::vector<QString> strings;
+    SharedStrings strings;
 
 protected:
     void startElement(std::string_view name) override {
@@ -230,7 +243,9 @@ protected:
     }
     void endElement(std::string_view name) override {
         if (name == "si") {
-            strings.push_back(m_text.take());
+            const QString item = m_text.take();
+            strings.text.insert(strings.text.end(), item.utf16(), item.utf16() + item.size());
+            strings.ends.push_back(strings.text.size());
             m_inItem = false;
         } else if (m_inItem) {
             m_text.end(name);
@@ -247,7 +262,7 @@ private:
 // one row at a time; the used range is cut out at the end.
 class SheetPart : public SaxParser {
 public:
-    SheetPart(WorkingTable& table, const std::vector<QString>& strings, const std::vector<bool>& dateXf,
+    SheetPart(WorkingTable& table, const SharedStrings& strings, const std::vector<bool>& dateXf,
               bool date1904)
         : m_table(table), m_strings(strings), m_dateXf(dateXf), m_date1904(date1904),
           m_point(QLocale().decimalPoint()) {}
@@ -339,7 +354,7 @@ private:
         m_maxRow = std::max(m_maxRow, m_currentRow);
         m_minColumn = std::min(m_minColumn, m_column);
         m_maxColumn = std::max(m_maxColumn, m_column);
-        const QString text = cellText();
+        const QStringView text = cellText();
         if (text.isEmpty())
             return;
         if (m_column <= m_rowLastColumn)
@@ -350,16 +365,46 @@ private:
         m_rowEnds.push_back(m_rowText.size());
     }
 
-    QString cellText() {
-        switch (m_typeCode) {
-        case 's': {
+    // The cell's text, valid until the next cell.
+    QStringView cellText() {
+        if (m_typeCode == 's') {
             if (m_value.empty())
                 return {};
             const auto index = number<qint64>(m_value);
             if (!index || *index < 0 || *index >= qint64(m_strings.size()))
                 incorrect();
-            return m_strings[std::size_t(*index)];
+            return m_strings.at(std::size_t(*index));
         }
+        if (m_typeCode != 'i' && m_typeCode != 'f' && m_typeCode != 'e' && m_typeCode != 'b' &&
+            m_typeCode != 'd' && !m_value.empty() && m_style >= 0 && m_style < int(m_dateXf.size()) &&
+            m_dateXf[std::size_t(m_style)]) {
+            const std::string_view v = m_value;
+            const auto value = number<double>(v.front() == '+' ? v.substr(1) : v);
+            if (!value)
+                incorrect();
+            // Lists repeat their dates; each is formatted once, kept by its day.
+            if (m_dates.empty())
+                m_dates.resize(kDateSlots);
+            const double day = std::isfinite(*value) ? std::clamp(*value, -1e15, 1e15) : 0.0;
+            DateSlot& slot = m_dates[std::size_t(qint64(day)) % kDateSlots];
+            if (!(slot.serial == *value)) {
+                slot.serial = *value;
+                slot.text = XlsxValues::dateText(*value, m_date1904);
+            }
+            if (!slot.text.isEmpty())
+                return slot.text;
+            if (QString text = shortDecimal(v, m_point); !text.isNull())
+                m_cellText = std::move(text);
+            else
+                m_cellText = XlsxValues::generalNumber(*value);
+            return m_cellText;
+        }
+        m_cellText = otherText();
+        return m_cellText;
+    }
+
+    QString otherText() {
+        switch (m_typeCode) {
         case 'i':
             return m_inlineText.take();
         case 'f':
@@ -383,16 +428,6 @@ private:
             const auto value = number<double>(v.front() == '+' ? v.substr(1) : v);
             if (!value)
                 incorrect();
-            if (m_style >= 0 && m_style < int(m_dateXf.size()) && m_dateXf[std::size_t(m_style)]) {
-                // Lists repeat their dates; each is formatted once.
-                if (m_dates.size() > 100000)
-                    m_dates.clear();
-                auto [it, added] = m_dates.try_emplace(*value);
-                if (added)
-                    it->second = XlsxValues::dateText(*value, m_date1904);
-                if (!it->second.isEmpty())
-                    return it->second;
-            }
             if (QString text = shortDecimal(v, m_point); !text.isNull())
                 return text;
             return XlsxValues::generalNumber(*value);
@@ -456,11 +491,17 @@ private:
     }
 
     WorkingTable& m_table;
-    const std::vector<QString>& m_strings;
+    const SharedStrings& m_strings;
     const std::vector<bool>& m_dateXf;
     const bool m_date1904;
     const QString m_point;
-    std::unordered_map<double, QString> m_dates;
+    struct DateSlot {
+        double serial = std::numeric_limits<double>::quiet_NaN();
+        QString text;
+    };
+    static constexpr std::size_t kDateSlots = std::size_t(1) << 16; // 179 years of days
+    std::vector<DateSlot> m_dates;
+    QString m_cellText;
 
     bool m_inData = false, m_inCell = false, m_inValue = false, m_inInline = false;
     std::string m_value;

@@ -7,6 +7,7 @@
 #include "source/readers/TextDecoding.h"
 #include "support/TempFolder.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,92 @@ const CsvCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Csv, CsvCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file is read window by window; every window size must give what the whole bytes give.
+Rows readInChunks(const QByteArray& bytes, qsizetype chunk) {
+    QByteArray copy = bytes;
+    QBuffer device(&copy);
+    EXPECT_TRUE(device.open(QIODevice::ReadOnly));
+    WorkingTable table;
+    CsvReader::loadDevice(device, table, chunk);
+    return rowsOf(table);
+}
+
+Rows readWhole(const QByteArray& bytes) {
+    WorkingTable table;
+    CsvReader::loadBytes(bytes, table);
+    return rowsOf(table);
+}
+
+TEST_P(CsvCases, SameInAnyWindow) {
+    for (const qsizetype chunk : std::vector<qsizetype>{4, 5, 7, 13, 64})
+        EXPECT_EQ(readInChunks(GetParam().bytes, chunk), GetParam().expected) << "window " << chunk;
+}
+
+// Runs of two-byte sequences are decoded in blocks; a fault or another kind of character at
+// any place of a run must be found there.
+TEST(CsvReader, TwoByteRuns) {
+    const QByteArray ya = "\xD1\x8F", omega = "\xCF\x89", pad(70000, 'a');
+    struct Break {
+        const char* name;
+        QByteArray bytes;
+        bool valid;
+    } breaks[] = {
+        {"Ascii", "a", true},
+        {"ThreeByte", "\xE2\x82\xAC", true},
+        {"LowestLead", "\xC2\x80", true},
+        {"HighestLead", "\xDF\xBF", true},
+        {"OverlongC0", "\xC0\xAF", false},
+        {"OverlongC1", "\xC1\xBF", false},
+        {"TrailNotContinuation", "\xD0\x41", false},
+        {"TrailIsLead", "\xD0\xD0", false},
+        {"LoneTrail", "\x80", false},
+        {"LeadAtEnd", "\xD0", false},
+    };
+    for (const Break& b : breaks)
+        for (int before : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17})
+            for (int after : {0, 9}) {
+                SCOPED_TRACE(std::string(b.name) + " after " + std::to_string(before) + " pairs");
+                QByteArray value;
+                for (int i = 0; i < before; ++i)
+                    value += i % 3 ? ya : omega;
+                value += b.bytes;
+                for (int i = 0; i < after; ++i)
+                    value += ya;
+                // After the checked prefix, so that the decoder has to find the fault.
+                const QByteArray file = pad + "\nx;" + value + "\n" + value + "\n";
+                const QString text = b.valid ? QString::fromUtf8(value) : CodePage::decode(value);
+                EXPECT_EQ(read(file), (Rows{{QString::fromLatin1(pad), QString()}, {u"x"_s, text}, {text, QString()}}));
+            }
+}
+
+TEST(CsvReader, WindowEdges) {
+    const QByteArray ya = "\xD1\x8F"; // я in UTF-8
+    const QByteArray far = QByteArray(150000, 'a');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"MultiByteSequences", "x;" + ya + ya + ya + "\n" + ya + "b;" + ya + ya + "\n\xE2\x82\xAC;\xF0\x9F\x98\x80\n"},
+        {"CrLfPairs", "ab;c\r\nd;e\r\nf;g\r\n\r\nh\r"},
+        {"LoneCrs", "ab;c\rd;e\r\rf\r"},
+        {"DoubledQuotes", "\"a\"\"b\"\"\"\"c\";\"\"\"\"\n\"\"\"x\";y\n"},
+        {"QuotedLineBreaks", "a;\"x\r\ny\nz\rw\";b\n\"p\nq\";r\n\"s\r\n\"\n"},
+        {"UnclosedQuoteToTheEnd", "a;b\n1;\"x\n2;3\n4;5\n6;7\n8;9"},
+        {"CodePageText", "\xC8\xE2\xE0\xED;\xCF\xB8\xF2\xF0" "\n\xE0\xE1\n"},
+        {"ByteOrderMark", "\xEF\xBB\xBF" "a;" + ya + "\r\nb;c\n"},
+        {"FaultFarIntoUtf8", "x;" + ya + "\n" + far + ";" + ya + "\n" + far + ";\xD1\n" + ya + ";y\n"},
+        {"ValidFarIntoUtf8", "x;" + ya + "\n" + far + ";" + ya + "\n" + far + ";" + ya + "\n"},
+        {"LongQuotedLine", "a;b\n\"" + far + "\n" + far + "\";c\nd;e\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rows whole = readWhole(c.bytes);
+        ASSERT_FALSE(whole.empty());
+        for (const qsizetype chunk : std::vector<qsizetype>{4, 5, 6, 7, 9, 16, 4096, qsizetype(1) << 20})
+            EXPECT_EQ(readInChunks(c.bytes, chunk), whole) << "window " << chunk;
+    }
+}
 
 TEST(CsvReader, Encodings) {
     const QString names = u"Иванов;Пётр"_s;

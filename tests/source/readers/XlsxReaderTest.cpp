@@ -79,6 +79,38 @@ TEST(XlsxReader, CellsWithoutReferencesAndEmptySheet) {
     EXPECT_EQ(t.columnCount(), 1);
 }
 
+// Date texts are kept per day number; days that share a keeping place, repeated and
+// alternating, and date-styled values that are no dates must each come out right.
+TEST(XlsxReader, DateStyledValues) {
+    ZipWriter z;
+    z.addStored(u"_rels/.rels"_s, kRels);
+    z.addStored(u"xl/workbook.xml"_s, kWorkbook);
+    z.addStored(u"xl/_rels/workbook.xml.rels"_s,
+                R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+                R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)");
+    z.addStored(u"xl/styles.xml"_s,
+                R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)");
+    const struct {
+        const char* value;
+        QString text;
+    } cases[] = {
+        {"45356", u"05.03.2024"_s}, {"110892", u"11.08.2203"_s}, {"45356", u"05.03.2024"_s},
+        {"45356.5", u"05.03.2024 12:00:00"_s}, {"45356", u"05.03.2024"_s}, {"-1", u"-1"_s},
+        {"65535", u"04.06.2079"_s}, {"-1", u"-1"_s}, {"+45357", u"06.03.2024"_s},
+    };
+    QByteArray sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row>)";
+    Rows expected(1);
+    for (const auto& c : cases) {
+        sheet += QByteArray(R"(<c s="1"><v>)") + c.value + "</v></c>";
+        expected[0] << c.text;
+    }
+    z.addStored(u"xl/worksheets/sheet1.xml"_s, sheet + "</row></sheetData></worksheet>");
+    WorkingTable t;
+    XlsxReader::loadBytes(z.finish(), t);
+    EXPECT_EQ(rowsOf(t), expected);
+}
+
 TEST(XlsxReader, DamagedPackagesAreIncorrect) {
     const QString incorrect = u"Incorrect Excel file"_s;
     EXPECT_EQ(errorOf("not a zip at all"), incorrect);
