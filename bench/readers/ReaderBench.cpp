@@ -5,6 +5,9 @@
 #include "source/readers/XlsxValues.h"
 
 #include <QByteArray>
+#include <QFile>
+
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +32,30 @@ void CsvLoad(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * input.size());
 }
 BENCHMARK(CsvLoad)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// KX_BENCH_CSV=FILE: FILE read through loadDevice with every cell touched, as kxload does.
+void CsvFile(benchmark::State& state) {
+    const char* path = std::getenv("KX_BENCH_CSV");
+    if (!path) {
+        state.SkipWithError("KX_BENCH_CSV not set");
+        return;
+    }
+    for (auto _ : state) {
+        QFile file(QString::fromLocal8Bit(path));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            state.SkipWithError("cannot open KX_BENCH_CSV");
+            return;
+        }
+        WorkingTable t;
+        CsvReader::loadDevice(file, t);
+        long long chars = 0;
+        for (int r = 0; r < t.rowCount(); ++r)
+            for (int c = 0; c < t.columnCount(); ++c)
+                chars += t.cellView(c, r).size();
+        benchmark::DoNotOptimize(chars);
+    }
+}
+BENCHMARK(CsvFile)->Unit(benchmark::kMillisecond);
 
 void GeneralNumber(benchmark::State& state) {
     double v = 1234.5678;

@@ -124,13 +124,10 @@ void WorkingTable::resize(int columns, int rows) {
 
 QString WorkingTable::cell(int column, int row) const { return cellView(column, row).toString(); }
 
-QStringView WorkingTable::cellView(int column, int row) const {
+QStringView WorkingTable::searchedCellView(int column, int row) const {
     if (row < 0 || row >= int(m_rows.size()) || column < 0)
         return {};
     const Row& r = m_rows[std::size_t(row)];
-    // Rows without empty cells hold column c at index c.
-    if (quint32(column) < r.count && r.cells[column].column == quint32(column))
-        return r.view(std::size_t(column));
     const CellSpan* it = firstAtOrAfter(r.cells, r.cells + r.count, quint32(column));
     if (it == r.cells + r.count || it->column != quint32(column))
         return {};
@@ -204,6 +201,19 @@ void WorkingTable::setRow(int row, QStringView text, std::span<const CellSpan> c
     }
     if (kept == 0)
         return;
+    if (kept == cells.size()) {
+        // Every cell kept: the text moves whole (if at all) and the spans stay as they are.
+        auto* dst = static_cast<char16_t*>(m_blocks.take(keptChars * sizeof(char16_t), alignof(char16_t)));
+        const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
+        if (dst != src)
+            std::memmove(dst, src, keptChars * sizeof(char16_t));
+        auto* spans = static_cast<CellSpan*>(m_blocks.take(kept * sizeof(CellSpan), alignof(CellSpan)));
+        std::memcpy(spans, cells.data(), kept * sizeof(CellSpan));
+        r.text = dst;
+        r.cells = spans;
+        r.count = quint32(kept);
+        return;
+    }
     // The text moves to the front of the room taken for it; when it was built in the
     // room of rowBuffer() that is where it already is. Moving forward never overwrites
     // text still to be moved.

@@ -42,7 +42,15 @@ public:
 
     QString cell(int column, int row) const;
     // The cell's text without a copy; valid until the table next changes.
-    QStringView cellView(int column, int row) const;
+    QStringView cellView(int column, int row) const {
+        // Rows without empty cells hold column c at index c.
+        if (row >= 0 && std::size_t(row) < m_rows.size() && column >= 0) {
+            const Row& r = m_rows[std::size_t(row)];
+            if (quint32(column) < r.count && r.cells[column].column == quint32(column))
+                return r.view(std::size_t(column));
+        }
+        return searchedCellView(column, row);
+    }
     // Writes a cell inside the counts; a write outside is ignored (and asserted in debug).
     void setCell(int column, int row, QString text);
     // Replaces a whole row at once, the fast path of the readers: `cells` in increasing
@@ -95,6 +103,7 @@ private:
         std::size_t m_used = 0, m_size = 0;
     };
     OwnRow& own(Row& r);
+    QStringView searchedCellView(int column, int row) const;
 
     static quint64 key(int column, int row) {
         return (quint64(quint32(row)) << 32) | quint32(column);

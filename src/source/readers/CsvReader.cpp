@@ -19,6 +19,7 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,6 +30,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRowStep = 1000;
+// Readable bytes kept behind a window so that a value near its end can be loaded 16 at a time.
+constexpr std::size_t kReadPad = 32;
 
 using Byte = unsigned char;
 
@@ -84,15 +87,19 @@ enum class Next { Line, More, End };
 template <typename Char>
 class JoinedLines {
 public:
-    JoinedLines(const Char* begin, const Char* end, bool final) { window(begin, end, final); }
+    JoinedLines(const Char* begin, const Char* end, bool final) { window(begin, end, final, end); }
 
-    void window(const Char* begin, const Char* end, bool final) {
+    // `readable`: how far past `end` the memory of the window may be read (not used as text).
+    void window(const Char* begin, const Char* end, bool final, const Char* readable) {
         m_pos = begin;
         m_end = end;
         m_final = final;
+        m_readable = readable;
     }
     // Where the next line starts.
     const Char* position() const { return m_pos; }
+    // How far the memory of the last line given out may be read.
+    const Char* readable() const { return m_lastReadable; }
 
     // The next line; it lies in the text or in a buffer that the next call reuses. More
     // when the window ends before the line does (the position is left at its start).
@@ -103,6 +110,7 @@ public:
         qsizetype quotes = 0;
         if (!rawLine(b, e, quotes))
             return more(start);
+        m_lastReadable = m_readable;
         if (quotes % 2 == 0)
             return Next::Line;
         m_joined.assign(b, e);
@@ -121,8 +129,11 @@ public:
             m_joined.insert(m_joined.end(), fb, fe);
             quotes += extra;
         }
+        const std::size_t size = m_joined.size();
+        m_joined.resize(size + kReadPad);
         b = m_joined.data();
-        e = b + m_joined.size();
+        e = b + size;
+        m_lastReadable = b + m_joined.size();
         return Next::Line;
     }
 
@@ -147,6 +158,8 @@ private:
 
     const Char* m_pos = nullptr;
     const Char* m_end = nullptr;
+    const Char* m_readable = nullptr;
+    const Char* m_lastReadable = nullptr;
     bool m_final = true;
     std::vector<Char> m_joined;
 };
@@ -183,7 +196,9 @@ class Decoder {
 public:
     Decoder(Encoding encoding, const char16_t* table) : m_encoding(encoding), m_table(table) {}
 
-    bool put(const Char* p, const Char* e, char16_t*& o) const {
+    // Memory up to `readable` (at or after e) may be loaded.
+    bool put(const Char* p, const Char* e, const Char* readable, char16_t*& o) const {
+        Q_UNUSED(readable);
         if constexpr (sizeof(Char) == 2) {
             for (; p < e; ++p) {
                 if (*p == u'\v') {
@@ -205,7 +220,7 @@ public:
             }
             return true;
         } else {
-            return putUtf8(p, e, o);
+            return putUtf8(p, e, readable, o);
         }
     }
 
@@ -222,115 +237,169 @@ public:
 
 private:
 #ifdef __SSE2__
-    // Decodes the leading well-formed two-byte sequences of [p, e), at least eight bytes,
-    // and returns how many; it may write up to eight units past them (within the room a
-    // byte of input has).
-    static std::size_t putPairs(const Byte* p, const Byte* e, char16_t* o) {
-        // In a 16-bit lane the lead byte is low: lead 110xxxxx (not C0/C1), trail 10xxxxxx.
-        const __m128i shape = _mm_set1_epi16(short(0xC0E0)), want = _mm_set1_epi16(short(0x80C0));
-        const __m128i overlong = _mm_set1_epi16(0x001E), zero = _mm_setzero_si128();
-        const __m128i low5 = _mm_set1_epi16(0x001F), low6 = _mm_set1_epi16(0x003F);
-        const auto decode = [&](__m128i w, char16_t* out) {
-            const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(w, overlong), zero),
-                                                _mm_cmpeq_epi16(_mm_and_si128(w, shape), want));
-            const __m128i u = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(w, low5), 6),
-                                           _mm_and_si128(_mm_srli_epi16(w, 8), low6));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), u);
-            return unsigned(_mm_movemask_epi8(ok));
-        };
-        std::size_t pairs = 0;
-        while (e - p >= 16) {
-            const unsigned ok = decode(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), o);
-            if (ok != 0xFFFF)
-                return pairs + std::size_t(std::countr_one(ok)) / 2;
-            pairs += 8;
+    // Decodes a block of up to 16 bytes at p (the value ends at e) made of ASCII and
+    // two-byte sequences only; false, with nothing consumed, when it holds anything else or
+    // a sequence is cut by the value's end. A lead in the 16th byte takes the 17th as trail.
+    // Loads 17 bytes, so 17 must be readable; writes only within the room of its input.
+    static bool putBlock(const Byte*& p, const Byte* e, char16_t*& o) {
+        const std::size_t n = std::size_t(e - p);
+        const unsigned m = n >= 16 ? 16 : unsigned(n);
+        const unsigned inBlock = (1u << m) - 1;
+        const unsigned hasNext = n >= 17 ? 0xFFFFu : (1u << (n - 1)) - 1; // byte i + 1 is in the value
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i trailBelow = _mm_set1_epi8(char(0xC0)), leadAbove = _mm_set1_epi8(char(0xC1));
+        const __m128i leadBelow = _mm_set1_epi8(char(0xE0)), vt = _mm_set1_epi8('\v');
+        // As signed bytes: trail 0x80-0xBF < 0xC0; lead 0xC1 < 0xC2-0xDF < 0xE0; ASCII >= 0.
+        const unsigned trail = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, trailBelow)));
+        const unsigned lead = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpgt_epi8(v, leadAbove), _mm_cmplt_epi8(v, leadBelow))));
+        const unsigned ascii = ~unsigned(_mm_movemask_epi8(v)) & ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vt)));
+        const unsigned nextTrail = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v1, trailBelow)));
+        if (((ascii | trail | lead) & inBlock) != inBlock || (lead & inBlock & ~(nextTrail & hasNext)) != 0 ||
+            (trail & inBlock) != ((lead << 1) & inBlock))
+            return false;
+        const unsigned keep = ~trail & inBlock;
+        const __m128i zero = _mm_setzero_si128();
+        if (keep == 0xFFFF) { // sixteen ASCII bytes
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
             p += 16;
-            o += 8;
+            o += 16;
+            return true;
         }
-        if (e - p >= 8) {
-            const unsigned ok = decode(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), o) & 0xFF;
-            return pairs + std::size_t(std::countr_one(ok)) / 2;
+        // Lane i holds byte i low and byte i + 1 high: a lead gives the pair's unit, ASCII itself.
+        const __m128i low5 = _mm_set1_epi16(0x001F), low6 = _mm_set1_epi16(0x003F), low7 = _mm_set1_epi16(0x007F);
+        const __m128i high = _mm_set1_epi16(0x0080);
+        alignas(16) char16_t units[16];
+        const auto decode = [&](__m128i w, char16_t* out) {
+            const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(w, low5), 6),
+                                              _mm_and_si128(_mm_srli_epi16(w, 8), low6));
+            const __m128i isLead = _mm_cmpeq_epi16(_mm_and_si128(w, high), high);
+            _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                            _mm_or_si128(_mm_and_si128(isLead, pair), _mm_andnot_si128(isLead, _mm_and_si128(w, low7))));
+        };
+        decode(_mm_unpacklo_epi8(v, v1), units);
+        decode(_mm_unpackhi_epi8(v, v1), units + 8);
+        if (n >= 8 && hasShuffle()) {
+            o = compact(units, keep, o);
+            p += m + (((lead & inBlock) >> 15) & 1);
+            return true;
         }
-        return pairs;
+        // Trails are dropped: every unit is written, only kept ones advance the output. A
+        // write past the kept units lands at most at o + m, inside the room of the input.
+        for (unsigned i = 0; i < 16; ++i) {
+            *o = units[i];
+            o += (keep >> i) & 1;
+        }
+        p += m + (((lead & inBlock) >> 15) & 1);
+        return true;
     }
 #endif
 
-    static bool putUtf8(const Byte* p, const Byte* e, char16_t*& o) {
+    static bool hasShuffle() {
+        static const bool has = __builtin_cpu_supports("ssse3");
+        return has;
+    }
+    // The kept units of each half of `units` moved together by one byte shuffle. Writes up
+    // to eight units past the kept ones of the first half, sixteen past o at most (the
+    // room of eight bytes of input or more).
+    __attribute__((target("ssse3"))) static char16_t* compact(const char16_t* units, unsigned keep, char16_t* o) {
+        static constexpr auto masks = [] {
+            std::array<std::array<Byte, 16>, 256> t{};
+            for (unsigned k = 0; k < 256; ++k) {
+                unsigned at = 0;
+                for (unsigned lane = 0; lane < 8; ++lane)
+                    if (k >> lane & 1) {
+                        t[k][at++] = Byte(2 * lane);
+                        t[k][at++] = Byte(2 * lane + 1);
+                    }
+                while (at < 16)
+                    t[k][at++] = 0x80;
+            }
+            return t;
+        }();
+        const unsigned lo = keep & 0xFF, hi = keep >> 8;
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(units));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         _mm_shuffle_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[lo].data()))));
+        o += std::popcount(lo);
+        if (hi) {
+            const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(units + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                             _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[hi].data()))));
+            o += std::popcount(hi);
+        }
+        return o;
+    }
+
+    // [p, e) into UTF-16; memory up to `readable` (at or after e) may be loaded.
+    static bool putUtf8(const Byte* p, const Byte* e, const Byte* readable, char16_t*& o) {
         while (p < e) {
-            unsigned c = *p;
-            if (c < 0x80) {
 #ifdef __SSE2__
-                const __m128i vt = _mm_set1_epi8('\v'), zero = _mm_setzero_si128();
-                while (e - p >= 16) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                    if (_mm_movemask_epi8(v) | _mm_movemask_epi8(_mm_cmpeq_epi8(v, vt)))
-                        break;
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
-                    p += 16;
-                    o += 16;
-                }
-                if (p >= e)
-                    break;
-                c = *p;
-                if (c >= 0x80)
+            if (readable - p >= 17) {
+                if (putBlock(p, e, o))
                     continue;
+                // Sequences the block does not take: the next 16 bytes sequence by sequence.
+                const Byte* const stop = p + std::min<std::ptrdiff_t>(16, e - p);
+                while (p < stop)
+                    if (!putSequence(p, e, o))
+                        return false;
+                continue;
+            }
 #endif
-                if (c == '\v') {
-                    *o++ = u'\r';
-                    *o++ = u'\n';
-                } else {
-                    *o++ = char16_t(c);
-                }
-                ++p;
-                continue;
-            }
-            if (c >= 0xC2 && c <= 0xDF) {
-#ifdef __SSE2__
-                // Runs of two-byte sequences (Cyrillic, Greek, ...), eight or four at a time.
-                if (e - p >= 8) {
-                    const std::size_t pairs = putPairs(p, e, o);
-                    p += 2 * pairs;
-                    o += pairs;
-                    if (pairs > 0)
-                        continue;
-                }
-#endif
-                if (e - p < 2 || (p[1] & 0xC0) != 0x80)
-                    return false;
-                *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
-                p += 2;
-                continue;
-            }
-            unsigned low = 0x80, high = 0xBF; // allowed range of the second byte
-            if (c >= 0xE0 && c <= 0xEF) {
-                if (c == 0xE0)
-                    low = 0xA0;
-                else if (c == 0xED)
-                    high = 0x9F;
-                if (e - p < 3 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80)
-                    return false;
-                *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-                p += 3;
-                continue;
-            }
-            if (c >= 0xF0 && c <= 0xF4) {
-                if (c == 0xF0)
-                    low = 0x90;
-                else if (c == 0xF4)
-                    high = 0x8F;
-                if (e - p < 4 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
-                    return false;
-                const unsigned cp =
-                    ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-                *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-                *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-                p += 4;
-                continue;
-            }
-            return false;
+            if (!putSequence(p, e, o))
+                return false;
         }
         return true;
+    }
+
+    // One character of strict UTF-8; a vertical tab becomes CR LF.
+    static bool putSequence(const Byte*& p, const Byte* e, char16_t*& o) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            if (c == '\v') {
+                *o++ = u'\r';
+                *o++ = u'\n';
+            } else {
+                *o++ = char16_t(c);
+            }
+            ++p;
+            return true;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (e - p < 2 || (p[1] & 0xC0) != 0x80)
+                return false;
+            *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+            return true;
+        }
+        unsigned low = 0x80, high = 0xBF; // allowed range of the second byte
+        if (c >= 0xE0 && c <= 0xEF) {
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+            if (e - p < 3 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80)
+                return false;
+            *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+            return true;
+        }
+        if (c >= 0xF0 && c <= 0xF4) {
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+            if (e - p < 4 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+                return false;
+            const unsigned cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            p += 4;
+            return true;
+        }
+        return false;
     }
 
     Encoding m_encoding;
@@ -345,7 +414,9 @@ public:
         : m_delimiter(delimiter), m_decoder(decoder) {}
 
     // False when a value cannot be decoded.
-    bool split(const Char* b, const Char* e, char16_t* out) {
+    // Memory up to `readable` (at or after e) may be loaded.
+    bool split(const Char* b, const Char* e, const Char* readable, char16_t* out) {
+        m_readable = readable;
         m_out = m_begin = out;
         m_cells.clear();
         m_ok = true;
@@ -429,7 +500,7 @@ private:
         const Char* segment = b;
         for (const Char* p = b; (p = find(p, e, Char('"'))) != e;) {
             if (p + 1 < e && p[1] == '"') {
-                m_ok = m_ok && m_decoder.put(segment, p + 1, m_out);
+                m_ok = m_ok && m_decoder.put(segment, p + 1, m_readable, m_out);
                 segment = p = p + 2;
             } else {
                 ++p;
@@ -439,7 +510,7 @@ private:
     }
 
     void add(const Char* b, const Char* e) {
-        m_ok = m_ok && m_decoder.put(b, e, m_out);
+        m_ok = m_ok && m_decoder.put(b, e, m_readable, m_out);
         m_cells.push_back({quint32(m_cells.size()), quint32(m_out - m_begin)});
     }
 
@@ -447,6 +518,7 @@ private:
     const Decoder<Char>& m_decoder;
     char16_t* m_out = nullptr;
     char16_t* m_begin = nullptr;
+    const Char* m_readable = nullptr;
     bool m_ok = true;
     std::vector<WorkingTable::CellSpan> m_cells;
 };
@@ -487,8 +559,8 @@ public:
 
     // Reads the whole lines of [begin, end) and returns where the rest starts; null when a
     // value is not valid in the encoding.
-    const Char* feed(const Char* begin, const Char* end, bool final) {
-        m_lines.window(begin, end, final);
+    const Char* feed(const Char* begin, const Char* end, bool final, const Char* readable) {
+        m_lines.window(begin, end, final, readable);
         const Char *b, *e;
         Next n;
         while ((n = m_lines.next(b, e)) == Next::Line) {
@@ -496,7 +568,7 @@ public:
                 m_table.setRowCount(m_table.rowCount() + kRowStep);
             // A unit of input gives at most one unit of text, a vertical tab two.
             char16_t* out = m_table.rowBuffer(2 * std::size_t(e - b));
-            if (!m_builder.split(b, e, out))
+            if (!m_builder.split(b, e, m_lines.readable(), out))
                 return nullptr;
             const int fields = int(m_builder.cells().size());
             if (fields > m_table.columnCount())
@@ -521,17 +593,20 @@ template <typename Char>
 bool readLines(const Char* begin, const Char* end, const Decoder<Char>& decoder, WorkingTable& table) {
     std::optional<char16_t> delimiter;
     detectDelimiter(begin, end, true, delimiter);
-    return LineReader<Char>(delimiter, decoder, table).feed(begin, end, true) != nullptr;
+    return LineReader<Char>(delimiter, decoder, table).feed(begin, end, true, end) != nullptr;
 }
 
 // The input read window by window through one buffer, so that a large file takes no
 // memory of its size.
 class Chunks {
 public:
-    Chunks(QIODevice& device, qsizetype chunk) : m_device(device), m_buffer(std::size_t(std::max<qsizetype>(chunk, 4))) {}
+    Chunks(QIODevice& device, qsizetype chunk)
+        : m_device(device), m_size(std::max<qsizetype>(chunk, 4)), m_buffer(std::size_t(m_size) + kReadPad) {}
 
     const Byte* begin() const { return m_buffer.data(); }
     const Byte* end() const { return m_buffer.data() + m_have; }
+    // The buffer behind end() may be read (padding included).
+    const Byte* readable() const { return m_buffer.data() + m_buffer.size(); }
     bool final() const { return m_eof; }
 
     // Keeps [from, end()) and fills the buffer up behind it; a kept part of half the
@@ -541,11 +616,12 @@ public:
         if (keep > 0 && from != begin())
             std::memmove(m_buffer.data(), from, std::size_t(keep));
         m_have = keep;
-        if (keep > 0 && keep >= qsizetype(m_buffer.size()) / 2)
-            m_buffer.resize(m_buffer.size() * 2);
-        while (!m_eof && m_have < qsizetype(m_buffer.size())) {
-            const qint64 got =
-                m_device.read(reinterpret_cast<char*>(m_buffer.data()) + m_have, qsizetype(m_buffer.size()) - m_have);
+        if (keep > 0 && keep >= m_size / 2) {
+            m_size *= 2;
+            m_buffer.resize(std::size_t(m_size) + kReadPad);
+        }
+        while (!m_eof && m_have < m_size) {
+            const qint64 got = m_device.read(reinterpret_cast<char*>(m_buffer.data()) + m_have, m_size - m_have);
             if (got < 0)
                 throw ReaderError(u"Cannot read file"_s);
             if (got == 0)
@@ -564,6 +640,7 @@ public:
 
 private:
     QIODevice& m_device;
+    qsizetype m_size;
     std::vector<Byte> m_buffer;
     qsizetype m_have = 0;
     bool m_eof = false;
@@ -576,7 +653,7 @@ bool readChunks(Chunks& in, const Decoder<Byte>& decoder, WorkingTable& table) {
         in.refill(in.begin());
     LineReader<Byte> reader(delimiter, decoder, table);
     for (;;) {
-        const Byte* rest = reader.feed(in.begin(), in.end(), in.final());
+        const Byte* rest = reader.feed(in.begin(), in.end(), in.final(), in.readable());
         if (!rest)
             return false;
         if (in.final())

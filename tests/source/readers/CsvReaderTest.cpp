@@ -122,9 +122,59 @@ TEST(CsvReader, TwoByteRuns) {
                 for (int i = 0; i < after; ++i)
                     value += ya;
                 // After the checked prefix, so that the decoder has to find the fault.
-                const QByteArray file = pad + "\nx;" + value + "\n" + value + "\n";
+                const QByteArray file = pad + ";;\nx;" + value + "\n" + value + "\n";
                 const QString text = b.valid ? QString::fromUtf8(value) : CodePage::decode(value);
                 EXPECT_EQ(read(file), (Rows{{QString::fromLatin1(pad), QString()}, {u"x"_s, text}, {text, QString()}}));
+            }
+}
+
+// Values of ASCII mixed with two-byte sequences are decoded 16 bytes at a time: a fault or
+// another kind of character anywhere in such a value, at or across a block's edge, in a
+// value near the end of the input, of a window or of a joined line, must be found there.
+TEST(CsvReader, MixedRuns) {
+    const QByteArray parts[] = {"a", "\xD1\x8F", " ", "\xCF\x89", "7", "\xC2\x80", "\xDF\xBF", ".", "\xD0\x96"};
+    const auto mixed = [&](int count, int seed) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += parts[std::size_t(i * 5 + seed) % std::size(parts)];
+        return out;
+    };
+    struct Break {
+        const char* name;
+        QByteArray bytes;
+        bool valid;
+    } breaks[] = {
+        {"None", "", true},
+        {"VerticalTab", "\v", true},
+        {"ThreeByte", "\xE2\x82\xAC", true},
+        {"FourByte", "\xF0\x9F\x98\x80", true},
+        {"OverlongC1", "\xC1\xBF", false},
+        {"LeadE0Alone", "\xE0", false},
+        {"LeadF8", "\xF8", false},
+        {"TrailNotContinuation", "\xD0\x41", false},
+        {"TrailIsLead", "\xD0\xD0", false},
+        {"LoneTrail", "\x80", false},
+        {"LeadAtEnd", "\xD0", false},
+    };
+    const QByteArray pad(70000, 'a');
+    for (const Break& b : breaks)
+        for (int before = 0; before <= 20; ++before)
+            for (int after : {0, 1, 7, 12}) {
+                SCOPED_TRACE(std::string(b.name) + " after " + std::to_string(before) + " characters, " +
+                             std::to_string(after) + " behind");
+                const QByteArray value = mixed(before, after) + b.bytes + mixed(after, before);
+                if (value.isEmpty())
+                    continue;
+                // After the checked prefix, so that the decoder has to find the fault; the last
+                // value ends the input.
+                const QByteArray file = pad + ";;\nx;" + value + ";\"q\n" + value + "\"\n" + value + "\n" + value;
+                const QString text = (b.valid ? QString::fromUtf8(value) : CodePage::decode(value)).replace(u'\v', u"\r\n"_s);
+                const Rows expected{{QString::fromLatin1(pad), QString(), QString()},
+                                    {u"x"_s, text, u"q\r\n"_s + text},
+                                    {text, QString(), QString()},
+                                    {text, QString(), QString()}};
+                EXPECT_EQ(read(file), expected);
+                EXPECT_EQ(readInChunks(file, 4096), expected);
             }
 }
 
