@@ -6,9 +6,6 @@
 #include "source/ColumnMapping.h"
 #include "ui/Workspace.h"
 
-#include <QFile>
-
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,13 +47,7 @@ QStringList loadSettings(Workspace& ws) {
 
 bool saveSettings(Workspace& ws) {
     const QString path = AppPaths::settingsFile();
-    QFile existing(path);
-    QByteArray before;
-    if (existing.open(QIODevice::ReadOnly))
-        before = existing.readAll();
-    existing.close();
-
-    IniFile ini = IniFile::fromBytes(before);
+    IniFile ini = IniFile::load(path);
     const QList<int> mapping = ColumnMapping::mappingByColumn(ws.table, ws.catalogue);
     for (const QString& line : Settings::saveset(ini, ws.options, ws.state, mapping, ws.keptSecrets))
         ws.log.add(line);
@@ -66,10 +57,7 @@ bool saveSettings(Workspace& ws) {
     QString error;
     if (ini.save(path, &error))
         return true;
-    const QString message = u"Не удалось сохранить настройки в файл "_s + path + u": "_s + error;
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-    if (!ws.state.AutoMode)
-        ws.dialogs().showError(message);
+    ws.reportFailure(u"Не удалось сохранить настройки в файл "_s + path + u": "_s + error);
     return false;
 }
 

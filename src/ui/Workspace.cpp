@@ -20,9 +20,12 @@ void Workspace::closeMainWindow() {
 
 void Workspace::saveLog(const QString& dt) {
     const OperationLog::SaveResult r = OperationLog::Log(log, dt);
-    if (r.ok)
-        return;
-    std::fprintf(stderr, "%s\n", r.error.toLocal8Bit().constData());
+    if (!r.ok)
+        reportFailure(r.error);
+}
+
+void Workspace::reportFailure(const QString& message) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     if (!state.AutoMode)
-        m_dialogs->showError(r.error);
+        m_dialogs->showError(message);
 }

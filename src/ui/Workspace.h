@@ -83,6 +83,9 @@ public:
     // Saves the log pane with `dt`; a failure is reported (a dialog only when interactive)
     // and the caller goes on.
     void saveLog(const QString& dt);
+    // A file the program could not write: on stderr always, in a dialog only when
+    // interactive, so that no unattended run waits for an operator.
+    void reportFailure(const QString& message);
 
 private:
     NullEventPump m_nullPump;

@@ -1,5 +1,6 @@
 #include "XlsReader.h"
 
+#include "../FileBytes.h"
 #include "../ReaderError.h"
 #include "Biff8Workbook.h"
 #include "CompoundFile.h"
@@ -7,7 +8,6 @@
 #include "source/WorkingTable.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <optional>
@@ -17,11 +17,12 @@ using namespace Qt::StringLiterals;
 namespace xls {
 namespace {
 
+// Shared with the other readers: also reads a workbook another program holds open.
 QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ReaderError(u"Cannot open the file %1: %2"_s.arg(path, f.errorString()));
-    return f.readAll();
+    std::optional<QByteArray> bytes = FileBytes::read(path);
+    if (!bytes)
+        throw ReaderError(u"Cannot open the file %1"_s.arg(path));
+    return std::move(*bytes);
 }
 
 QByteArray workbookStream(const QByteArray& file) {
