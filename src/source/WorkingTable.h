@@ -63,6 +63,12 @@ public:
     const CellPicture* picture(int column, int row) const;
     void setPicture(int column, int row, CellPicture picture);
     bool hasPictures() const { return !m_pictures.empty(); }
+    // Calls f(column, row, picture) for every cell that holds a picture, in no set order.
+    template <class F>
+    void forEachPicture(F&& f) const {
+        for (const auto& [k, p] : m_pictures)
+            f(int(k & 0xffffffffu), int(k >> 32), p);
+    }
 
     // Empties every cell and picture; the counts stay.
     void clearCells();

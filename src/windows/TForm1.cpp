@@ -268,6 +268,15 @@ void TForm1::fitColumns() {
             w = std::max(w, editor->sizeHint().width());
         m_grid->setColumnWidth(c, w);
     }
+    // Rows and columns holding a picture open up to its displayed size.
+    m_ws.table.forEachPicture([this](int c, int r, const CellPicture& p) {
+        if (!p.size.isValid())
+            return;
+        if (m_grid->rowHeight(r) < p.size.height() + 4)
+            m_grid->setRowHeight(r, p.size.height() + 4);
+        if (m_grid->columnWidth(c) < p.size.width() + 8)
+            m_grid->setColumnWidth(c, p.size.width() + 8);
+    });
 }
 
 void TForm1::applyLockState() {

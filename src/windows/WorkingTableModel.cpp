@@ -38,7 +38,7 @@ QVariant WorkingTableModel::data(const QModelIndex& index, int role) const {
             QPixmap pm;
             pm.loadFromData(p->bytes);
             if (!pm.isNull() && p->size.isValid() && pm.size() != p->size)
-                pm = pm.scaled(p->size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                pm = pm.scaled(p->size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); // as the sheet shows it
             it = m_pixmaps.insert(key, pm);
         }
         return it->isNull() ? QVariant() : QVariant(*it);

@@ -254,3 +254,18 @@ TEST(MainWindow, MappingChoiceReachesTheSettingsAtCloseWhenConnected) {
     EXPECT_EQ(saved.readString(u"ComboInd"_s, u"1"_s, {}), u"9"_s);
     EXPECT_TRUE(saved.hasSection(u"ComboInd"_s));
 }
+
+TEST(MainWindow, CellPicturesGetRoomForTheirDisplayedSize) {
+    MainWindowHarness h(u"FilePath="_s + fixture(u"xls/lo_pictures.xls"_s) + u"\r\n"_s);
+    Workspace& ws = h.form().workspace();
+    ws.commands.openFile();
+    auto* grid = h.find<QTableView>(u"AdvStringGrid1"_s);
+    int pictures = 0;
+    ws.table.forEachPicture([&](int c, int r, const CellPicture& p) {
+        ++pictures;
+        EXPECT_GE(grid->rowHeight(r), p.size.height());
+        EXPECT_GE(grid->columnWidth(c), p.size.width());
+        EXPECT_FALSE(grid->model()->index(r, c).data(Qt::DecorationRole).isNull());
+    });
+    EXPECT_EQ(pictures, 2);
+}
