@@ -4,11 +4,11 @@
 // 100,000 paths of which 1% end in a new level. QSQLITE and QODBC over the SQLite ODBC
 // driver.
 #include "KordonixDB/Connection.h"
-#include "support/SqliteOdbc.h"
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Groups.h"
 #include "KordonixDB/Sandbox.h"
 #include "KordonixDB/Statement.h"
+#include "support/SqliteOdbc.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,7 +29,9 @@ constexpr int kPaths = 100000;
 constexpr int kNewPaths = kPaths / 100;
 bool g_mapsDiffer = false;
 
-QString odbcConnectionString(const QString& file) { return SqliteOdbc::connectionString(file); }
+QString odbcConnectionString(const QString& file) {
+    return SqliteOdbc::connectionString(file);
+}
 
 // The tree: random parents on the level above, rows inserted in shuffled order so that
 // siblings are not adjacent; 2% removed, some leaf names ending in a blank. ParentID is

@@ -3,15 +3,14 @@
 // Counters: statements per employee and employees per second, for QSQLITE and for
 // QODBC over the SQLite ODBC driver.
 #include "KordonixDB/Connection.h"
-#include "support/SqliteOdbc.h"
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Sandbox.h"
+#include "support/SqliteOdbc.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,7 +19,9 @@ namespace {
 
 constexpr int kEmployees = 10000;
 
-QString odbcConnectionString(const QString& file) { return SqliteOdbc::connectionString(file); }
+QString odbcConnectionString(const QString& file) {
+    return SqliteOdbc::connectionString(file);
+}
 
 void InsertEmployeesWithTwoKeys(benchmark::State& state) {
     const bool odbc = state.range(0) == 1;
@@ -34,7 +35,8 @@ void InsertEmployeesWithTwoKeys(benchmark::State& state) {
             return;
         }
         KordonixDB::Connection c;
-        const QString cs = odbc ? odbcConnectionString(file) : KordonixDB::Sandbox::connectionString(file);
+        const QString cs =
+            odbc ? odbcConnectionString(file) : KordonixDB::Sandbox::connectionString(file);
         if (cs.isEmpty() || !c.open(cs)) {
             state.SkipWithError("sandbox not opened");
             return;
@@ -52,7 +54,8 @@ void InsertEmployeesWithTwoKeys(benchmark::State& state) {
             u.key2 = QString::number(1000001 + 2 * i);
             u.KeyStart = u"01.01.2024"_s;
             u.DateFormat = u"0"_s;
-            if (KordonixDB::InsertEmployee(c, u, true, false, true, false, true, true, false).isEmpty()) {
+            if (KordonixDB::InsertEmployee(c, u, true, false, true, false, true, true, false)
+                    .isEmpty()) {
                 state.SkipWithError("insert failed");
                 return;
             }
@@ -65,7 +68,12 @@ void InsertEmployeesWithTwoKeys(benchmark::State& state) {
     state.counters["employees_per_second"] = runs * kEmployees / seconds;
 }
 
-BENCHMARK(InsertEmployeesWithTwoKeys)->ArgName("odbc")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(InsertEmployeesWithTwoKeys)
+    ->ArgName("odbc")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

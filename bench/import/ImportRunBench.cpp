@@ -3,18 +3,16 @@
 // rows again into that sandbox (all recognised). Counters: rows per second, statements
 // per row and the peak resident set, for QSQLITE and QODBC over the SQLite ODBC driver.
 #include "KordonixDB/Sandbox.h"
-#include "support/SqliteOdbc.h"
 #include "import/ImportRun.h"
 #include "shell/AppPaths.h"
+#include "support/SqliteOdbc.h"
 #include "ui/Workspace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,22 +21,32 @@ namespace {
 
 constexpr int kRows = 10000;
 
-QString odbcConnectionString(const QString& file) { return SqliteOdbc::connectionString(file); }
+QString odbcConnectionString(const QString& file) {
+    return SqliteOdbc::connectionString(file);
+}
 
 void fillTable(Workspace& ws) {
     using F = FieldCatalogue;
-    const QList<int> mapping{F::FullName, F::TabNumber, F::GroupPath, F::Position, F::Key1, F::Key1Start, F::Key1End,
-                             F::Key2, F::Key2Start, F::Key2End, F::WorkSchedule, F::AccessLevel};
+    const QList<int> mapping{F::FullName,  F::TabNumber, F::GroupPath,    F::Position,
+                             F::Key1,      F::Key1Start, F::Key1End,      F::Key2,
+                             F::Key2Start, F::Key2End,   F::WorkSchedule, F::AccessLevel};
     ws.table.resize(int(mapping.size()), kRows + 1);
     for (int c = 0; c < mapping.size(); ++c)
         ws.table.setCell(c, 0, ws.catalogue.text(mapping[c]));
     for (int i = 0; i < kRows; ++i) {
         const int r = i + 1;
-        const QStringList cells{u"Сотрудник%1 Имя Отчество"_s.arg(i), QString::number(i + 1),
-                                u"Завод&Цех %1&Участок %2"_s.arg(i % 20).arg(i % 7), u"Должность %1"_s.arg(i % 50),
-                                QString::number(3000000 + 2 * i), u"01.01.2025"_s, u"31.12.2027"_s,
-                                QString::number(3000001 + 2 * i), u"01.01.2025"_s, u"31.12.2026"_s,
-                                u"График %1"_s.arg(i % 5), u"Уровень %1"_s.arg(i % 10)};
+        const QStringList cells{u"Сотрудник%1 Имя Отчество"_s.arg(i),
+                                QString::number(i + 1),
+                                u"Завод&Цех %1&Участок %2"_s.arg(i % 20).arg(i % 7),
+                                u"Должность %1"_s.arg(i % 50),
+                                QString::number(3000000 + 2 * i),
+                                u"01.01.2025"_s,
+                                u"31.12.2027"_s,
+                                QString::number(3000001 + 2 * i),
+                                u"01.01.2025"_s,
+                                u"31.12.2026"_s,
+                                u"График %1"_s.arg(i % 5),
+                                u"Уровень %1"_s.arg(i % 10)};
         for (int c = 0; c < cells.size(); ++c)
             ws.table.setCell(c, r, cells[c]);
     }
@@ -63,7 +71,8 @@ void ImportRows(benchmark::State& state) {
         AppPaths::setExecutableDir(dir.path());
         const QString file = dir.filePath(u"acs.db"_s);
         Workspace ws;
-        const QString cs = odbc ? odbcConnectionString(file) : KordonixDB::Sandbox::connectionString(file);
+        const QString cs =
+            odbc ? odbcConnectionString(file) : KordonixDB::Sandbox::connectionString(file);
         if (!KordonixDB::Sandbox::create(file, true) || cs.isEmpty() || !ws.db.open(cs)) {
             state.SkipWithError("sandbox not opened");
             return;

@@ -6,10 +6,8 @@
 
 #include <QByteArray>
 #include <QFile>
-
-#include <cstdlib>
-
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 
 namespace {
 
@@ -18,7 +16,8 @@ QByteArray csvRows(int rows) {
     for (int i = 0; i < rows; ++i)
         out += QByteArray::number(100000 + i) +
                ";\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\xd0\xbe\xd0\xb2;\"quoted; field\";12.07.1990;"
-               "+7 (900) 123-45-67;user@example.ru;\xd1\x83\xd0\xbb. \xd0\x9b\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xbd\xd0\xb0\r\n";
+               "+7 (900) 123-45-67;user@example.ru;\xd1\x83\xd0\xbb. "
+               "\xd0\x9b\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xbd\xd0\xb0\r\n";
     return out;
 }
 

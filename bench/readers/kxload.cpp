@@ -5,7 +5,6 @@
 #include "source/readers/ReaderError.h"
 
 #include <QCoreApplication>
-
 #include <cstdio>
 
 int main(int argc, char** argv) {

@@ -3,15 +3,14 @@
 // and then until it has painted its last row; --reader-only times the reader alone on a
 // bare table, the floor the window is compared with. Prints "<phase> <seconds>" lines.
 #include "shell/AppPaths.h"
-#include "source/readers/FileReaders.h"
 #include "source/WorkingTable.h"
+#include "source/readers/FileReaders.h"
 #include "windows/TForm1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;

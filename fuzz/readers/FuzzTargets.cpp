@@ -8,13 +8,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
-
 #include <cstdlib>
 
 namespace {
 
-template <typename Load>
-int run(const std::uint8_t* data, std::size_t size, Load load) {
+template <typename Load> int run(const std::uint8_t* data, std::size_t size, Load load) {
     WorkingTable table;
     try {
         load(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), table);
@@ -60,5 +58,6 @@ int fuzzXml(const std::uint8_t* data, std::size_t size) {
     return run(data, size, [](QByteArray b, WorkingTable& t) { XmlReader::loadBytes(b, t); });
 }
 int fuzzXlsx(const std::uint8_t* data, std::size_t size) {
-    return run(data, size, [](QByteArray b, WorkingTable& t) { XlsxReader::loadBytes(std::move(b), t); });
+    return run(data, size,
+               [](QByteArray b, WorkingTable& t) { XlsxReader::loadBytes(std::move(b), t); });
 }

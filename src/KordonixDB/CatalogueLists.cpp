@@ -34,7 +34,10 @@ NameValueList LoadPhotoContentList(Connection& c) {
     if (!c.isOpen())
         return list;
     Statement st(c);
-    const int n = st.sql(u"SELECT _id, PhotoNumber, Name, PhotoOrder FROM PhotoContent\r\norder by PhotoOrder"_s).open();
+    const int n =
+        st.sql(
+              u"SELECT _id, PhotoNumber, Name, PhotoOrder FROM PhotoContent\r\norder by PhotoOrder"_s)
+            .open();
     for (int i = 0; i < n; ++i)
         list.add(st.textAt(i, u"Name"_s), st.textAt(i, u"PhotoNumber"_s));
     return list;
@@ -44,7 +47,8 @@ void LoadAdditionalFieldList(Connection& c, TListAddField& fields) {
     if (!c.isOpen())
         return;
     Statement st(c);
-    const int n = st.sql(u"select _id, Name, FieldType from AdditionalFields\r\norder by name"_s).open();
+    const int n =
+        st.sql(u"select _id, Name, FieldType from AdditionalFields\r\norder by name"_s).open();
     fields.resize(n);
     for (int i = 0; i < n; ++i)
         fields[i] = {st.textAt(i, u"FieldType"_s), st.guidAt(i, u"_id"_s), st.textAt(i, u"name"_s)};

@@ -25,7 +25,8 @@ QString errorText(const QSqlError& e) {
 
 } // namespace
 
-DatabaseError::DatabaseError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+DatabaseError::DatabaseError(const QString& text)
+    : std::runtime_error(text.toStdString()), m_text(text) {}
 
 Connection::Connection() : m_name(u"kx-db-%1"_s.arg(g_connectionSerial.fetchAndAddRelaxed(1))) {}
 
@@ -64,7 +65,8 @@ bool Connection::openSandbox(const QString& file) {
     }
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     m_db.setDatabaseName(file);
-    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ConnectionString::kConnectTimeoutSeconds * 1000));
+    m_db.setConnectOptions(
+        u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ConnectionString::kConnectTimeoutSeconds * 1000));
     if (!m_db.open()) {
         m_lastError = errorText(m_db.lastError());
         return false;
@@ -79,8 +81,9 @@ bool Connection::openOdbc(const QString& odbc, bool sqlite) {
     m_db = QSqlDatabase::addDatabase(u"QODBC"_s, m_name);
     m_db.setDatabaseName(odbc);
     if (!sqlite)
-        m_db.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2"_s.arg(
-            ConnectionString::kConnectTimeoutSeconds).arg(ConnectionString::kCommandTimeoutSeconds));
+        m_db.setConnectOptions(u"SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2"_s
+                                   .arg(ConnectionString::kConnectTimeoutSeconds)
+                                   .arg(ConnectionString::kCommandTimeoutSeconds));
     const bool ok = m_db.open();
     // The driver keeps the string; it is not needed after the open.
     m_db.setDatabaseName(QString());
@@ -100,7 +103,9 @@ void Connection::close() {
         m_db.close();
 }
 
-bool Connection::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
+bool Connection::isOpen() const {
+    return m_db.isValid() && m_db.isOpen();
+}
 
 void Connection::noteStatement(const QString& text) {
     ++m_statements;

@@ -3,7 +3,6 @@
 #include "shell/AppPaths.h"
 
 #include <QDir>
-
 #include <odbcinst.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -12,7 +11,8 @@ namespace KordonixDB::ConnectionString {
 
 namespace {
 
-QString valueOf(const QList<std::pair<QString, QString>>& pairs, std::initializer_list<QString> keys) {
+QString valueOf(const QList<std::pair<QString, QString>>& pairs,
+                std::initializer_list<QString> keys) {
     for (const auto& [k, v] : pairs)
         for (const QString& want : keys)
             if (k == want)
@@ -29,10 +29,13 @@ bool hasKey(const QList<std::pair<QString, QString>>& pairs, const QString& key)
 
 bool isSqlServerProvider(const QString& provider) {
     const QString p = provider.trimmed().toUpper();
-    return p.startsWith(u"SQLOLEDB"_s) || p.startsWith(u"SQLNCLI"_s) || p.startsWith(u"MSOLEDBSQL"_s);
+    return p.startsWith(u"SQLOLEDB"_s) || p.startsWith(u"SQLNCLI"_s) ||
+           p.startsWith(u"MSOLEDBSQL"_s);
 }
 
-bool isFreeTds(const QString& driver) { return driver.contains(u"FreeTDS"_s, Qt::CaseInsensitive); }
+bool isFreeTds(const QString& driver) {
+    return driver.contains(u"FreeTDS"_s, Qt::CaseInsensitive);
+}
 
 } // namespace
 
@@ -83,7 +86,8 @@ QList<std::pair<QString, QString>> parsePairs(const QString& text) {
 }
 
 QString pickSqlServerDriver(const QStringList& installed) {
-    for (const QString& want : {u"ODBC Driver 18 for SQL Server"_s, u"ODBC Driver 17 for SQL Server"_s})
+    for (const QString& want :
+         {u"ODBC Driver 18 for SQL Server"_s, u"ODBC Driver 17 for SQL Server"_s})
         for (const QString& d : installed)
             if (d.compare(want, Qt::CaseInsensitive) == 0)
                 return d;
@@ -151,8 +155,8 @@ Target resolve(const QString& text, const QString& baseDir, const QStringList& i
         return t;
     }
 
-    QString server = valueOf(pairs, {u"data source"_s, u"server"_s, u"address"_s, u"addr"_s,
-                                     u"network address"_s});
+    QString server = valueOf(
+        pairs, {u"data source"_s, u"server"_s, u"address"_s, u"addr"_s, u"network address"_s});
     const QString database = valueOf(pairs, {u"initial catalog"_s, u"database"_s});
     const QString user = valueOf(pairs, {u"user id"_s, u"uid"_s, u"user"_s});
     const QString password = valueOf(pairs, {u"password"_s, u"pwd"_s});
@@ -191,13 +195,15 @@ Target resolve(const QString& text, const QString& baseDir, const QStringList& i
 DataSource toDataSource(const QString& text) {
     const auto pairs = parsePairs(text);
     DataSource ds;
-    ds.sandbox = valueOf(pairs, {u"provider"_s}).trimmed().compare(u"SQLite"_s, Qt::CaseInsensitive) == 0;
+    ds.sandbox =
+        valueOf(pairs, {u"provider"_s}).trimmed().compare(u"SQLite"_s, Qt::CaseInsensitive) == 0;
     const QString source = valueOf(pairs, {u"data source"_s, u"server"_s});
     (ds.sandbox ? ds.file : ds.server) = source;
     ds.database = valueOf(pairs, {u"initial catalog"_s, u"database"_s});
     ds.user = valueOf(pairs, {u"user id"_s, u"uid"_s});
     ds.password = valueOf(pairs, {u"password"_s, u"pwd"_s});
-    ds.windowsAuth = valueOf(pairs, {u"integrated security"_s}).compare(u"SSPI"_s, Qt::CaseInsensitive) == 0;
+    ds.windowsAuth =
+        valueOf(pairs, {u"integrated security"_s}).compare(u"SSPI"_s, Qt::CaseInsensitive) == 0;
     return ds;
 }
 

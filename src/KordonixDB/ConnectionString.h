@@ -12,10 +12,10 @@ enum class Kind { Invalid, Sandbox, Odbc };
 
 struct Target {
     Kind kind = Kind::Invalid;
-    QString sandboxFile;  // Sandbox: absolute path of the database file
-    QString odbc;         // Odbc: the string for the ODBC driver manager (a secret)
+    QString sandboxFile;         // Sandbox: absolute path of the database file
+    QString odbc;                // Odbc: the string for the ODBC driver manager (a secret)
     bool sqliteOverOdbc = false; // Odbc string whose driver is SQLite (sandbox through ODBC)
-    QString problem;      // Invalid: why, without any value of the string
+    QString problem;             // Invalid: why, without any value of the string
 };
 
 // Key=value pairs of an OLE DB or ODBC string; keys lower-cased and trimmed, values
@@ -36,10 +36,10 @@ QString odbcValue(const QString& value);
 
 // The fields of the data-source dialog, read from and written to a stored string.
 struct DataSource {
-    bool sandbox = false;    // Provider=SQLite
-    QString file;            // sandbox file
-    QString server;          // Data Source
-    QString database;        // Initial Catalog
+    bool sandbox = false;     // Provider=SQLite
+    QString file;             // sandbox file
+    QString server;           // Data Source
+    QString database;         // Initial Catalog
     bool windowsAuth = false; // Integrated Security=SSPI
     QString user;
     QString password;

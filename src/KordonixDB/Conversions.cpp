@@ -33,7 +33,9 @@ int hexDigit(QChar c) {
     return -1;
 }
 
-QString decimal(std::int64_t v) { return QString::number(qint64(v)); }
+QString decimal(std::int64_t v) {
+    return QString::number(qint64(v));
+}
 
 // FC x 65536 + number, wrapping like the 64-bit arithmetic it mirrors.
 std::int64_t facilityCode(std::int64_t fc, std::int64_t number) {
@@ -51,7 +53,9 @@ std::optional<QString> splitFacility(const QString& raw, QChar sep) {
     return decimal(facilityCode(*fc, *num));
 }
 
-QString lastChars(const QString& s, qsizetype n) { return s.size() <= n ? s : s.right(n); }
+QString lastChars(const QString& s, qsizetype n) {
+    return s.size() <= n ? s : s.right(n);
+}
 
 struct DateLayout {
     QChar separator;
@@ -72,7 +76,9 @@ std::optional<DateLayout> layoutOf(const QString& format) {
 
 } // namespace
 
-QString TrimText(const QString& text) { return trimControls(text); }
+QString TrimText(const QString& text) {
+    return trimControls(text);
+}
 
 std::optional<std::int64_t> ParseIntegerText(const QString& text) {
     qsizetype i = 0;
@@ -88,7 +94,8 @@ std::optional<std::int64_t> ParseIntegerText(const QString& text) {
     if (i < n && (text.at(i) == u'$' || text.at(i) == u'x' || text.at(i) == u'X')) {
         hex = true;
         ++i;
-    } else if (i + 1 < n && text.at(i) == u'0' && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
+    } else if (i + 1 < n && text.at(i) == u'0' &&
+               (text.at(i + 1) == u'x' || text.at(i + 1) == u'X')) {
         hex = true;
         i += 2;
     }
@@ -295,7 +302,9 @@ QString ReverseText(const QString& text) {
     return out;
 }
 
-bool OddParity12(std::uint32_t value) { return std::popcount(value >> 12) % 2 == 1; }
+bool OddParity12(std::uint32_t value) {
+    return std::popcount(value >> 12) % 2 == 1;
+}
 
 std::optional<QChar> ReversedNibbleDigit(const QString& name) {
     static const QString kNames[16] = {u"00"_s, u"08"_s, u"04"_s, u"12"_s, u"02"_s, u"10"_s,

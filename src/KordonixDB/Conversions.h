@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 
@@ -22,7 +21,7 @@ QString TrimText(const QString& text);
 
 // Date layouts "0" dd.mm.yyyy, "1" dd-mm-yyyy, "2" yyyy.mm.dd, "3" yyyy-mm-dd.
 bool TryParseDateByFormat(const QString& text, const QString& format, QDate& date);
-QString NormalizeDate(const QString& text, const QString& format);   // yyyy-mm-dd or empty
+QString NormalizeDate(const QString& text, const QString& format); // yyyy-mm-dd or empty
 
 QString NormalizePhone(const QString& text); // "+" and 11 digits, or empty
 TPhoneNumber SplitPhone(const QString& text);

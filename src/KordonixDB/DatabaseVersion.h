@@ -7,7 +7,7 @@
 namespace KordonixDB {
 
 struct DatabaseVersion {
-    bool ok = false;                 // the query ran (also when the value is malformed)
+    bool ok = false;                         // the query ran (also when the value is malformed)
     QString line = QStringLiteral("Ошибка"); // "Версия БД " + value, or "Ошибка"
 };
 

@@ -43,8 +43,12 @@ QString bracedId(const QString& id) {
     return t.isEmpty() ? QString() : u"{"_s + t.toUpper() + u"}"_s;
 }
 
-QString newBracedId() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+QString newBracedId() {
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
 
-QString newUnbracedId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newUnbracedId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 } // namespace KordonixDB

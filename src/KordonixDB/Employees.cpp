@@ -36,15 +36,18 @@ QString NormalizeTableNumber(const QString& text) {
     return QString::number(qint64(*v));
 }
 
-QString FindEmployeeByTableNumber(Connection& c, const QString& tabNumber, bool copyNames, TUserData* record) {
+QString FindEmployeeByTableNumber(Connection& c, const QString& tabNumber, bool copyNames,
+                                  TUserData* record) {
     if (!c.isOpen())
         return {};
     const QString number = NormalizeTableNumber(tabNumber);
     if (number.isEmpty())
         return {};
     Statement st(c);
-    st.sql(u"SELECT _id, FirstName, SecondName, LastName, Comment, RegistrationAddress, TableNumber, "
-           "EmployeeGroupID, IsRemoved FROM EMPLOYEE WHERE IsRemoved = 0 AND TableNumber = :TableNumber"_s)
+    st.sql(
+          u"SELECT _id, FirstName, SecondName, LastName, Comment, RegistrationAddress, "
+          u"TableNumber, "
+          "EmployeeGroupID, IsRemoved FROM EMPLOYEE WHERE IsRemoved = 0 AND TableNumber = :TableNumber"_s)
         .text(u"TableNumber"_s, number);
     if (st.open() != 1)
         return {};
@@ -75,8 +78,9 @@ int LoadEmployeeById(Connection& c, const QString& id, TUserData* record) {
     return n;
 }
 
-int SelectEmployees(Connection& c, const QString& id, const QString& groupId, const QString& removedMark,
-                    const QString& lockedMark, const QString& pinCode, TListUserData& out) {
+int SelectEmployees(Connection& c, const QString& id, const QString& groupId,
+                    const QString& removedMark, const QString& lockedMark, const QString& pinCode,
+                    TListUserData& out) {
     out.clear();
     if (!c.isOpen())
         return -1;
@@ -136,7 +140,8 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
             result = found;
         }
     }
-    if (u.Groupid.isEmpty() || (u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() && u.MIDDLENAME.isEmpty()))
+    if (u.Groupid.isEmpty() ||
+        (u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() && u.MIDDLENAME.isEmpty()))
         return result;
 
     if (!u.ExsistingUser) {
@@ -144,10 +149,13 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
         try {
             Statement st(c);
             st.sql(u"INSERT INTO EMPLOYEE (_id, FirstName, SecondName, LastName, Comment, PinCode, "
-                   "ResidentialAddress, EMPLOYEEGROUPID, TableNumber, EmployeePositionID, IsRemoved, "
+                   "ResidentialAddress, EMPLOYEEGROUPID, TableNumber, EmployeePositionID, "
+                   "IsRemoved, "
                    "IsLocked, IsAccessLevelsInherited, IsWorkSchedulesInherited) VALUES (:_id_, "
-                   ":FirstName_, :SecondName_, :LastName_, :Comment_, :PinCod_, :ResidentialAddress_, "
-                   ":EMPLOYEEGROUPID_, :TableNumber_, :EmployeePositionID_, :IsRemoved_, :IsLocked_, "
+                   ":FirstName_, :SecondName_, :LastName_, :Comment_, :PinCod_, "
+                   ":ResidentialAddress_, "
+                   ":EMPLOYEEGROUPID_, :TableNumber_, :EmployeePositionID_, :IsRemoved_, "
+                   ":IsLocked_, "
                    ":IsAccessLevelsInherited_, :IsWorkSchedulesInherited_)"_s)
                 .guid(u"_id_"_s, id)
                 .textOrNull(u"FirstName_"_s, u.FIRSTNAME)
@@ -173,12 +181,23 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
 
     if (!skipKeys) {
         if (!u.key.isEmpty())
-            AssignKeyDirect(c, u.Sid, {u.key, {}, u"1"_s, u.KeyComment, NormalizeDate(u.KeyStart, u.DateFormat),
-                                       NormalizeDate(u.KeyEnd, u.DateFormat)}, reassignKeys);
+            AssignKeyDirect(c, u.Sid,
+                            {u.key,
+                             {},
+                             u"1"_s,
+                             u.KeyComment,
+                             NormalizeDate(u.KeyStart, u.DateFormat),
+                             NormalizeDate(u.KeyEnd, u.DateFormat)},
+                            reassignKeys);
         if (!u.key2.isEmpty())
-            AssignKeyDirect(c, u.Sid, {u.key2, {}, u"2"_s, u.Key2Comment,
-                                       NormalizeDate(u.Key2Start, u.DateFormat),
-                                       NormalizeDate(u.Key2End, u.DateFormat)}, reassignKeys);
+            AssignKeyDirect(c, u.Sid,
+                            {u.key2,
+                             {},
+                             u"2"_s,
+                             u.Key2Comment,
+                             NormalizeDate(u.Key2Start, u.DateFormat),
+                             NormalizeDate(u.Key2End, u.DateFormat)},
+                            reassignKeys);
     }
     return result;
 }
@@ -196,7 +215,8 @@ bool UpdateEmployee(Connection& c, TUserData& u, const UpdateFlags& f) {
         // The number is written only in its normalised form and only when nobody holds it:
         // an unreadable number never overwrites (or clears) the stored one.
         const QString number = f.tabNumber ? NormalizeTableNumber(u.TabNumber) : QString();
-        const bool setNumber = !number.isEmpty() && FindEmployeeByTableNumber(c, number, false).isEmpty();
+        const bool setNumber =
+            !number.isEmpty() && FindEmployeeByTableNumber(c, number, false).isEmpty();
         QString text = u"UPDATE EMPLOYEE SET LastName = :LastName, FirstName = :FirstName, "
                        "SecondName = :SecondName"_s;
         if (f.address)
@@ -249,7 +269,9 @@ bool AppendEmployeeComment(Connection& c, const QString& id, const QString& text
         return false;
     try {
         Statement st(c);
-        if (st.sql(u"SELECT _id, comment FROM EMPLOYEE WHERE _id = :id"_s).guid(u"id"_s, id).open() == 0)
+        if (st.sql(u"SELECT _id, comment FROM EMPLOYEE WHERE _id = :id"_s)
+                .guid(u"id"_s, id)
+                .open() == 0)
             return false;
         const QString stored = st.textAt(0, u"comment"_s);
         const QString comment = stored.isEmpty() ? text : stored + u"\r\n"_s + text;

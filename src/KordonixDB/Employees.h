@@ -19,12 +19,13 @@ QString FindEmployeeByTableNumber(Connection& c, const QString& tabNumber, bool 
 // Rows with this id, removed persons included; -1 when not connected or the id is empty.
 int LoadEmployeeById(Connection& c, const QString& id, TUserData* record = nullptr);
 // Every empty filter is left out; ordered by LastName, FirstName, SecondName.
-int SelectEmployees(Connection& c, const QString& id, const QString& groupId, const QString& removedMark,
-                    const QString& lockedMark, const QString& pinCode, TListUserData& out);
+int SelectEmployees(Connection& c, const QString& id, const QString& groupId,
+                    const QString& removedMark, const QString& lockedMark, const QString& pinCode,
+                    TListUserData& out);
 
-QString InsertEmployee(Connection& c, TUserData& record, bool searchByTabNumber, bool requireTabNumber,
-                       bool reassignKeys, bool locked, bool accessLevelsInherited,
-                       bool workSchedulesInherited, bool skipKeys);
+QString InsertEmployee(Connection& c, TUserData& record, bool searchByTabNumber,
+                       bool requireTabNumber, bool reassignKeys, bool locked,
+                       bool accessLevelsInherited, bool workSchedulesInherited, bool skipKeys);
 
 struct UpdateFlags {
     bool names = false;

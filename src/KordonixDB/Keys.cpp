@@ -24,15 +24,17 @@ void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& k
     const QString number = NormalizeKeyNumber(key.key);
     if (number.isEmpty())
         return;
-    const QString index =
-        (key.KeyInd == u"1"_s || key.KeyInd == u"2"_s || key.KeyInd == u"3"_s) ? key.KeyInd : u"1"_s;
+    const QString index = (key.KeyInd == u"1"_s || key.KeyInd == u"2"_s || key.KeyInd == u"3"_s)
+                              ? key.KeyInd
+                              : u"1"_s;
     try {
         Transaction tx(c);
         Statement st(c);
         // One query says whether the key is held in force and whether its row exists.
-        st.sql(u"SELECT (SELECT COUNT(*) FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = :KeyNumber "
-               "AND AssignmentModificationType = 0) AS InForce, "
-               "(SELECT COUNT(*) FROM AcsKeys WHERE KeyNumber = :KeyNumber) AS Stored"_s)
+        st.sql(
+              u"SELECT (SELECT COUNT(*) FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = :KeyNumber "
+              "AND AssignmentModificationType = 0) AS InForce, "
+              "(SELECT COUNT(*) FROM AcsKeys WHERE KeyNumber = :KeyNumber) AS Stored"_s)
             .text(u"KeyNumber"_s, number)
             .open();
         const bool inForce = st.integerAt(0, u"InForce"_s) > 0;
@@ -45,8 +47,11 @@ void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& k
                 .execute();
         }
         if (stored)
-            st.sql(u"DELETE FROM AcsKeys WHERE KeyNumber = :KeyNumber"_s).text(u"KeyNumber"_s, number).execute();
-        st.sql(u"INSERT INTO AcsKeys VALUES (:KeyNumber, :KeyComment, :StartDate, :EndDate, NULL, NULL, "
+            st.sql(u"DELETE FROM AcsKeys WHERE KeyNumber = :KeyNumber"_s)
+                .text(u"KeyNumber"_s, number)
+                .execute();
+        st.sql(u"INSERT INTO AcsKeys VALUES (:KeyNumber, :KeyComment, :StartDate, :EndDate, NULL, "
+               u"NULL, "
                "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, :KeyName, NULL)"_s)
             .text(u"KeyNumber"_s, number)
             .textOrNull(u"KeyComment"_s, key.KeyComment)
@@ -54,7 +59,8 @@ void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& k
             .textOrNull(u"EndDate"_s, key.EndDate)
             .text(u"KeyName"_s, u"Ключ "_s + index)
             .execute();
-        st.sql(u"INSERT INTO AcsKey2EmployeeAssignment VALUES (:AssignmentId, :EmployeeId, :KeyNumber, "
+        st.sql(u"INSERT INTO AcsKey2EmployeeAssignment VALUES (:AssignmentId, :EmployeeId, "
+               u":KeyNumber, "
                ":ModificationDateTime, 0, :IndexNumber)"_s)
             .guid(u"AssignmentId"_s, newUnbracedId())
             .guid(u"EmployeeId"_s, employeeId)
@@ -68,8 +74,8 @@ void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& k
     }
 }
 
-void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start, const QString& end,
-                     const QString& dateFormat) {
+void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start,
+                     const QString& end, const QString& dateFormat) {
     if (!c.isOpen() || keyNumber.isEmpty())
         return;
     const QString s = NormalizeDate(start, dateFormat);
@@ -119,8 +125,9 @@ QString FindEmployeeByKey(Connection& c, const QString& keyNumber) {
     if (!c.isOpen() || keyNumber.isEmpty())
         return {};
     Statement st(c);
-    st.sql(u"SELECT EmployeeId, AcsKeyId, AssignmentModificationType FROM AcsKey2EmployeeAssignment "
-           "WHERE AssignmentModificationType = 0 AND AcsKeyId = :KeyNumber"_s)
+    st.sql(
+          u"SELECT EmployeeId, AcsKeyId, AssignmentModificationType FROM AcsKey2EmployeeAssignment "
+          "WHERE AssignmentModificationType = 0 AND AcsKeyId = :KeyNumber"_s)
         .text(u"KeyNumber"_s, keyNumber);
     if (st.open() != 1)
         return {};

@@ -19,8 +19,8 @@ QString NormalizeKeyNumber(const QString& text);
 void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& key, bool reassign);
 
 // Sets StartDate and/or EndDate of the key from the dates that normalise; never clears.
-void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start, const QString& end,
-                     const QString& dateFormat);
+void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start,
+                     const QString& end, const QString& dateFormat);
 
 // Key number of the live employee's assignment in force at `index` ("1", "2"); empty if none.
 QString GetEmployeeKey(Connection& c, const QString& employeeId, const QString& index);

@@ -43,8 +43,8 @@ private:
 // The eight lists, owned by the connection they were loaded from; they live for the
 // whole run and are replaced only by their loaders.
 struct LookupLists {
-    LookupList GroupIdsByPath;  // group path = group id
-    LookupList GroupPathsById;  // group id = group path
+    LookupList GroupIdsByPath; // group path = group id
+    LookupList GroupPathsById; // group id = group path
     // Paths whose stored form was trimmed (a name ending in a blank), untrimmed = group id:
     // lets a later run find the group a blank-ended segment once created.
     LookupList GroupIdsByUntrimmedPath;

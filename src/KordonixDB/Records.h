@@ -91,11 +91,11 @@ struct TUserData {
 };
 
 struct TKeyData {
-    QString key;        // key number, decimal text
+    QString key; // key number, decimal text
     QString keylast;
-    QString KeyInd;     // slot on the employee: "1", "2" or "3"
+    QString KeyInd; // slot on the employee: "1", "2" or "3"
     QString KeyComment;
-    QString StartDate;  // yyyy-mm-dd or empty
+    QString StartDate; // yyyy-mm-dd or empty
     QString EndDate;
 };
 

@@ -123,7 +123,8 @@ const char16_t* const kSample[] = {
         ('60000000-0000-0000-0000-000000000003', 'Склад', NULL, 0))",
 };
 
-bool runAll(QSqlDatabase& db, const char16_t* const* begin, const char16_t* const* end, QString* error) {
+bool runAll(QSqlDatabase& db, const char16_t* const* begin, const char16_t* const* end,
+            QString* error) {
     QSqlQuery q(db);
     for (auto it = begin; it != end; ++it) {
         if (!q.exec(QString::fromUtf16(*it))) {

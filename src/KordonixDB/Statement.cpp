@@ -199,7 +199,9 @@ QString Statement::textAt(int row, const QString& column) const {
     }
 }
 
-QString Statement::guidAt(int row, const QString& column) const { return bracedId(textAt(row, column)); }
+QString Statement::guidAt(int row, const QString& column) const {
+    return bracedId(textAt(row, column));
+}
 
 bool Statement::boolAt(int row, const QString& column) const {
     const QVariant v = cell(row, column);
@@ -208,13 +210,20 @@ bool Statement::boolAt(int row, const QString& column) const {
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
     const QString t = v.toString().trimmed();
-    return t.compare(u"true"_s, Qt::CaseInsensitive) == 0 || (!t.isEmpty() && t != u"0"_s && t.toLongLong() != 0);
+    return t.compare(u"true"_s, Qt::CaseInsensitive) == 0 ||
+           (!t.isEmpty() && t != u"0"_s && t.toLongLong() != 0);
 }
 
-qint64 Statement::integerAt(int row, const QString& column) const { return cell(row, column).toLongLong(); }
+qint64 Statement::integerAt(int row, const QString& column) const {
+    return cell(row, column).toLongLong();
+}
 
-QByteArray Statement::bytesAt(int row, const QString& column) const { return cell(row, column).toByteArray(); }
+QByteArray Statement::bytesAt(int row, const QString& column) const {
+    return cell(row, column).toByteArray();
+}
 
-bool Statement::isNullAt(int row, const QString& column) const { return cell(row, column).isNull(); }
+bool Statement::isNullAt(int row, const QString& column) const {
+    return cell(row, column).isNull();
+}
 
 } // namespace KordonixDB

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
-
 #include <optional>
 
 // One routine call's statement: a text with named parameters (":Name"), typed values

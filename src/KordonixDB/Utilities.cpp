@@ -37,7 +37,8 @@ int base64Value(char c) {
 } // namespace
 
 bool TextDiffers(const QString& a, const QString& b) {
-    return QString::localeAwareCompare(withoutBraces(a).toCaseFolded(), withoutBraces(b).toCaseFolded()) != 0;
+    return QString::localeAwareCompare(withoutBraces(a).toCaseFolded(),
+                                       withoutBraces(b).toCaseFolded()) != 0;
 }
 
 bool XSDateTimeDiffers(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {

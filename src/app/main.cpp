@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QLocale>
-
 #include <cstdlib>
 
 namespace {
@@ -26,7 +25,8 @@ int main(int argc, char** argv) {
     chooseHeadlessPlatform(argc, argv);
     QApplication app(argc, argv);
 
-    SingleInstance guard(SingleInstance::nameForExecutable(QCoreApplication::applicationFilePath()));
+    SingleInstance guard(
+        SingleInstance::nameForExecutable(QCoreApplication::applicationFilePath()));
     if (guard.anotherInstanceRuns())
         return 0;
 

@@ -4,6 +4,8 @@
 
 namespace BaseStation {
 
-bool processRow(ImportContext&) { return false; }
+bool processRow(ImportContext&) {
+    return false;
+}
 
 } // namespace BaseStation

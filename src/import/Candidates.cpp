@@ -23,7 +23,8 @@ void addRow(ImportContext& ctx) {
     if (f.deletionDue)
         status = CandidateList::kBlock;
     ctx.ws.candidates.AddCandidateRow(QString(), u.LASTNAME, u.FIRSTNAME, u.MIDDLENAME, u.TabNumber,
-                                      ctx.ws.db.lists().GroupPathsById.valueOr(u.Groupid), u.Sid, status);
+                                      ctx.ws.db.lists().GroupPathsById.valueOr(u.Groupid), u.Sid,
+                                      status);
     ++ctx.counters.candidates;
 }
 

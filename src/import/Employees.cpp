@@ -19,7 +19,8 @@ namespace ImportEmployees {
 namespace {
 
 // A key date for the service: the date that parses in the row's format, at local midnight.
-void setKeyDate(DataContract& data, const QString& member, const QString& text, const QString& format) {
+void setKeyDate(DataContract& data, const QString& member, const QString& text,
+                const QString& format) {
     QDate d;
     if (!text.isEmpty() && DB::TryParseDateByFormat(text, format, d))
         data.set(member, serviceDateTime(QDateTime(d, QTime(0, 0))));
@@ -68,7 +69,8 @@ void synchronise(ImportContext& ctx) {
             ++ctx.counters.synchronised;
     }
     if (!u.Sid.isEmpty() && (!u.KeyStart.isEmpty() || !u.KeyEnd.isEmpty()))
-        DB::UpdateKeyPeriod(ws.db, DB::GetEmployeeKey(ws.db, u.Sid, u"1"_s), u.KeyStart, u.KeyEnd, u.DateFormat);
+        DB::UpdateKeyPeriod(ws.db, DB::GetEmployeeKey(ws.db, u.Sid, u"1"_s), u.KeyStart, u.KeyEnd,
+                            u.DateFormat);
 }
 
 void createOrRecognise(ImportContext& ctx) {
@@ -94,8 +96,8 @@ void reportMessages(ImportContext& ctx) {
     const DB::TUserData& u = ctx.record;
     const DB::LookupList& paths = ctx.ws.db.lists().GroupPathsById;
     if (u.NeedSyncGroup)
-        ctx.ws.log.add(ctx.fullName() + u" - сотрудник перемещен из "_s + paths.valueOr(u.OldGroupid) + u" в "_s +
-                       paths.valueOr(u.Groupid));
+        ctx.ws.log.add(ctx.fullName() + u" - сотрудник перемещен из "_s +
+                       paths.valueOr(u.OldGroupid) + u" в "_s + paths.valueOr(u.Groupid));
     if (u.ExsistingTab)
         ctx.ws.log.add(ctx.fullName() + u" - табельный существует, сотрудник не создан"_s);
 }

@@ -63,7 +63,8 @@ void prepare(ImportContext& ctx) {
     if (st.FotoDir.isEmpty())
         st.FotoDir = st.FileDir;
 
-    ctx.columns = ColumnMapping::resolve(ws.table, ws.catalogue, st.AddFieldIndex, st.PhotoContentIndex);
+    ctx.columns =
+        ColumnMapping::resolve(ws.table, ws.catalogue, st.AddFieldIndex, st.PhotoContentIndex);
     RowReader::applyColumns(ctx.record, ctx.columns);
     st.AddFieldColumns = ctx.columns.AddFieldColumns;
     st.PhotoContentColumns = ctx.columns.PhotoContentColumns;
@@ -73,7 +74,8 @@ void prepare(ImportContext& ctx) {
         Vehicles::prepare(ctx);
 
     ctx.phoneDescription = ws.options.TelName.isEmpty() ? u"Номер"_s : ws.options.TelName;
-    ctx.formats = {ws.options.DateFormat.value(), ws.options.key1Format.value(), ws.options.key2Format.value()};
+    ctx.formats = {ws.options.DateFormat.value(), ws.options.key1Format.value(),
+                   ws.options.key2Format.value()};
 
     const int rows = ws.table.rowCount();
     ws.progress().setMaximum(rows - 1);
@@ -131,7 +133,9 @@ void rowLoop(ImportContext& ctx) {
 void summary(ImportContext& ctx) {
     LogPane& log = ctx.ws.log;
     const ImportCounters& n = ctx.counters;
-    const auto line = [&log](const QString& label, int value) { log.add(label + QString::number(value)); };
+    const auto line = [&log](const QString& label, int value) {
+        log.add(label + QString::number(value));
+    };
     log.add(QString());
     log.add(OperationLog::RunSeparator);
     line(u"Перенесенно новых записей: "_s, n.created);

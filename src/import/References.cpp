@@ -60,7 +60,9 @@ QString resolveName(const ImportContext& ctx, int column, DB::LookupList& ids, C
     return ids.valueOr(name);
 }
 
-QString sapCell(const ImportContext& ctx, int column) { return ctx.ws.table.cell(column, ctx.row); }
+QString sapCell(const ImportContext& ctx, int column) {
+    return ctx.ws.table.cell(column, ctx.row);
+}
 
 } // namespace
 
@@ -90,13 +92,15 @@ void resolveRow(ImportContext& ctx) {
     DB::TUserData& u = ctx.record;
 
     if (u.SchedulesInd >= 0)
-        u.SchedulesId = resolveName(ctx, u.SchedulesInd, lists.WorkScheduleIds, [&db](const QString& n) {
-            return DB::FindOrCreateWorkSchedule(db, n, QString(), false);
-        });
+        u.SchedulesId =
+            resolveName(ctx, u.SchedulesInd, lists.WorkScheduleIds, [&db](const QString& n) {
+                return DB::FindOrCreateWorkSchedule(db, n, QString(), false);
+            });
     if (u.AcsLevelInd >= 0)
-        u.AcsLevelId = resolveName(ctx, u.AcsLevelInd, lists.AccessLevelIds, [&db](const QString& n) {
-            return DB::InsertAccessLevel(db, n, QString());
-        });
+        u.AcsLevelId =
+            resolveName(ctx, u.AcsLevelInd, lists.AccessLevelIds, [&db](const QString& n) {
+                return DB::InsertAccessLevel(db, n, QString());
+            });
     if (u.PositionInd >= 0)
         u.PositionId = resolveName(ctx, u.PositionInd, lists.PositionIds, [&db](const QString& n) {
             return DB::FindOrCreatePosition(db, n, QString(), false);

@@ -10,7 +10,9 @@ using KordonixDB::TUserData;
 
 namespace RowReader {
 
-QString trim(const QString& s) { return KordonixDB::TrimText(s); }
+QString trim(const QString& s) {
+    return KordonixDB::TrimText(s);
+}
 
 void applyColumns(TUserData& u, const ColumnResolution& r) {
     using F = FieldCatalogue;

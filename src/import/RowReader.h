@@ -39,6 +39,7 @@ QStringList SplitFullName(const QString& text);
 bool CheckLockDate(const QString& date, const QString& dateFormat);
 
 // Clears `u` and fills it from row `row`; the index fields of `u` say which cells to read.
-RowFlags readRow(const WorkingTable& table, int row, KordonixDB::TUserData& u, const RowFormats& formats);
+RowFlags readRow(const WorkingTable& table, int row, KordonixDB::TUserData& u,
+                 const RowFormats& formats);
 
 } // namespace RowReader

@@ -4,7 +4,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString boolText(bool b) { return b ? u"true"_s : u"false"_s; }
+QString boolText(bool b) {
+    return b ? u"true"_s : u"false"_s;
+}
 
 void contractParam(XmlWriter& w, const QString& name, const DataContract* c) {
     if (c)
@@ -25,8 +27,7 @@ void guidArrayParam(XmlWriter& w, const QString& name, const std::optional<QStri
     w.end();
 }
 
-template <class T>
-std::unique_ptr<T> readResult(const XmlElement& e) {
+template <class T> std::unique_ptr<T> readResult(const XmlElement& e) {
     if (e.isNull())
         return nullptr;
     auto r = std::make_unique<T>();
@@ -55,8 +56,8 @@ void ConfigurationService::AddAccessLevelsToEmployeeWithPeriod(
 }
 
 std::unique_ptr<LAccessLevelsData> ConfigurationService::GetAccessLevelsByEmployeeID(
-    const QString& employeeID, int pageNumber, int pageSize, const QString& sortedColumn, const QString& sortOrder,
-    const QString& accessLevelsOwner) {
+    const QString& employeeID, int pageNumber, int pageSize, const QString& sortedColumn,
+    const QString& sortOrder, const QString& accessLevelsOwner) {
     const Result r = invoke(u"GetAccessLevelsByEmployeeID"_s, [&](XmlWriter& w) {
         w.element(NsRole::Service, u"employeeID"_s, employeeID);
         w.element(NsRole::Service, u"pageNumber"_s, QString::number(pageNumber));
@@ -68,7 +69,8 @@ std::unique_ptr<LAccessLevelsData> ConfigurationService::GetAccessLevelsByEmploy
     return readResult<LAccessLevelsData>(r.element);
 }
 
-void ConfigurationService::SetUseEmployeeParentAccessLevel(const QString& employeeID, bool isUseParentAccessLevel,
+void ConfigurationService::SetUseEmployeeParentAccessLevel(const QString& employeeID,
+                                                           bool isUseParentAccessLevel,
                                                            bool partOfCreateOperation) {
     invoke(u"SetUseEmployeeParentAccessLevel"_s, [&](XmlWriter& w) {
         w.element(NsRole::Service, u"employeeID"_s, employeeID);
@@ -77,8 +79,9 @@ void ConfigurationService::SetUseEmployeeParentAccessLevel(const QString& employ
     });
 }
 
-std::unique_ptr<AcsEmployeeSlim> ConfigurationService::AddAcsEmployee(const QString& employeeGroupID,
-                                                                      const AcsEmployeeSaveData* data) {
+std::unique_ptr<AcsEmployeeSlim>
+ConfigurationService::AddAcsEmployee(const QString& employeeGroupID,
+                                     const AcsEmployeeSaveData* data) {
     const Result r = invoke(u"AddAcsEmployee"_s, [&](XmlWriter& w) {
         w.element(NsRole::Service, u"employeeGroupID"_s, employeeGroupID);
         contractParam(w, u"data"_s, data);
@@ -86,7 +89,8 @@ std::unique_ptr<AcsEmployeeSlim> ConfigurationService::AddAcsEmployee(const QStr
     return readResult<AcsEmployeeSlim>(r.element);
 }
 
-void ConfigurationService::MoveEmployeesToGroup(const QString& groupId, const std::optional<QStringList>& ids) {
+void ConfigurationService::MoveEmployeesToGroup(const QString& groupId,
+                                                const std::optional<QStringList>& ids) {
     invoke(u"MoveEmployeesToGroup"_s, [&](XmlWriter& w) {
         w.element(NsRole::Service, u"groupId"_s, groupId);
         guidArrayParam(w, u"employeesIDs"_s, ids);
@@ -111,10 +115,10 @@ void ConfigurationService::RemoveAcsEmployee(const QString& id) {
     invoke(u"RemoveAcsEmployee"_s, [&](XmlWriter& w) { w.element(NsRole::Service, u"id"_s, id); });
 }
 
-std::unique_ptr<AcsKeyInfo> ConfigurationService::ForceAssignAcsKeyForEmployee(const QString& employeeId,
-                                                                               int indexNumber,
-                                                                               const AcsKeySaveData* keyData,
-                                                                               bool partOfCreateOperation) {
+std::unique_ptr<AcsKeyInfo>
+ConfigurationService::ForceAssignAcsKeyForEmployee(const QString& employeeId, int indexNumber,
+                                                   const AcsKeySaveData* keyData,
+                                                   bool partOfCreateOperation) {
     const Result r = invoke(u"ForceAssignAcsKeyForEmployee"_s, [&](XmlWriter& w) {
         w.element(NsRole::Service, u"employeeId"_s, employeeId);
         w.element(NsRole::Service, u"indexNumber"_s, QString::number(indexNumber));

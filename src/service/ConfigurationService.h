@@ -4,7 +4,6 @@
 #include "service/ServiceChannel.h"
 
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,21 +17,25 @@ public:
     ConfigurationService(ServiceChannel& channel, QString endpoint, const ServiceConfig& config)
         : ServiceProxy(channel, std::move(endpoint), config, kInterface) {}
 
-    void AddAccessLevelsToEmployeeWithPeriod(const QString& employeeID,
-                                             const std::optional<std::vector<AccessLevelPeriod>>& accessLevelInfo,
-                                             bool partOfCreateOperation);
-    std::unique_ptr<LAccessLevelsData> GetAccessLevelsByEmployeeID(const QString& employeeID, int pageNumber,
-                                                                   int pageSize, const QString& sortedColumn,
-                                                                   const QString& sortOrder,
-                                                                   const QString& accessLevelsOwner);
+    void AddAccessLevelsToEmployeeWithPeriod(
+        const QString& employeeID,
+        const std::optional<std::vector<AccessLevelPeriod>>& accessLevelInfo,
+        bool partOfCreateOperation);
+    std::unique_ptr<LAccessLevelsData>
+    GetAccessLevelsByEmployeeID(const QString& employeeID, int pageNumber, int pageSize,
+                                const QString& sortedColumn, const QString& sortOrder,
+                                const QString& accessLevelsOwner);
     void SetUseEmployeeParentAccessLevel(const QString& employeeID, bool isUseParentAccessLevel,
                                          bool partOfCreateOperation);
-    std::unique_ptr<AcsEmployeeSlim> AddAcsEmployee(const QString& employeeGroupID, const AcsEmployeeSaveData* data);
-    void MoveEmployeesToGroup(const QString& groupId, const std::optional<QStringList>& employeesIDs);
+    std::unique_ptr<AcsEmployeeSlim> AddAcsEmployee(const QString& employeeGroupID,
+                                                    const AcsEmployeeSaveData* data);
+    void MoveEmployeesToGroup(const QString& groupId,
+                              const std::optional<QStringList>& employeesIDs);
     void SaveAcsEmployee(const QString& id, const AcsEmployeeSaveData* data);
     void LockAcsEmployee(const std::optional<QStringList>& ids, bool isLocked);
     void RemoveAcsEmployee(const QString& id);
-    std::unique_ptr<AcsKeyInfo> ForceAssignAcsKeyForEmployee(const QString& employeeId, int indexNumber,
+    std::unique_ptr<AcsKeyInfo> ForceAssignAcsKeyForEmployee(const QString& employeeId,
+                                                             int indexNumber,
                                                              const AcsKeySaveData* keyData,
                                                              bool partOfCreateOperation);
 };

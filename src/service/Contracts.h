@@ -20,10 +20,10 @@ const ContractSpec* workZoneSlimInfo();
 const ContractSpec* accessLevelPeriod(); // TupleOfguidNullableOfdateTimeGOBf0pnW
 } // namespace Contracts
 
-#define KX_CONTRACT(Class, spec)                                    \
-    class Class : public DataContract {                             \
-    public:                                                         \
-        Class() : DataContract(*Contracts::spec()) {}               \
+#define KX_CONTRACT(Class, spec)                                                                   \
+    class Class : public DataContract {                                                            \
+    public:                                                                                        \
+        Class() : DataContract(*Contracts::spec()) {}                                              \
     };
 
 KX_CONTRACT(VariableInfo, variableInfo)
@@ -41,7 +41,8 @@ KX_CONTRACT(AcsAccessLevelSlimInfo, accessLevelSlimInfo)
 // always written, a missing end date as nil.
 class AccessLevelPeriod : public DataContract {
 public:
-    AccessLevelPeriod(const QString& accessLevelId = {}, std::optional<QString> endDate = std::nullopt);
+    AccessLevelPeriod(const QString& accessLevelId = {},
+                      std::optional<QString> endDate = std::nullopt);
 };
 
 // Enumerations, by wire name.

@@ -37,8 +37,10 @@ struct DataContract::Slot {
     ~Slot() = default;
 };
 
-DataContract::DataContract(const ContractSpec& spec) : m_spec(&spec), m_slots(spec.members.size()) {}
-DataContract::DataContract(const DataContract& other) : m_spec(other.m_spec), m_slots(other.m_slots) {}
+DataContract::DataContract(const ContractSpec& spec)
+    : m_spec(&spec), m_slots(spec.members.size()) {}
+DataContract::DataContract(const DataContract& other)
+    : m_spec(other.m_spec), m_slots(other.m_slots) {}
 DataContract& DataContract::operator=(const DataContract& other) {
     if (this != &other) {
         m_spec = other.m_spec;
@@ -53,9 +55,11 @@ DataContract& DataContract::operator=(DataContract&&) noexcept = default;
 int DataContract::index(const QString& member, bool nestedKind) const {
     const int i = m_spec->indexOf(member);
     if (i < 0)
-        throw std::logic_error((u"unknown member "_s + member + u" of "_s + m_spec->typeName).toStdString());
+        throw std::logic_error(
+            (u"unknown member "_s + member + u" of "_s + m_spec->typeName).toStdString());
     const MemberKind k = m_spec->members[size_t(i)].kind;
-    const bool isNested = k == MemberKind::Contract || k == MemberKind::ContractArray || k == MemberKind::GuidArray;
+    const bool isNested =
+        k == MemberKind::Contract || k == MemberKind::ContractArray || k == MemberKind::GuidArray;
     if (isNested != nestedKind)
         throw std::logic_error((u"wrong accessor for member "_s + member).toStdString());
     return i;
@@ -85,8 +89,12 @@ void DataContract::set(const QString& member, const QString& wireText) {
     s.presence = Presence::Value;
     s.text = wireText;
 }
-void DataContract::setBool(const QString& member, bool v) { set(member, v ? u"true"_s : u"false"_s); }
-void DataContract::setInt(const QString& member, qint64 v) { set(member, QString::number(v)); }
+void DataContract::setBool(const QString& member, bool v) {
+    set(member, v ? u"true"_s : u"false"_s);
+}
+void DataContract::setInt(const QString& member, qint64 v) {
+    set(member, QString::number(v));
+}
 void DataContract::setBytes(const QString& member, const QByteArray& v) {
     set(member, QString::fromLatin1(v.toBase64()));
 }
@@ -121,7 +129,8 @@ std::vector<std::unique_ptr<DataContract>>& DataContract::items(const QString& m
     return s.items;
 }
 
-const std::vector<std::unique_ptr<DataContract>>* DataContract::itemList(const QString& member) const {
+const std::vector<std::unique_ptr<DataContract>>*
+DataContract::itemList(const QString& member) const {
     const Slot& s = m_slots[size_t(index(member, true))];
     return s.presence == Presence::Value ? &s.items : nullptr;
 }
@@ -146,8 +155,9 @@ const QStringList* DataContract::guidList(const QString& member) const {
 
 void DataContract::writeMember(XmlWriter& w, const MemberSpec& m, const Slot& s) const {
     const NsRole role = m_spec->role;
-    if (s.presence == Presence::Nil || (s.presence == Presence::Absent && m.required &&
-                                        m.kind != MemberKind::String && m.kind != MemberKind::Guid)) {
+    if (s.presence == Presence::Nil ||
+        (s.presence == Presence::Absent && m.required && m.kind != MemberKind::String &&
+         m.kind != MemberKind::Guid)) {
         w.nilElement(role, m.name);
         return;
     }

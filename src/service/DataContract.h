@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,16 +12,28 @@ class XmlWriter;
 class XmlElement;
 
 // Wire types of contract members. Scalars are held as their wire text.
-enum class MemberKind { String, Guid, Int, Long, Bool, DateTime, Enum, Bytes, Contract, ContractArray, GuidArray };
+enum class MemberKind {
+    String,
+    Guid,
+    Int,
+    Long,
+    Bool,
+    DateTime,
+    Enum,
+    Bytes,
+    Contract,
+    ContractArray,
+    GuidArray
+};
 
 struct ContractSpec;
 
 struct MemberSpec {
     QString name;
     MemberKind kind = MemberKind::String;
-    bool required = false;                      // written even when never set
+    bool required = false;                       // written even when never set
     const ContractSpec* (*contract)() = nullptr; // nested contract or array item type
-    QString itemName;                           // array item element
+    QString itemName;                            // array item element
     NsRole itemRole = NsRole::Arrays;
 };
 
@@ -72,7 +83,8 @@ public:
 
     // Arrays of contracts or of guids: marking present happens on first mutable access.
     std::vector<std::unique_ptr<DataContract>>& items(const QString& member);
-    const std::vector<std::unique_ptr<DataContract>>* itemList(const QString& member) const; // null unless Value
+    const std::vector<std::unique_ptr<DataContract>>*
+    itemList(const QString& member) const; // null unless Value
     DataContract& addItem(const QString& member);
     QStringList& guids(const QString& member);
     const QStringList* guidList(const QString& member) const; // null unless Value

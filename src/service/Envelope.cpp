@@ -4,7 +4,6 @@
 #include "service/ServiceError.h"
 
 #include <QRegularExpression>
-
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -14,24 +13,40 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const xmlChar* X(const QByteArray& b) { return reinterpret_cast<const xmlChar*>(b.constData()); }
-QString Q(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
+const xmlChar* X(const QByteArray& b) {
+    return reinterpret_cast<const xmlChar*>(b.constData());
+}
+QString Q(const xmlChar* s) {
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
 
 // Prefix of each role; the service namespace is the default namespace of the body.
 const char16_t* prefixOf(NsRole r) {
     switch (r) {
-    case NsRole::Service: return u"";
-    case NsRole::Entity: return u"e";
-    case NsRole::Employee: return u"a";
-    case NsRole::Position: return u"p";
-    case NsRole::Key: return u"k";
-    case NsRole::AccessLevel: return u"l";
-    case NsRole::Folder: return u"f";
-    case NsRole::TimeTracking: return u"t";
-    case NsRole::System: return u"y";
-    case NsRole::Serialization: return u"z";
-    case NsRole::Arrays: return u"r";
-    case NsRole::Count: break;
+    case NsRole::Service:
+        return u"";
+    case NsRole::Entity:
+        return u"e";
+    case NsRole::Employee:
+        return u"a";
+    case NsRole::Position:
+        return u"p";
+    case NsRole::Key:
+        return u"k";
+    case NsRole::AccessLevel:
+        return u"l";
+    case NsRole::Folder:
+        return u"f";
+    case NsRole::TimeTracking:
+        return u"t";
+    case NsRole::System:
+        return u"y";
+    case NsRole::Serialization:
+        return u"z";
+    case NsRole::Arrays:
+        return u"r";
+    case NsRole::Count:
+        break;
     }
     return u"x";
 }
@@ -101,7 +116,9 @@ void XmlWriter::attribute(const QString& name, const QString& value) {
     xmlTextWriterWriteAttribute(m->writer, X(name.toUtf8()), X(value.toUtf8()));
 }
 
-void XmlWriter::text(const QString& text) { xmlTextWriterWriteString(m->writer, X(text.toUtf8())); }
+void XmlWriter::text(const QString& text) {
+    xmlTextWriterWriteString(m->writer, X(text.toUtf8()));
+}
 
 void XmlWriter::end() {
     // Full end tag, so that an empty string reads back as an element without content.
@@ -128,7 +145,8 @@ void XmlWriter::nilElement(NsRole role, const QString& name) {
 QByteArray XmlWriter::finish() {
     xmlTextWriterEndDocument(m->writer);
     xmlTextWriterFlush(m->writer);
-    QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(m->buffer)), xmlBufferLength(m->buffer));
+    QByteArray out(reinterpret_cast<const char*>(xmlBufferContent(m->buffer)),
+                   xmlBufferLength(m->buffer));
     if (out.endsWith('\n'))
         out.chop(1);
     return out;
@@ -136,10 +154,16 @@ QByteArray XmlWriter::finish() {
 
 // --- reading -------------------------------------------------------------------
 
-static xmlNodePtr N(void* p) { return static_cast<xmlNodePtr>(p); }
+static xmlNodePtr N(void* p) {
+    return static_cast<xmlNodePtr>(p);
+}
 
-QString XmlElement::localName() const { return m_node ? Q(N(m_node)->name) : QString(); }
-QString XmlElement::nsUri() const { return m_node && N(m_node)->ns ? Q(N(m_node)->ns->href) : QString(); }
+QString XmlElement::localName() const {
+    return m_node ? Q(N(m_node)->name) : QString();
+}
+QString XmlElement::nsUri() const {
+    return m_node && N(m_node)->ns ? Q(N(m_node)->ns->href) : QString();
+}
 
 QString XmlElement::text() const {
     if (!m_node)
@@ -210,7 +234,9 @@ XmlDocument::~XmlDocument() {
         xmlFreeDoc(static_cast<xmlDocPtr>(m_doc));
 }
 
-XmlElement XmlDocument::root() const { return XmlElement(xmlDocGetRootElement(static_cast<xmlDocPtr>(m_doc))); }
+XmlElement XmlDocument::root() const {
+    return XmlElement(xmlDocGetRootElement(static_cast<xmlDocPtr>(m_doc)));
+}
 
 static QByteArray c14n(xmlDocPtr doc) {
     xmlChar* out = nullptr;
@@ -220,7 +246,9 @@ static QByteArray c14n(xmlDocPtr doc) {
     return result;
 }
 
-QByteArray XmlDocument::canonical() const { return c14n(static_cast<xmlDocPtr>(m_doc)); }
+QByteArray XmlDocument::canonical() const {
+    return c14n(static_cast<xmlDocPtr>(m_doc));
+}
 
 QByteArray redactPasswords(const QByteArray& xml) {
     static const QRegularExpression re(u"(<([A-Za-z_][\\w.-]*:)?Password\\b[^>]*>)[^<]*(</)"_s);

@@ -17,7 +17,8 @@ std::unique_ptr<VariableInfo> NetworkService::GetVariable(const std::optional<QS
 }
 
 std::unique_ptr<AcsEmployeeFull> NetworkService::GetAcsEmployee(const QString& id) {
-    const Result r = invoke(u"GetAcsEmployee"_s, [&](XmlWriter& w) { w.element(NsRole::Service, u"id"_s, id); });
+    const Result r =
+        invoke(u"GetAcsEmployee"_s, [&](XmlWriter& w) { w.element(NsRole::Service, u"id"_s, id); });
     if (r.element.isNull())
         return nullptr;
     auto e = std::make_unique<AcsEmployeeFull>();
@@ -25,10 +26,11 @@ std::unique_ptr<AcsEmployeeFull> NetworkService::GetAcsEmployee(const QString& i
     return e;
 }
 
-std::optional<std::vector<std::unique_ptr<AcsKeyInfo>>> NetworkService::GetAcsKeysForEmployee(
-    const QString& employeeId) {
-    const Result r = invoke(u"GetAcsKeysForEmployee"_s,
-                            [&](XmlWriter& w) { w.element(NsRole::Service, u"employeeId"_s, employeeId); });
+std::optional<std::vector<std::unique_ptr<AcsKeyInfo>>>
+NetworkService::GetAcsKeysForEmployee(const QString& employeeId) {
+    const Result r = invoke(u"GetAcsKeysForEmployee"_s, [&](XmlWriter& w) {
+        w.element(NsRole::Service, u"employeeId"_s, employeeId);
+    });
     if (r.element.isNull())
         return std::nullopt;
     std::vector<std::unique_ptr<AcsKeyInfo>> keys;

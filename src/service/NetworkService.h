@@ -19,5 +19,6 @@ public:
     std::unique_ptr<VariableInfo> GetVariable(const std::optional<QString>& name);
     std::unique_ptr<AcsEmployeeFull> GetAcsEmployee(const QString& id);
     // nullopt when the result was nil or missing.
-    std::optional<std::vector<std::unique_ptr<AcsKeyInfo>>> GetAcsKeysForEmployee(const QString& employeeId);
+    std::optional<std::vector<std::unique_ptr<AcsKeyInfo>>>
+    GetAcsKeysForEmployee(const QString& employeeId);
 };

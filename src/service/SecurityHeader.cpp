@@ -20,7 +20,9 @@ void SecurityHeader::refresh() {
     expires = created.addSecs(kLifetimeSecs);
 }
 
-void SecurityHeader::extend() { expires = Clock::now().addSecs(kLifetimeSecs); }
+void SecurityHeader::extend() {
+    expires = Clock::now().addSecs(kLifetimeSecs);
+}
 
 std::shared_ptr<SecurityHeader> BuildSecurityHeader(const QString& login, const QString& password) {
     auto h = std::make_shared<SecurityHeader>();

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <memory>
 
 // Date-time text of the service: local time "yyyy-MM-ddTHH:mm:ss.zzz" followed by the

@@ -4,9 +4,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-ServiceChannel::ServiceChannel(std::unique_ptr<HttpTransport> transport) : m_transport(std::move(transport)) {}
+ServiceChannel::ServiceChannel(std::unique_ptr<HttpTransport> transport)
+    : m_transport(std::move(transport)) {}
 
-SoapResponse ServiceChannel::call(const ServiceConfig& config, const QString& url, const QString& soapAction,
+SoapResponse ServiceChannel::call(const ServiceConfig& config, const QString& url,
+                                  const QString& soapAction,
                                   const std::function<void(XmlWriter&)>& body) {
     std::vector<std::shared_ptr<const SecurityHeader>> headers;
     headers.swap(m_pending); // consumed by this call whatever its outcome
@@ -26,7 +28,8 @@ SoapResponse ServiceChannel::call(const ServiceConfig& config, const QString& ur
 
 ServiceProxy::ServiceProxy(ServiceChannel& channel, QString endpoint, const ServiceConfig& config,
                            QString interfaceName)
-    : m_config(config), m_channel(channel), m_endpoint(std::move(endpoint)), m_interface(std::move(interfaceName)) {}
+    : m_config(config), m_channel(channel), m_endpoint(std::move(endpoint)),
+      m_interface(std::move(interfaceName)) {}
 
 QString ServiceProxy::soapAction(const QString& operation) const {
     return m_config[NsRole::Service] + u'/' + m_interface + u'/' + operation;

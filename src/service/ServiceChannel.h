@@ -15,7 +15,9 @@ class ServiceChannel {
 public:
     explicit ServiceChannel(std::unique_ptr<HttpTransport> transport);
 
-    void attach(std::shared_ptr<const SecurityHeader> header) { m_pending.push_back(std::move(header)); }
+    void attach(std::shared_ptr<const SecurityHeader> header) {
+        m_pending.push_back(std::move(header));
+    }
     size_t pendingCount() const { return m_pending.size(); }
     HttpTransport& transport() { return *m_transport; }
 
@@ -32,7 +34,8 @@ private:
 // Common part of the two proxies: endpoint, action prefix, wrapper elements.
 class ServiceProxy {
 public:
-    ServiceProxy(ServiceChannel& channel, QString endpoint, const ServiceConfig& config, QString interfaceName);
+    ServiceProxy(ServiceChannel& channel, QString endpoint, const ServiceConfig& config,
+                 QString interfaceName);
     ServiceChannel& channel() { return m_channel; }
     const QString& endpoint() const { return m_endpoint; }
     QString soapAction(const QString& operation) const;

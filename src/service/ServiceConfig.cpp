@@ -30,8 +30,12 @@ ServiceConfig::ServiceConfig() {
         ns[i] = QString::fromUtf16(kRoles[i].def);
 }
 
-QString ServiceConfig::keyOf(NsRole r) { return QString::fromUtf16(kRoles[size_t(r)].key); }
-QString ServiceConfig::defaultOf(NsRole r) { return QString::fromUtf16(kRoles[size_t(r)].def); }
+QString ServiceConfig::keyOf(NsRole r) {
+    return QString::fromUtf16(kRoles[size_t(r)].key);
+}
+QString ServiceConfig::defaultOf(NsRole r) {
+    return QString::fromUtf16(kRoles[size_t(r)].def);
+}
 
 ServiceConfig ServiceConfig::load(const IniFile& ini) {
     ServiceConfig c;

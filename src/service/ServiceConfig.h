@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 
 class IniFile;
@@ -34,6 +33,6 @@ struct ServiceConfig {
     QString& operator[](NsRole r) { return ns[size_t(r)]; }
 
     static ServiceConfig load(const IniFile& ini);
-    static QString keyOf(NsRole r);     // "Namespace", "NsEntity", ...
+    static QString keyOf(NsRole r); // "Namespace", "NsEntity", ...
     static QString defaultOf(NsRole r);
 };

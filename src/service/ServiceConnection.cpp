@@ -16,7 +16,8 @@ TransportFactory curlTransportFactory() {
 }
 
 ServiceConnection::ServiceConnection(TransportFactory factory)
-    : m_first(std::make_shared<ServiceChannel>(factory())), m_second(std::make_shared<ServiceChannel>(factory())) {}
+    : m_first(std::make_shared<ServiceChannel>(factory())),
+      m_second(std::make_shared<ServiceChannel>(factory())) {}
 
 ServiceConnection ServiceConnection::onChannelsOf(ServiceConnection& owner) {
     ServiceConnection c([] { return std::unique_ptr<HttpTransport>(); });
@@ -85,7 +86,9 @@ void checkService(Workspace& ws) {
     ws.window().refreshFromCore();
 }
 
-void releaseService(Workspace& ws) { ws.service.drop(); }
+void releaseService(Workspace& ws) {
+    ws.service.drop();
+}
 
 void wire(Workspace& ws) {
     auto load = [] { return ServiceConfig::load(IniFile::load(AppPaths::settingsFile())); };
@@ -115,7 +118,8 @@ bool openRightsConnection(Workspace& ws, ServiceConnection& rights) {
         ws.options.ServiceStatusText = u"Версия БД "_s + version;
         ws.window().refreshFromCore();
     } catch (const std::exception&) {
-        ws.dialogs().showError(kServiceFailureText + u"\r\nПроверьте правильность данных для подключения"_s);
+        ws.dialogs().showError(kServiceFailureText +
+                               u"\r\nПроверьте правильность данных для подключения"_s);
         rights.drop();
         return false;
     }

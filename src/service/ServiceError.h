@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
 // A failed service call: the SOAP fault's text, or the transport's. Never carries the

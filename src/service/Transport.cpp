@@ -40,7 +40,8 @@ struct CurlTransport::Handle {
     }
 };
 
-CurlTransport::CurlTransport(QString caFile) : m_handle(std::make_unique<Handle>()), m_caFile(std::move(caFile)) {}
+CurlTransport::CurlTransport(QString caFile)
+    : m_handle(std::make_unique<Handle>()), m_caFile(std::move(caFile)) {}
 CurlTransport::~CurlTransport() = default;
 
 void CurlTransport::setTimeouts(int connectMs, int receiveMs) {
@@ -48,7 +49,8 @@ void CurlTransport::setTimeouts(int connectMs, int receiveMs) {
     m_receiveMs = receiveMs;
 }
 
-HttpResponse CurlTransport::post(const QString& url, const QByteArray& soapAction, const QByteArray& body) {
+HttpResponse CurlTransport::post(const QString& url, const QByteArray& soapAction,
+                                 const QByteArray& body) {
     if (!url.startsWith(u"https://"_s, Qt::CaseInsensitive))
         throw ServiceError(u"Only https:// endpoints are allowed: "_s + url);
     globalInit();
@@ -91,7 +93,8 @@ HttpResponse CurlTransport::post(const QString& url, const QByteArray& soapActio
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     if (rc != CURLE_OK) {
-        const QString detail = error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(rc));
+        const QString detail =
+            error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(rc));
         throw ServiceError(detail);
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <memory>
 
 struct HttpResponse {
@@ -31,7 +30,8 @@ public:
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
 
-    HttpResponse post(const QString& url, const QByteArray& soapAction, const QByteArray& body) override;
+    HttpResponse post(const QString& url, const QByteArray& soapAction,
+                      const QByteArray& body) override;
     // Connect timeout; receive timeout = longest stall without incoming data (1 s grain).
     void setTimeouts(int connectMs, int receiveMs) override;
     void setCaFile(const QString& caFile) override { m_caFile = caFile; }

@@ -27,8 +27,12 @@ QString executableDirWithSeparator() {
     return d;
 }
 
-void setExecutableDir(const QString& dir) { overrideDir() = dir; }
+void setExecutableDir(const QString& dir) {
+    overrideDir() = dir;
+}
 
-QString settingsFile() { return QDir(executableDir()).filePath(QString::fromUtf16(kSettingsFileName)); }
+QString settingsFile() {
+    return QDir(executableDir()).filePath(QString::fromUtf16(kSettingsFileName));
+}
 
 } // namespace AppPaths

@@ -6,7 +6,7 @@
 // Tests point it elsewhere with setExecutableDir().
 namespace AppPaths {
 
-QString executableDir();            // without trailing separator
+QString executableDir();              // without trailing separator
 QString executableDirWithSeparator(); // native separators, with trailing separator
 void setExecutableDir(const QString& dir);
 

@@ -9,7 +9,11 @@ std::function<QDateTime()>& source() {
 
 namespace Clock {
 
-QDateTime now() { return source() ? source()() : QDateTime::currentDateTime(); }
-void setSource(std::function<QDateTime()> s) { source() = std::move(s); }
+QDateTime now() {
+    return source() ? source()() : QDateTime::currentDateTime();
+}
+void setSource(std::function<QDateTime()> s) {
+    source() = std::move(s);
+}
 
 } // namespace Clock

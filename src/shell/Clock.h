@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-
 #include <functional>
 
 // Current local time; tests replace the source to cross midnight or pin a date.

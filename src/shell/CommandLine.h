@@ -6,7 +6,7 @@
 // The first command-line argument, compared exactly: "/-a", "/-alvk", "/-checklog".
 struct CommandLine {
     bool autoMode = false;
-    bool lvkMode = false;      // "/-alvk": base-station mode on top of the settings key
+    bool lvkMode = false; // "/-alvk": base-station mode on top of the settings key
     bool checkLogMode = false;
 
     // `arguments` as QCoreApplication::arguments(): the program first.

@@ -168,7 +168,9 @@ void IniFile::eraseSection(const QString& section) {
         }
 }
 
-bool IniFile::hasSection(const QString& section) const { return findSection(section) != nullptr; }
+bool IniFile::hasSection(const QString& section) const {
+    return findSection(section) != nullptr;
+}
 
 QStringList IniFile::sectionLines(const QString& section) const {
     QStringList out;

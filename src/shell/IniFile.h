@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // An INI file in the 8-bit code page: "[section]" lines, then "key=value" lines.
@@ -40,13 +39,13 @@ public:
 
 private:
     struct Line {
-        QString raw;   // verbatim text: comments, blank lines, key lines not rewritten
-        QString key;   // set for key lines
+        QString raw; // verbatim text: comments, blank lines, key lines not rewritten
+        QString key; // set for key lines
         QString value;
         bool isKey = false;
     };
     struct Section {
-        QString name;  // empty for lines before the first header
+        QString name; // empty for lines before the first header
         QList<Line> lines;
     };
     Section* findSection(const QString& name);

@@ -10,6 +10,8 @@ namespace LegacyScramble {
 inline constexpr unsigned char kScrambleByte = 0xA5;
 
 QString encode(const QString& text);
-inline QString decode(const QString& text) { return encode(text); }
+inline QString decode(const QString& text) {
+    return encode(text);
+}
 
 } // namespace LegacyScramble

@@ -17,11 +17,17 @@ QString longTimeFormat() {
 
 namespace LocalFormats {
 
-QString shortDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+QString shortDate(const QDate& d) {
+    return QLocale().toString(d, QLocale::ShortFormat);
+}
 
-QString longTime(const QTime& t) { return QLocale().toString(t, longTimeFormat()); }
+QString longTime(const QTime& t) {
+    return QLocale().toString(t, longTimeFormat());
+}
 
-QString dateTime(const QDateTime& dt) { return shortDate(dt.date()) + u' ' + longTime(dt.time()); }
+QString dateTime(const QDateTime& dt) {
+    return shortDate(dt.date()) + u' ' + longTime(dt.time());
+}
 
 std::optional<QDateTime> parseDateTime(const QString& text) {
     const QString t = text.trimmed();

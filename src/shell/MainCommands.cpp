@@ -6,14 +6,17 @@
 #include "source/ColumnMapping.h"
 #include "ui/Workspace.h"
 
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace MainCommands {
 
-void stopTransfer(Workspace& ws) { ws.state.StopRequested = true; }
+void stopTransfer(Workspace& ws) {
+    ws.state.StopRequested = true;
+}
 
-void clearLog(Workspace& ws) { ws.log.clear(); }
+void clearLog(Workspace& ws) {
+    ws.log.clear();
+}
 
 void applyLock(Workspace& ws) {
     LockState& l = ws.lock;
@@ -49,7 +52,8 @@ bool saveSettings(Workspace& ws) {
     const QString path = AppPaths::settingsFile();
     IniFile ini = IniFile::load(path);
     const QList<int> mapping = ColumnMapping::mappingByColumn(ws.table, ws.catalogue);
-    for (const QString& line : Settings::saveset(ini, ws.options, ws.state, mapping, ws.keptSecrets))
+    for (const QString& line :
+         Settings::saveset(ini, ws.options, ws.state, mapping, ws.keptSecrets))
         ws.log.add(line);
     if (!ini.isModified())
         return true; // nothing changed: the file stays as it is

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 // Items "name=value"; names compare without regard to letter case, the first match wins.

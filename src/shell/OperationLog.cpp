@@ -22,11 +22,17 @@ void LogPane::clear() {
 
 namespace OperationLog {
 
-QString DateTag() { return Clock::now().date().toString(u"dd_MM_yyyy"_s); }
+QString DateTag() {
+    return Clock::now().date().toString(u"dd_MM_yyyy"_s);
+}
 
-QString StartLine() { return u"---------- "_s + LocalFormats::dateTime(Clock::now()) + u" -------------"_s; }
+QString StartLine() {
+    return u"---------- "_s + LocalFormats::dateTime(Clock::now()) + u" -------------"_s;
+}
 
-QString LogFilePath(const QString& dt) { return AppPaths::executableDirWithSeparator() + dt + u"_Log.txt"_s; }
+QString LogFilePath(const QString& dt) {
+    return AppPaths::executableDirWithSeparator() + dt + u"_Log.txt"_s;
+}
 
 SaveResult Log(const LogPane& pane, const QString& dt) {
     const QString path = LogFilePath(dt);

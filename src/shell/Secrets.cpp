@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <wincrypt.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sodium.h>
@@ -58,7 +58,8 @@ KeyResult readKey(bool create) {
     if (fd < 0)
         return {{}, u"не удалось создать файл ключа"_s};
     ::fchmod(fd, 0600);
-    const bool written = ::write(fd, k.constData(), size_t(k.size())) == k.size() && ::fsync(fd) == 0;
+    const bool written =
+        ::write(fd, k.constData(), size_t(k.size())) == k.size() && ::fsync(fd) == 0;
     ::close(fd);
     // link() fails when another process created the key first; then use that one.
     if (!written || ::link(tmp.constData(), QFile::encodeName(path).constData()) != 0) {
@@ -136,10 +137,11 @@ Unprotected unprotect(const QString& stored) {
         const QByteArray blob = QByteArray::fromBase64(stored.mid(dpapiPrefix.size()).toLatin1());
         DATA_BLOB in{DWORD(blob.size()), reinterpret_cast<BYTE*>(const_cast<char*>(blob.data()))};
         DATA_BLOB out{};
-        if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr,
-                                CRYPTPROTECT_UI_FORBIDDEN, &out))
+        if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                                &out))
             return {{}, false, u"значение защищено для другого пользователя или повреждено"_s};
-        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(out.pbData), int(out.cbData));
+        const QString text =
+            QString::fromUtf8(reinterpret_cast<const char*>(out.pbData), int(out.cbData));
         LocalFree(out.pbData);
         return {text, true, {}};
 #else
@@ -161,11 +163,14 @@ Unprotected unprotect(const QString& stored) {
         const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
         const qsizetype cipherLen = box.size() - qsizetype(crypto_secretbox_NONCEBYTES);
         QByteArray clear(cipherLen - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
-        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
-                                       nonce + crypto_secretbox_NONCEBYTES,
-                                       size_t(cipherLen), nonce,
-                                       reinterpret_cast<const unsigned char*>(key.key.constData())) != 0)
-            return {{}, false, u"значение зашифровано другим ключом (другой пользователь или утерянный ключ)"_s};
+        if (crypto_secretbox_open_easy(
+                reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
+                size_t(cipherLen), nonce,
+                reinterpret_cast<const unsigned char*>(key.key.constData())) != 0)
+            return {
+                {},
+                false,
+                u"значение зашифровано другим ключом (другой пользователь или утерянный ключ)"_s};
         const QString text = QString::fromUtf8(clear);
         sodium_memzero(clear.data(), size_t(clear.size()));
         return {text, true, {}};

@@ -13,9 +13,9 @@ inline constexpr const char16_t* kSodiumPrefix = u"KXS1:";
 inline constexpr const char16_t* kDpapiPrefix = u"KXD1:";
 
 struct Unprotected {
-    QString text;    // empty when the value could not be read
+    QString text; // empty when the value could not be read
     bool ok = true;
-    QString reason;  // why not, for one log line; never contains the value
+    QString reason; // why not, for one log line; never contains the value
 };
 
 // Empty text stays empty. Returns an empty string (and `error`) when protecting failed.

@@ -10,7 +10,9 @@ QString Selector::text() const {
     return current >= 0 && current < entries.size() ? entries[current].text : QString();
 }
 
-bool Selector::hasSelection() const { return QString::compare(value(), u"0"_s) >= 0; }
+bool Selector::hasSelection() const {
+    return QString::compare(value(), u"0"_s) >= 0;
+}
 
 bool Selector::selectValue(const QString& v) {
     for (int i = 0; i < entries.size(); ++i)

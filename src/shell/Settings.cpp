@@ -3,7 +3,6 @@
 #include "shell/Secrets.h"
 
 #include <QDir>
-
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -117,12 +116,18 @@ QStringList saveset(IniFile& ini, const Options& o, const AppState& st,
                 ini.write(S, key, sel->value());
 
         const std::pair<QString, bool> flags[] = {
-            {u"ReasignKey"_s, o.ReasignKey},         {u"ReasignFoto"_s, o.ReasignFoto},
-            {u"DotCreateEmpErrTab"_s, o.DotCreateEmpErrTab}, {u"SyncEmpPos"_s, o.SyncEmpPos},
-            {u"SyncEmpCom"_s, o.SyncEmpCom},         {u"SyncEmpGenData"_s, o.SyncEmpGenData},
-            {u"SyncEmpGroup"_s, o.SyncEmpGroup},     {u"NotShowBlockForm"_s, o.NotShowBlockForm},
-            {u"KeyFromApi"_s, o.KeyFromApi},         {u"DateFind"_s, o.DateFind},
-            {u"LastFind"_s, o.LastFind},             {u"PeriodFind"_s, o.PeriodFind},
+            {u"ReasignKey"_s, o.ReasignKey},
+            {u"ReasignFoto"_s, o.ReasignFoto},
+            {u"DotCreateEmpErrTab"_s, o.DotCreateEmpErrTab},
+            {u"SyncEmpPos"_s, o.SyncEmpPos},
+            {u"SyncEmpCom"_s, o.SyncEmpCom},
+            {u"SyncEmpGenData"_s, o.SyncEmpGenData},
+            {u"SyncEmpGroup"_s, o.SyncEmpGroup},
+            {u"NotShowBlockForm"_s, o.NotShowBlockForm},
+            {u"KeyFromApi"_s, o.KeyFromApi},
+            {u"DateFind"_s, o.DateFind},
+            {u"LastFind"_s, o.LastFind},
+            {u"PeriodFind"_s, o.PeriodFind},
         };
         for (const auto& [key, value] : flags)
             ini.writeBool(S, key, value);
@@ -149,7 +154,8 @@ QStringList saveset(IniFile& ini, const Options& o, const AppState& st,
             if (st.MappingChanged) {
                 ini.eraseSection(kComboSection);
                 for (int c = int(mappingByColumn.size()) - 1; c >= 0; --c)
-                    ini.write(kComboSection, QString::number(c), QString::number(mappingByColumn[c]));
+                    ini.write(kComboSection, QString::number(c),
+                              QString::number(mappingByColumn[c]));
             }
         }
     }

@@ -5,7 +5,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
-
 #include <cstring>
 
 #ifdef Q_OS_WIN
@@ -19,9 +18,8 @@ namespace {
 // Local socket names must be short and portable.
 QString serverName(const QString& name) {
     return u"kximport-"_s +
-           QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1)
-                                   .toHex()
-                                   .left(16));
+           QString::fromLatin1(
+               QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
 } // namespace

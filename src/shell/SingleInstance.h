@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QSharedMemory>
 #include <QString>
-
 #include <functional>
 #include <memory>
 

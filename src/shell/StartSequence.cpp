@@ -123,7 +123,8 @@ void run(Workspace& ws) {
         ws.log.add(u"Путь к фото "_s + st.FotoDir);
 
     if (st.AutoMode) {
-        const auto& command = st.CheckLogMode ? ws.commands.attendanceAnalysis : ws.commands.importData;
+        const auto& command =
+            st.CheckLogMode ? ws.commands.attendanceAnalysis : ws.commands.importData;
         if (command)
             command();
         else

@@ -5,7 +5,8 @@
 namespace ColumnMapping {
 
 ColumnResolution resolve(const WorkingTable& table, const FieldCatalogue& catalogue,
-                         const NameValueList& AddFieldIndex, const NameValueList& PhotoContentIndex) {
+                         const NameValueList& AddFieldIndex,
+                         const NameValueList& PhotoContentIndex) {
     ColumnResolution r;
     r.fixedColumn.fill(-1);
     for (int c = table.columnCount() - 1; c >= 0; --c) {

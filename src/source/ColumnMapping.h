@@ -4,7 +4,6 @@
 #include "source/FieldCatalogue.h"
 
 #include <QList>
-
 #include <array>
 
 class WorkingTable;
@@ -24,7 +23,8 @@ namespace ColumnMapping {
 // Columns are visited from the last to the first: a fixed entry chosen twice takes the
 // leftmost column, an additional field or photo content the rightmost.
 ColumnResolution resolve(const WorkingTable& table, const FieldCatalogue& catalogue,
-                         const NameValueList& AddFieldIndex, const NameValueList& PhotoContentIndex);
+                         const NameValueList& AddFieldIndex,
+                         const NameValueList& PhotoContentIndex);
 
 // Catalogue index shown in each column's mapping cell (-1 for no entry), column 0 first.
 QList<int> mappingByColumn(const WorkingTable& table, const FieldCatalogue& catalogue);

@@ -12,11 +12,39 @@ public:
 
     // Fixed entry indexes, as the mapping row and the settings store them.
     enum Fixed {
-        LastName = 1, FirstName, MiddleName, FullName, Address, Position, GroupPath, Comment,
-        TabNumber, Key1, Key1Start, Key1End, SiteCode1, Key1Comment, Key2, Key2Start, Key2End,
-        SiteCode2, Key2Comment, Phone, Email, LockFlag, WorkSchedule, AccessLevel, EmployeeId,
-        VehicleName, VehicleNumber, VehicleBrand, VehicleColor, VehicleComment, DeleteByDate,
-        SapGroupId, SapParentGroupId
+        LastName = 1,
+        FirstName,
+        MiddleName,
+        FullName,
+        Address,
+        Position,
+        GroupPath,
+        Comment,
+        TabNumber,
+        Key1,
+        Key1Start,
+        Key1End,
+        SiteCode1,
+        Key1Comment,
+        Key2,
+        Key2Start,
+        Key2End,
+        SiteCode2,
+        Key2Comment,
+        Phone,
+        Email,
+        LockFlag,
+        WorkSchedule,
+        AccessLevel,
+        EmployeeId,
+        VehicleName,
+        VehicleNumber,
+        VehicleBrand,
+        VehicleColor,
+        VehicleComment,
+        DeleteByDate,
+        SapGroupId,
+        SapParentGroupId
     };
 
     FieldCatalogue();

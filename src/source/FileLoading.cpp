@@ -15,7 +15,9 @@ namespace FileLoading {
 
 namespace {
 
-bool isFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool isFile(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
 
 QString folderWithSeparator(const QString& path) {
     QString dir = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
@@ -52,7 +54,8 @@ void openFile(Workspace& ws) {
         ws.closeMainWindow();
         return;
     } else {
-        if (const auto chosen = ws.dialogs().chooseFile(u"Открыть файл"_s, st.FileDir, QString::fromUtf16(kFilter)))
+        if (const auto chosen =
+                ws.dialogs().chooseFile(u"Открыть файл"_s, st.FileDir, QString::fromUtf16(kFilter)))
             ws.dialogFileName = *chosen;
         path = ws.dialogFileName;
         st.FilePath = path;
@@ -86,7 +89,8 @@ void openFile(Workspace& ws) {
     }
 
     ws.table.insertRow(0);
-    ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd, ColumnMapping::BeyondCatalogue::NotSet);
+    ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd,
+                           ColumnMapping::BeyondCatalogue::NotSet);
     ws.window().tableReloaded();
     st.FirstLoad = false;
 }

@@ -33,22 +33,29 @@ void fillKeyFormat(Selector& s) {
              u"FC.Nuber", u"Рубеж"});
 }
 
-void fillDateFormat(Selector& s) { fill(s, {u"dd.mm.yyyy", u"dd-mm-yyyy", u"yyyy.mm.dd", u"yyyy-mm-dd"}); }
+void fillDateFormat(Selector& s) {
+    fill(s, {u"dd.mm.yyyy", u"dd-mm-yyyy", u"yyyy.mm.dd", u"yyyy-mm-dd"});
+}
 
 void fillPhotoMode(Selector& s) {
     fill(s, {u"Фото в ячейке", u"Полный путь к файлу фото", u"Условный путь, имя фото",
              u"Заданный путь, таб. номер", u"Заданный путь, имя фото", u"Строка Base64", u"URL"});
 }
 
-bool photoModeUsesMask(const Selector& m) { return m.current >= 1 && m.current <= 4; }
-bool photoModeUsesFolder(const Selector& m) { return m.current == 3 || m.current == 4; }
+bool photoModeUsesMask(const Selector& m) {
+    return m.current >= 1 && m.current <= 4;
+}
+bool photoModeUsesFolder(const Selector& m) {
+    return m.current == 3 || m.current == 4;
+}
 
 void ComboboxList(Workspace& ws) {
     Options& o = ws.options;
     AppState& st = ws.state;
     const CatalogueSource& src = ws.catalogueSource;
 
-    const QList<AdditionalFieldItem> fields = src.additionalFields ? src.additionalFields() : QList<AdditionalFieldItem>{};
+    const QList<AdditionalFieldItem> fields =
+        src.additionalFields ? src.additionalFields() : QList<AdditionalFieldItem>{};
 
     fillSaveFotoFormat(o.SaveFotoFormat);
     select(o.SaveFotoFormat, st.SaveFotoFormat, 0);
@@ -81,7 +88,8 @@ void ComboboxList(Workspace& ws) {
 
     if (ws.dialogFileName.isEmpty())
         ws.table.setColumnCount(ws.catalogue.count() - 1);
-    ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd, ColumnMapping::BeyondCatalogue::Empty);
+    ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd,
+                           ColumnMapping::BeyondCatalogue::Empty);
 
     // A fixed entry chosen from the stored "0"/"1" has cleared ParentGr; it must survive
     // the rebuild after connecting, or an unattended run loses "-- Создать новую --".

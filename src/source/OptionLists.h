@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <functional>
 
 class Workspace;
@@ -26,7 +25,7 @@ struct GroupItem {
 struct CatalogueSource {
     std::function<QList<AdditionalFieldItem>()> additionalFields; // ordered by name
     std::function<QList<PhotoContentItem>()> photoContents;       // in photo order
-    std::function<QList<GroupItem>()> rootGroups;                 // not removed, named, first of equal names
+    std::function<QList<GroupItem>()> rootGroups; // not removed, named, first of equal names
 };
 
 // The option selectors' entries and the rules that restore their stored values.

@@ -12,7 +12,8 @@ void choose(Workspace& ws) {
     AppState& st = ws.state;
     if (st.FotoDir.isEmpty())
         st.FotoDir = st.FileDir;
-    if (const auto folder = ws.dialogs().chooseFolder(u"Выберите папку с фотографиями"_s, st.FotoDir)) {
+    if (const auto folder =
+            ws.dialogs().chooseFolder(u"Выберите папку с фотографиями"_s, st.FotoDir)) {
         QString dir = QDir::toNativeSeparators(*folder);
         if (!dir.endsWith(QDir::separator()))
             dir += QDir::separator();

@@ -1,7 +1,6 @@
 #include "source/WorkingTable.h"
 
 #include <QtGlobal>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,13 +27,15 @@ std::byte* newBlock(std::size_t bytes) {
     return p;
 }
 
-template <typename It>
-It firstAtOrAfter(It begin, It end, quint32 column) {
-    return std::lower_bound(begin, end, column,
-                            [](const WorkingTable::CellSpan& c, quint32 col) { return c.column < col; });
+template <typename It> It firstAtOrAfter(It begin, It end, quint32 column) {
+    return std::lower_bound(begin, end, column, [](const WorkingTable::CellSpan& c, quint32 col) {
+        return c.column < col;
+    });
 }
 
-std::size_t alignUp(std::size_t v, std::size_t a) { return (v + a - 1) & ~(a - 1); }
+std::size_t alignUp(std::size_t v, std::size_t a) {
+    return (v + a - 1) & ~(a - 1);
+}
 
 } // namespace
 
@@ -63,7 +64,6 @@ char16_t* WorkingTable::Blocks::tail(std::size_t chars) {
     return reinterpret_cast<char16_t*>(m_blocks.back().get() + alignUp(m_used, alignof(char16_t)));
 }
 
-
 WorkingTable::OwnRow& WorkingTable::own(Row& r) {
     if (!r.own) {
         auto o = std::make_unique<OwnRow>();
@@ -78,8 +78,7 @@ WorkingTable::OwnRow& WorkingTable::own(Row& r) {
 
 namespace {
 // Points a row edited cell by cell at its own buffers again after a change.
-template <typename Row>
-void sync(Row& r) {
+template <typename Row> void sync(Row& r) {
     r.text = r.own->text.data();
     r.cells = r.own->cells.data();
     r.count = quint32(r.own->cells.size());
@@ -122,7 +121,9 @@ void WorkingTable::resize(int columns, int rows) {
     setRowCount(rows);
 }
 
-QString WorkingTable::cell(int column, int row) const { return cellView(column, row).toString(); }
+QString WorkingTable::cell(int column, int row) const {
+    return cellView(column, row).toString();
+}
 
 QStringView WorkingTable::searchedCellView(int column, int row) const {
     if (row < 0 || row >= int(m_rows.size()) || column < 0)
@@ -171,7 +172,9 @@ void WorkingTable::setCell(int column, int row, QString text) {
     sync(row_);
 }
 
-char16_t* WorkingTable::rowBuffer(std::size_t chars) { return m_blocks.tail(std::max<std::size_t>(chars, 1)); }
+char16_t* WorkingTable::rowBuffer(std::size_t chars) {
+    return m_blocks.tail(std::max<std::size_t>(chars, 1));
+}
 
 void WorkingTable::setRow(int row, QStringView text, std::span<const CellSpan> cells) {
     Q_ASSERT(row >= 0 && row < m_rowCount);
@@ -203,11 +206,13 @@ void WorkingTable::setRow(int row, QStringView text, std::span<const CellSpan> c
         return;
     if (kept == cells.size()) {
         // Every cell kept: the text moves whole (if at all) and the spans stay as they are.
-        auto* dst = static_cast<char16_t*>(m_blocks.take(keptChars * sizeof(char16_t), alignof(char16_t)));
+        auto* dst =
+            static_cast<char16_t*>(m_blocks.take(keptChars * sizeof(char16_t), alignof(char16_t)));
         const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
         if (dst != src)
             std::memmove(dst, src, keptChars * sizeof(char16_t));
-        auto* spans = static_cast<CellSpan*>(m_blocks.take(kept * sizeof(CellSpan), alignof(CellSpan)));
+        auto* spans =
+            static_cast<CellSpan*>(m_blocks.take(kept * sizeof(CellSpan), alignof(CellSpan)));
         std::memcpy(spans, cells.data(), kept * sizeof(CellSpan));
         r.text = dst;
         r.cells = spans;
@@ -217,7 +222,8 @@ void WorkingTable::setRow(int row, QStringView text, std::span<const CellSpan> c
     // The text moves to the front of the room taken for it; when it was built in the
     // room of rowBuffer() that is where it already is. Moving forward never overwrites
     // text still to be moved.
-    auto* dst = static_cast<char16_t*>(m_blocks.take(keptChars * sizeof(char16_t), alignof(char16_t)));
+    auto* dst =
+        static_cast<char16_t*>(m_blocks.take(keptChars * sizeof(char16_t), alignof(char16_t)));
     const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
     std::size_t at = 0;
     begin = 0;

@@ -4,7 +4,6 @@
 #include <QSize>
 #include <QString>
 #include <QStringView>
-
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -64,8 +63,7 @@ public:
     void setPicture(int column, int row, CellPicture picture);
     bool hasPictures() const { return !m_pictures.empty(); }
     // Calls f(column, row, picture) for every cell that holds a picture, in no set order.
-    template <class F>
-    void forEachPicture(F&& f) const {
+    template <class F> void forEachPicture(F&& f) const {
         for (const auto& [k, p] : m_pictures)
             f(int(k & 0xffffffffu), int(k >> 32), p);
     }
@@ -97,7 +95,10 @@ private:
     public:
         void* take(std::size_t bytes, std::size_t align);
         char16_t* tail(std::size_t chars);
-        void clear() { m_blocks.clear(); m_used = m_size = 0; }
+        void clear() {
+            m_blocks.clear();
+            m_used = m_size = 0;
+        }
 
     private:
         struct Free {

@@ -10,8 +10,7 @@
 namespace {
 
 // The catalogue's database lists; a failing query leaves its list empty.
-template <class F>
-auto orEmpty(F read) -> decltype(read()) {
+template <class F> auto orEmpty(F read) -> decltype(read()) {
     try {
         return read();
     } catch (const std::exception&) {

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // What commands need from the user interface. The GUI implements these with widgets,
@@ -72,10 +71,13 @@ public:
     std::optional<QString> chooseFile(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
-    std::optional<QStringList> chooseFiles(const QString&, const QString&, const QString&) override {
+    std::optional<QStringList> chooseFiles(const QString&, const QString&,
+                                           const QString&) override {
         return std::nullopt;
     }
-    std::optional<QString> chooseFolder(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseFolder(const QString&, const QString&) override {
+        return std::nullopt;
+    }
     std::optional<QString> editConnectionString(const QString&) override { return std::nullopt; }
     bool confirm(const QString&, const QString&) override { return false; }
     void showError(const QString&) override {}

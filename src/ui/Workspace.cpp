@@ -4,7 +4,8 @@
 
 Workspace::Workspace() = default;
 
-void Workspace::setPorts(EventPump* pump, Progress* progress, Dialogs* dialogs, WindowControl* window) {
+void Workspace::setPorts(EventPump* pump, Progress* progress, Dialogs* dialogs,
+                         WindowControl* window) {
     m_pump = pump ? pump : &m_nullPump;
     m_progress = progress ? progress : &m_nullProgress;
     m_dialogs = dialogs ? dialogs : &m_nullDialogs;

@@ -1,19 +1,18 @@
 #pragma once
 
 #include "KordonixDB/Connection.h"
+#include "service/CandidateList.h"
+#include "service/ServiceConnection.h"
 #include "shell/AppState.h"
 #include "shell/OperationLog.h"
 #include "shell/Options.h"
 #include "shell/Settings.h"
-#include "service/CandidateList.h"
-#include "service/ServiceConnection.h"
 #include "source/FieldCatalogue.h"
 #include "source/OptionLists.h"
 #include "source/WorkingTable.h"
 #include "ui/Ports.h"
 
 #include <QList>
-
 #include <functional>
 
 // Which parts of the main window are usable; LockControl and unlocking change it.
@@ -24,8 +23,8 @@ struct LockState {
     bool analysisPanelVisible = true;   // "Анализ базы"
     bool serverPanelVisible = true;     // "Подключение к серверу KX"
     bool tableEnabled = true;
-    bool importEnabled = true;          // "Перенести данные"
-    bool stopEnabled = true;            // "Остановить перенос"
+    bool importEnabled = true; // "Перенести данные"
+    bool stopEnabled = true;   // "Остановить перенос"
 };
 
 // The sheet selector next to "Открыть файл": the loaded workbook's sheets.
@@ -64,7 +63,8 @@ public:
     LockState lock;
     Settings::KeptSecrets keptSecrets;
     MainCommandSet commands;
-    ServiceConnection service; // main connection: open from a successful check until a failed one or close
+    ServiceConnection
+        service; // main connection: open from a successful check until a failed one or close
     KordonixDB::Connection db; // ADOConnection1
     CandidateList candidates;  // TForm2's list, shared by every caller that collects candidates
 

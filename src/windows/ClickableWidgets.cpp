@@ -31,4 +31,6 @@ void ClockLabel::mouseDoubleClickEvent(QMouseEvent* e) {
     Q_EMIT doubleClicked();
 }
 
-void ClockLabel::tick() { setText(LocalFormats::dateTime(QDateTime::currentDateTime())); }
+void ClockLabel::tick() {
+    setText(LocalFormats::dateTime(QDateTime::currentDateTime()));
+}

@@ -10,6 +10,7 @@ public:
     explicit LogMemo(QWidget* parent = nullptr);
 Q_SIGNALS:
     void doubleClicked();
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
@@ -21,8 +22,10 @@ public:
     explicit ClockLabel(QWidget* parent = nullptr);
 Q_SIGNALS:
     void doubleClicked();
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+
 private:
     void tick();
 };

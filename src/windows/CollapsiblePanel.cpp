@@ -18,7 +18,8 @@ CollapsiblePanel::CollapsiblePanel(const QString& caption, QWidget* parent) : QW
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setArrowType(Qt::DownArrow);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_header->setStyleSheet(u"QToolButton { font-weight: bold; padding: 3px; text-align: left; }"_s);
+    m_header->setStyleSheet(
+        u"QToolButton { font-weight: bold; padding: 3px; text-align: left; }"_s);
     outer->addWidget(m_header);
 
     m_content = new QWidget(this);
@@ -30,9 +31,13 @@ CollapsiblePanel::CollapsiblePanel(const QString& caption, QWidget* parent) : QW
     connect(m_header, &QToolButton::toggled, this, [this](bool on) { setExpanded(on); });
 }
 
-QString CollapsiblePanel::caption() const { return m_header->text(); }
+QString CollapsiblePanel::caption() const {
+    return m_header->text();
+}
 
-bool CollapsiblePanel::isExpanded() const { return m_content->isVisibleTo(this); }
+bool CollapsiblePanel::isExpanded() const {
+    return m_content->isVisibleTo(this);
+}
 
 void CollapsiblePanel::setExpanded(bool expanded) {
     m_header->setChecked(expanded);

@@ -17,9 +17,8 @@ QWidget* MappingDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     combo->addItems(m_catalogue.entries());
     combo->setMaxVisibleItems(24);
     // A choice takes effect at once; the editor stays open (always-visible drop-down).
-    connect(combo, &QComboBox::activated, this, [this, combo] {
-        Q_EMIT const_cast<MappingDelegate*>(this)->commitData(combo);
-    });
+    connect(combo, &QComboBox::activated, this,
+            [this, combo] { Q_EMIT const_cast<MappingDelegate*>(this)->commitData(combo); });
     return combo;
 }
 
@@ -33,7 +32,8 @@ void MappingDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
     combo->setCurrentIndex(m_catalogue.indexOf(index.data(Qt::EditRole).toString()));
 }
 
-void MappingDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void MappingDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                   const QModelIndex& index) const {
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo) {
         QStyledItemDelegate::setModelData(editor, model, index);

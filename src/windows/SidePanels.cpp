@@ -21,8 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-template <class W>
-W* named(W* w, const QString& name) {
+template <class W> W* named(W* w, const QString& name) {
     w->setObjectName(name);
     return w;
 }
@@ -132,19 +131,27 @@ SidePanels::SidePanels(QWidget* parent, Options& o, OptionBinder& b) {
         import->contentLayout()->addLayout(form);
 
         QVBoxLayout* l = import->contentLayout();
-        l->addWidget(check(p, u"SyncEmpGenData"_s, u"Синхронизировать ФИО по табельному"_s, o.SyncEmpGenData, b));
-        l->addWidget(check(p, u"SyncEmpCom"_s, u"Синхронизировать коментарий по табельному"_s, o.SyncEmpCom, b));
-        l->addWidget(check(p, u"SyncEmpPos"_s, u"Синхронизировать должность по табельному"_s, o.SyncEmpPos, b));
-        l->addWidget(check(p, u"SyncEmpGroup"_s, u"Синхронизировать группу по табельному"_s, o.SyncEmpGroup, b));
-        l->addWidget(check(p, u"ReasignKey"_s, u"Переназначать существующий ключ"_s, o.ReasignKey, b));
-        l->addWidget(check(p, u"DotCreateEmpErrTab"_s, u"Не созд. сотр. при пустом или ошибочном табельном"_s,
+        l->addWidget(check(p, u"SyncEmpGenData"_s, u"Синхронизировать ФИО по табельному"_s,
+                           o.SyncEmpGenData, b));
+        l->addWidget(check(p, u"SyncEmpCom"_s, u"Синхронизировать коментарий по табельному"_s,
+                           o.SyncEmpCom, b));
+        l->addWidget(check(p, u"SyncEmpPos"_s, u"Синхронизировать должность по табельному"_s,
+                           o.SyncEmpPos, b));
+        l->addWidget(check(p, u"SyncEmpGroup"_s, u"Синхронизировать группу по табельному"_s,
+                           o.SyncEmpGroup, b));
+        l->addWidget(
+            check(p, u"ReasignKey"_s, u"Переназначать существующий ключ"_s, o.ReasignKey, b));
+        l->addWidget(check(p, u"DotCreateEmpErrTab"_s,
+                           u"Не созд. сотр. при пустом или ошибочном табельном"_s,
                            o.DotCreateEmpErrTab, b));
         l->addWidget(check(p, u"KeyFromApi"_s, u"Добавлять ключ по API"_s, o.KeyFromApi, b));
         l->addWidget(check(p, u"ReasignFoto"_s, u"Заменять существующее фото"_s, o.ReasignFoto, b));
-        l->addWidget(check(p, u"AddAuto"_s, u"Разрешить добавлять авто в справочник"_s, o.AddAuto, b));
+        l->addWidget(
+            check(p, u"AddAuto"_s, u"Разрешить добавлять авто в справочник"_s, o.AddAuto, b));
         // Kept for its settings key only; no command reads it.
-        auto* deleteAuto = check(p, u"DeleteEmpAuto"_s, u"Удалять все авто у всех сотрудников перед обр."_s,
-                                 o.DeleteEmpAuto, b);
+        auto* deleteAuto =
+            check(p, u"DeleteEmpAuto"_s, u"Удалять все авто у всех сотрудников перед обр."_s,
+                  o.DeleteEmpAuto, b);
         deleteAuto->setVisible(false);
         l->addWidget(deleteAuto);
 
@@ -163,8 +170,9 @@ SidePanels::SidePanels(QWidget* parent, Options& o, OptionBinder& b) {
                            o.NotShowBlockForm, b));
 
         // Second line begins with a Latin capital C, as the operators know it.
-        separatorLabel = named(label(p, u"Признак блокировки - 1\nCимвол разделитель для групп - &"_s),
-                               u"LabelSeparator"_s);
+        separatorLabel =
+            named(label(p, u"Признак блокировки - 1\nCимвол разделитель для групп - &"_s),
+                  u"LabelSeparator"_s);
         l->addWidget(separatorLabel);
     }
     barLayout->addWidget(import);
@@ -257,10 +265,13 @@ SidePanels::SidePanels(QWidget* parent, Options& o, OptionBinder& b) {
         form->addRow(label(p, u"Номер фото"_s), number);
         extra->contentLayout()->addLayout(form);
         photoExport = button(p, u"BtnPhotoExport"_s, u"Экспорт фотографий"_s);
-        photoExportListed = button(p, u"BtnPhotoExportListed"_s, u"Экспорт фотографий для заданных сотр. "_s);
-        photoImportListed = button(p, u"BtnPhotoImportListed"_s, u"Импорт фотографий для заданных сотр. "_s);
+        photoExportListed =
+            button(p, u"BtnPhotoExportListed"_s, u"Экспорт фотографий для заданных сотр. "_s);
+        photoImportListed =
+            button(p, u"BtnPhotoImportListed"_s, u"Импорт фотографий для заданных сотр. "_s);
         photoImportById = button(p, u"BtnPhotoImportById"_s, u"Импорт фотографий по Id "_s);
-        for (QPushButton* btn : {photoExport, photoExportListed, photoImportListed, photoImportById})
+        for (QPushButton* btn :
+             {photoExport, photoExportListed, photoImportListed, photoImportById})
             extra->contentLayout()->addWidget(btn);
     }
     barLayout->addWidget(extra);

@@ -27,24 +27,25 @@ struct SidePanels {
     QLineEdit* dbVersion = nullptr;         // Edit1
     QPushButton* editConnection = nullptr;  // RzBitBtn3 "Изменить параметры"
 
-    CollapsiblePanel* import = nullptr;     // "Параметры импорта"
+    CollapsiblePanel* import = nullptr; // "Параметры импорта"
     QComboBox* photoMode = nullptr;
-    QPushButton* photoFolder = nullptr;     // RzBitBtn10
+    QPushButton* photoFolder = nullptr; // RzBitBtn10
     QLineEdit* photoMask = nullptr;
-    QLabel* separatorLabel = nullptr;       // "Признак блокировки - 1" / "Cимвол разделитель для групп - &"
+    QLabel* separatorLabel =
+        nullptr; // "Признак блокировки - 1" / "Cимвол разделитель для групп - &"
 
-    CollapsiblePanel* analysis = nullptr;   // "Анализ базы"
+    CollapsiblePanel* analysis = nullptr; // "Анализ базы"
     QPushButton* absentFromList = nullptr;
-    QPushButton* attendance = nullptr;      // RzBitBtn8
+    QPushButton* attendance = nullptr; // RzBitBtn8
     QPushButton* structure = nullptr;
     QPushButton* departments = nullptr;
     QPushButton* dismissal = nullptr;
     QPushButton* rightsByList = nullptr;
 
-    CollapsiblePanel* server = nullptr;     // "Подключение к серверу KX"
-    QPushButton* checkService = nullptr;    // RzBitBtn4 "Проверить"
+    CollapsiblePanel* server = nullptr;  // "Подключение к серверу KX"
+    QPushButton* checkService = nullptr; // RzBitBtn4 "Проверить"
 
-    CollapsiblePanel* extra = nullptr;      // "Доп. функции"
+    CollapsiblePanel* extra = nullptr; // "Доп. функции"
     QPushButton* photoExport = nullptr;
     QPushButton* photoExportListed = nullptr;
     QPushButton* photoImportListed = nullptr;

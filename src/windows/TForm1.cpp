@@ -1,12 +1,12 @@
 #include "windows/TForm1.h"
 
-#include "shell/MainCommands.h"
 #include "KordonixDB/ConnectCommand.h"
+#include "shell/MainCommands.h"
+#include "shell/StartSequence.h"
 #include "source/FileLoading.h"
+#include "source/OptionLists.h"
 #include "source/PhotoFolder.h"
 #include "ui/CommandWiring.h"
-#include "shell/StartSequence.h"
-#include "source/OptionLists.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/CollapsiblePanel.h"
 #include "windows/MappingDelegate.h"
@@ -23,8 +23,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
@@ -117,7 +117,8 @@ QWidget* TForm1::buildTableArea() {
     auto* v = new QVBoxLayout(top);
     v->setContentsMargins(2, 2, 2, 2);
     auto* row = new QHBoxLayout;
-    m_openFile = new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton), u"Открыть файл"_s, top);
+    m_openFile =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogOpenButton), u"Открыть файл"_s, top);
     m_openFile->setObjectName(u"RzBitBtn1"_s);
     m_sheets = new QComboBox(top);
     m_sheets->setObjectName(u"RzComboBox1"_s);
@@ -174,7 +175,7 @@ void TForm1::buildStatusBar() {
 }
 
 void TForm1::wireCommands() {
-    auto run = [this](std::function<void()> MainCommandSet::* command) {
+    auto run = [this](std::function<void()> MainCommandSet::*command) {
         return [this, command] {
             if (const auto& c = m_ws.commands.*command)
                 c();
@@ -186,13 +187,20 @@ void TForm1::wireCommands() {
     connect(m_memo, &LogMemo::doubleClicked, this, [this] { MainCommands::clearLog(m_ws); });
     connect(m_clock, &ClockLabel::doubleClicked, this, [this] { MainCommands::unlock(m_ws); });
     connect(m_openFile, &QPushButton::clicked, this, run(&MainCommandSet::openFile));
-    connect(m_panels->connectDb, &QPushButton::clicked, this, run(&MainCommandSet::connectDatabase));
-    connect(m_panels->editConnection, &QPushButton::clicked, this, [this] { KordonixDB::RzBitBtn3Click(m_ws); });
-    connect(m_panels->checkService, &QPushButton::clicked, this, run(&MainCommandSet::checkService));
-    connect(m_panels->attendance, &QPushButton::clicked, this, run(&MainCommandSet::attendanceAnalysis));
-    connect(m_panels->photoMode, &QComboBox::currentIndexChanged, this, [this] { applyPhotoModeState(); });
-    connect(m_sheets, &QComboBox::activated, this, [this](int i) { FileLoading::chooseSheet(m_ws, i); });
-    connect(m_panels->photoFolder, &QPushButton::clicked, this, [this] { PhotoFolder::choose(m_ws); });
+    connect(m_panels->connectDb, &QPushButton::clicked, this,
+            run(&MainCommandSet::connectDatabase));
+    connect(m_panels->editConnection, &QPushButton::clicked, this,
+            [this] { KordonixDB::RzBitBtn3Click(m_ws); });
+    connect(m_panels->checkService, &QPushButton::clicked, this,
+            run(&MainCommandSet::checkService));
+    connect(m_panels->attendance, &QPushButton::clicked, this,
+            run(&MainCommandSet::attendanceAnalysis));
+    connect(m_panels->photoMode, &QComboBox::currentIndexChanged, this,
+            [this] { applyPhotoModeState(); });
+    connect(m_sheets, &QComboBox::activated, this,
+            [this](int i) { FileLoading::chooseSheet(m_ws, i); });
+    connect(m_panels->photoFolder, &QPushButton::clicked, this,
+            [this] { PhotoFolder::choose(m_ws); });
 }
 
 void TForm1::startUp(const QStringList& arguments, bool showWindow) {
@@ -226,7 +234,9 @@ void TForm1::refreshFromCore() {
     applyPhotoModeState();
 }
 
-void TForm1::showCandidateWindow(bool modal) { m_form2->showCandidates(modal); }
+void TForm1::showCandidateWindow(bool modal) {
+    m_form2->showCandidates(modal);
+}
 
 void TForm1::tableReloaded() {
     {
@@ -292,8 +302,10 @@ void TForm1::applyLockState() {
 }
 
 void TForm1::applyPhotoModeState() {
-    m_panels->photoMask->setEnabled(OptionLists::photoModeUsesMask(m_ws.options.ConditionalFotoRules));
-    m_panels->photoFolder->setEnabled(OptionLists::photoModeUsesFolder(m_ws.options.ConditionalFotoRules));
+    m_panels->photoMask->setEnabled(
+        OptionLists::photoModeUsesMask(m_ws.options.ConditionalFotoRules));
+    m_panels->photoFolder->setEnabled(
+        OptionLists::photoModeUsesFolder(m_ws.options.ConditionalFotoRules));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

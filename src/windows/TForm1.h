@@ -6,7 +6,6 @@
 #include "windows/WidgetPorts.h"
 
 #include <QMainWindow>
-
 #include <memory>
 
 class ClockLabel;
@@ -75,9 +74,9 @@ private:
     QTableView* m_grid = nullptr;      // AdvStringGrid1
     WorkingTableModel* m_model = nullptr;
     MappingDelegate* m_delegate = nullptr;
-    LogMemo* m_memo = nullptr;         // Memo1
+    LogMemo* m_memo = nullptr; // Memo1
     QProgressBar* m_progress = nullptr;
-    ClockLabel* m_clock = nullptr;     // RzClockStatus1
+    ClockLabel* m_clock = nullptr; // RzClockStatus1
     QTimer* m_startTimer = nullptr;
     bool m_closed = false;
 };

@@ -11,7 +11,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void QtEventPump::processEvents() { QCoreApplication::processEvents(); }
+void QtEventPump::processEvents() {
+    QCoreApplication::processEvents();
+}
 
 void QtEventPump::wait(int ms) {
     QElapsedTimer t;
@@ -22,8 +24,12 @@ void QtEventPump::wait(int ms) {
     }
 }
 
-void ProgressBarPort::setMaximum(int maximum) { m_bar->setMaximum(maximum); }
-void ProgressBarPort::setValue(int value) { m_bar->setValue(value); }
+void ProgressBarPort::setMaximum(int maximum) {
+    m_bar->setMaximum(maximum);
+}
+void ProgressBarPort::setValue(int value) {
+    m_bar->setValue(value);
+}
 
 QString WidgetDialogs::qtFilter(const QString& filter) {
     const QStringList parts = filter.split(u'|');
@@ -43,7 +49,8 @@ std::optional<QString> WidgetDialogs::chooseFile(const QString& title, const QSt
 
 std::optional<QStringList> WidgetDialogs::chooseFiles(const QString& title, const QString& startDir,
                                                       const QString& filter) {
-    const QStringList f = QFileDialog::getOpenFileNames(m_parent, title, startDir, qtFilter(filter));
+    const QStringList f =
+        QFileDialog::getOpenFileNames(m_parent, title, startDir, qtFilter(filter));
     if (f.isEmpty())
         return std::nullopt;
     return f;

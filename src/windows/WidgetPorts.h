@@ -17,6 +17,7 @@ public:
     explicit ProgressBarPort(QProgressBar* bar) : m_bar(bar) {}
     void setMaximum(int maximum) override;
     void setValue(int value) override;
+
 private:
     QProgressBar* m_bar;
 };

@@ -4,9 +4,12 @@
 
 #include <QBrush>
 
-WorkingTableModel::WorkingTableModel(Workspace& ws, QObject* parent) : QAbstractTableModel(parent), m_ws(ws) {}
+WorkingTableModel::WorkingTableModel(Workspace& ws, QObject* parent)
+    : QAbstractTableModel(parent), m_ws(ws) {}
 
-QColor WorkingTableModel::headerColor() { return QColor(185, 209, 234); } // gradient active caption
+QColor WorkingTableModel::headerColor() {
+    return QColor(185, 209, 234);
+} // gradient active caption
 
 int WorkingTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_ws.table.rowCount();
@@ -38,7 +41,8 @@ QVariant WorkingTableModel::data(const QModelIndex& index, int role) const {
             QPixmap pm;
             pm.loadFromData(p->bytes);
             if (!pm.isNull() && p->size.isValid() && pm.size() != p->size)
-                pm = pm.scaled(p->size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); // as the sheet shows it
+                pm = pm.scaled(p->size, Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation); // as the sheet shows it
             it = m_pixmaps.insert(key, pm);
         }
         return it->isNull() ? QVariant() : QVariant(*it);
@@ -82,7 +86,8 @@ void WorkingTableModel::reload() {
 void WorkingTableModel::rowsChanged(int first, int last) {
     if (rowCount() == 0 || columnCount() == 0)
         return;
-    Q_EMIT dataChanged(index(std::max(first, 0), 0), index(std::min(last, rowCount() - 1), columnCount() - 1));
+    Q_EMIT dataChanged(index(std::max(first, 0), 0),
+                       index(std::min(last, rowCount() - 1), columnCount() - 1));
 }
 
 void WorkingTableModel::headerRowsChanged() {

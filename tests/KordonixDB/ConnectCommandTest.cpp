@@ -1,6 +1,6 @@
-#include "DbTest.h"
-
 #include "KordonixDB/ConnectCommand.h"
+
+#include "DbTest.h"
 #include "support/ScriptedPorts.h"
 #include "ui/Workspace.h"
 
@@ -46,7 +46,8 @@ TEST_P(ConnectCommandTest, MalformedVersionStillCountsAsConnected) {
 TEST_P(ConnectCommandTest, FailureIsOneLogLineWithoutTheString) {
     const QString secret = u"Pa55-секрет"_s;
     ws.state.AutoMode = true;
-    ws.options.ConectionStringKX = u"Provider=SQLite;Password="_s + secret + u";Data Source=/none/x.db"_s;
+    ws.options.ConectionStringKX =
+        u"Provider=SQLite;Password="_s + secret + u";Data Source=/none/x.db"_s;
     RzBitBtn2Click(ws);
     EXPECT_FALSE(ws.state.DatabaseConnected);
     EXPECT_EQ(ws.options.DatabaseVersionText, u"Ошибка"_s);
@@ -68,7 +69,8 @@ TEST_P(ConnectCommandTest, EmptyStringAsksInteractively) {
     ws.setPorts(nullptr, nullptr, &dialogs, nullptr);
     RzBitBtn2Click(ws);
     EXPECT_TRUE(ws.state.DatabaseConnected);
-    EXPECT_TRUE(ws.options.ConectionStringKX == sandbox->connectionString()); // no string in the output
+    EXPECT_TRUE(ws.options.ConectionStringKX ==
+                sandbox->connectionString()); // no string in the output
 }
 
 TEST_P(ConnectCommandTest, ChangeParameters) {

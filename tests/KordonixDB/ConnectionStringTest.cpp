@@ -1,5 +1,6 @@
-#include "KordonixDB/Connection.h"
 #include "KordonixDB/ConnectionString.h"
+
+#include "KordonixDB/Connection.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,8 @@ namespace CS = KordonixDB::ConnectionString;
 
 namespace {
 
-const QStringList kMsAndTds{u"FreeTDS"_s, u"ODBC Driver 17 for SQL Server"_s, u"ODBC Driver 18 for SQL Server"_s};
+const QStringList kMsAndTds{u"FreeTDS"_s, u"ODBC Driver 17 for SQL Server"_s,
+                            u"ODBC Driver 18 for SQL Server"_s};
 
 TEST(ConnectionString, PicksTheBestInstalledDriver) {
     EXPECT_EQ(CS::pickSqlServerDriver(kMsAndTds), u"ODBC Driver 18 for SQL Server"_s);
@@ -26,15 +28,17 @@ TEST(ConnectionString, TranslatesOleDbForSqlServer) {
         QString odbc;
     } cases[] = {
         {u"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Password=p@ss;"
-          "Initial Catalog=Kordonix;Data Source=SRV\\SQLEXPRESS"_s,
+         "Initial Catalog=Kordonix;Data Source=SRV\\SQLEXPRESS"_s,
          kMsAndTds,
          u"Driver={ODBC Driver 18 for SQL Server};Server=SRV\\SQLEXPRESS;Database=Kordonix;UID=sa;PWD={p@ss}"_s},
-        {u"Provider=SQLNCLI11;Integrated Security=SSPI;Initial Catalog=KX;Data Source=srv"_s, kMsAndTds,
+        {u"Provider=SQLNCLI11;Integrated Security=SSPI;Initial Catalog=KX;Data Source=srv"_s,
+         kMsAndTds,
          u"Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=KX;Trusted_Connection=Yes"_s},
         {u"Provider=MSOLEDBSQL;Data Source=10.0.0.5,1444;Initial Catalog=KX;User ID=kx;Password=\"a;b}c\""_s,
          {u"FreeTDS"_s},
          u"Driver={FreeTDS};Server=10.0.0.5;Port=1444;Database=KX;UID=kx;PWD={a;b}}c}"_s},
-        {u"provider = sqloledb ; data source = 'my server' ; initial catalog = {x} ; user id = u"_s, kMsAndTds,
+        {u"provider = sqloledb ; data source = 'my server' ; initial catalog = {x} ; user id = u"_s,
+         kMsAndTds,
          u"Driver={ODBC Driver 18 for SQL Server};Server=my server;Database=x;UID=u;PWD={}"_s},
     };
     for (const Case& c : cases) {
@@ -102,8 +106,9 @@ TEST(ConnectionString, DataSourceFieldsRoundTrip) {
 
     CS::DataSource windows = sql;
     windows.windowsAuth = true;
-    EXPECT_EQ(CS::fromDataSource(windows), u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=KX;"
-                                           "Data Source=srv\\inst"_s);
+    EXPECT_EQ(CS::fromDataSource(windows),
+              u"Provider=SQLOLEDB.1;Integrated Security=SSPI;Initial Catalog=KX;"
+              "Data Source=srv\\inst"_s);
     EXPECT_TRUE(CS::toDataSource(CS::fromDataSource(windows)).windowsAuth);
 
     CS::DataSource sandbox;

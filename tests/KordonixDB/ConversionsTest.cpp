@@ -1,4 +1,5 @@
 #include "KordonixDB/Conversions.h"
+
 #include "KordonixDB/Utilities.h"
 #include "shell/Clock.h"
 
@@ -29,7 +30,8 @@ class ConvertKeyCodeTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(ConvertKeyCodeTest, GivesKeyNumber) {
     const KeyCase& c = GetParam();
-    EXPECT_EQ(ConvertKeyCode(QString::fromUtf16(c.code), QString::fromUtf16(c.format), QString::fromUtf16(c.site)),
+    EXPECT_EQ(ConvertKeyCode(QString::fromUtf16(c.code), QString::fromUtf16(c.format),
+                             QString::fromUtf16(c.site)),
               QString::fromUtf16(c.expected))
         << "format " << QString::fromUtf16(c.format).toStdString() << " code "
         << QString::fromUtf16(c.code).toStdString();
@@ -39,13 +41,17 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, ConvertKeyCodeTest,
     ::testing::Values(
         // worked examples
-        KeyCase{u"1", u"00ABCDEF12", u"", u"2882400018"}, KeyCase{u"2", u"01000000ABCD1F", u"", u"43981"},
-        KeyCase{u"3", u"000800040012", u"", u"1056816"}, KeyCase{u"4", u"1234567", u"", u"68771042951"},
-        KeyCase{u"4", u"8421631", u"", u"68761452799"}, KeyCase{u"5", u"123/45678", u"", u"8106606"},
-        KeyCase{u"6", u"1A2B3C", u"", u"857502"}, KeyCase{u"7", u"1A2B3C", u"", u"498315"},
-        KeyCase{u"8", u"EF12AB", u"", u"11211503"}, KeyCase{u"9", u"45678", u"123", u"8106606"},
-        KeyCase{u"10", u"123,45678", u"", u"8106606"}, KeyCase{u"11", u"[123.45678]", u"", u"8106606"},
-        KeyCase{u"12", u"ABCDEF00", u"", u"11259375"}, KeyCase{u"13", u"123.45678", u"", u"8106606"},
+        KeyCase{u"1", u"00ABCDEF12", u"", u"2882400018"},
+        KeyCase{u"2", u"01000000ABCD1F", u"", u"43981"},
+        KeyCase{u"3", u"000800040012", u"", u"1056816"},
+        KeyCase{u"4", u"1234567", u"", u"68771042951"},
+        KeyCase{u"4", u"8421631", u"", u"68761452799"},
+        KeyCase{u"5", u"123/45678", u"", u"8106606"}, KeyCase{u"6", u"1A2B3C", u"", u"857502"},
+        KeyCase{u"7", u"1A2B3C", u"", u"498315"}, KeyCase{u"8", u"EF12AB", u"", u"11211503"},
+        KeyCase{u"9", u"45678", u"123", u"8106606"}, KeyCase{u"10", u"123,45678", u"", u"8106606"},
+        KeyCase{u"11", u"[123.45678]", u"", u"8106606"},
+        KeyCase{u"12", u"ABCDEF00", u"", u"11259375"},
+        KeyCase{u"13", u"123.45678", u"", u"8106606"},
         KeyCase{u"14", u"12345678AB", u"", u"149130"},
         // cleaning and format "0"
         KeyCase{u"0", u"12 34\r\n56", u"", u"1234"}, KeyCase{u"0", u"Не назначен", u"", u""},
@@ -66,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{u"4", u"0", u"", u"0"}, KeyCase{u"4", u"16777216", u"", u"16777216"},
         KeyCase{u"4", u"abc", u"", u"abc"}, KeyCase{u"4", u"16777217", u"", u"68753031169"},
         // format 6: values 0 and 1 give 0
-        KeyCase{u"6", u"0", u"", u"0"}, KeyCase{u"6", u"1", u"", u"0"}, KeyCase{u"6", u"3", u"", u"1"},
+        KeyCase{u"6", u"0", u"", u"0"}, KeyCase{u"6", u"1", u"", u"0"},
+        KeyCase{u"6", u"3", u"", u"1"},
         // format 9 needs a site and a number
         KeyCase{u"9", u"45678", u"", u""}, KeyCase{u"9", u"45678", u" 1 ", u"111214"},
         KeyCase{u"9", u"4x", u"1", u""},
@@ -84,23 +91,26 @@ class NormalizeDateTest : public PinnedClock, public ::testing::WithParamInterfa
 
 TEST_P(NormalizeDateTest, Layouts) {
     const DateCase& c = GetParam();
-    EXPECT_EQ(NormalizeDate(QString::fromUtf16(c.text), QString::fromUtf16(c.format)), QString::fromUtf16(c.expected))
-        << QString::fromUtf16(c.text).toStdString() << " / " << QString::fromUtf16(c.format).toStdString();
+    EXPECT_EQ(NormalizeDate(QString::fromUtf16(c.text), QString::fromUtf16(c.format)),
+              QString::fromUtf16(c.expected))
+        << QString::fromUtf16(c.text).toStdString() << " / "
+        << QString::fromUtf16(c.format).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, NormalizeDateTest,
-    ::testing::Values(DateCase{u"01.02.2024", u"0", u"2024-02-01"}, DateCase{u"1-2-2024", u"1", u"2024-02-01"},
-                      DateCase{u"2024.02.01", u"2", u"2024-02-01"}, DateCase{u"2024-2-1", u"3", u"2024-02-01"},
-                      DateCase{u"1.2.24", u"0", u"2024-02-01"}, DateCase{u"24-2-1", u"3", u"2024-02-01"},
-                      DateCase{u"1.2.0024", u"0", u"0024-02-01"}, DateCase{u"05.06", u"0", u"2025-06-05"},
-                      DateCase{u"06.05", u"2", u"2025-06-05"}, DateCase{u"05.06.", u"0", u"2025-06-05"},
-                      DateCase{u" 1 . 2 . 2024 . ", u"0", u"2024-02-01"},
-                      DateCase{u"31.12.9999", u"0", u""}, DateCase{u"2024-02-01 10:00", u"3", u""},
-                      DateCase{u"30.02.2024", u"0", u""}, DateCase{u"29.02.2024", u"0", u"2024-02-29"},
-                      DateCase{u"01.02.2024", u"1", u""}, DateCase{u"01.02.2024", u"4", u""},
-                      DateCase{u"1.2.12345", u"0", u""}, DateCase{u"", u"0", u""}, DateCase{u"5", u"0", u""},
-                      DateCase{u"1.2.0", u"0", u"2000-02-01"}, DateCase{u"1.2.0000", u"0", u""}));
+    ::testing::Values(
+        DateCase{u"01.02.2024", u"0", u"2024-02-01"}, DateCase{u"1-2-2024", u"1", u"2024-02-01"},
+        DateCase{u"2024.02.01", u"2", u"2024-02-01"}, DateCase{u"2024-2-1", u"3", u"2024-02-01"},
+        DateCase{u"1.2.24", u"0", u"2024-02-01"}, DateCase{u"24-2-1", u"3", u"2024-02-01"},
+        DateCase{u"1.2.0024", u"0", u"0024-02-01"}, DateCase{u"05.06", u"0", u"2025-06-05"},
+        DateCase{u"06.05", u"2", u"2025-06-05"}, DateCase{u"05.06.", u"0", u"2025-06-05"},
+        DateCase{u" 1 . 2 . 2024 . ", u"0", u"2024-02-01"}, DateCase{u"31.12.9999", u"0", u""},
+        DateCase{u"2024-02-01 10:00", u"3", u""}, DateCase{u"30.02.2024", u"0", u""},
+        DateCase{u"29.02.2024", u"0", u"2024-02-29"}, DateCase{u"01.02.2024", u"1", u""},
+        DateCase{u"01.02.2024", u"4", u""}, DateCase{u"1.2.12345", u"0", u""},
+        DateCase{u"", u"0", u""}, DateCase{u"5", u"0", u""},
+        DateCase{u"1.2.0", u"0", u"2000-02-01"}, DateCase{u"1.2.0000", u"0", u""}));
 
 TEST_F(PinnedClock, TryParseDateByFormatGivesTheDate) {
     QDate d;
@@ -110,11 +120,14 @@ TEST_F(PinnedClock, TryParseDateByFormatGivesTheDate) {
 }
 
 TEST(Conversions, Phones) {
-    const std::pair<QString, QString> cases[] = {
-        {u"8 (916) 123-45-67"_s, u"+79161234567"_s}, {u"9161234567"_s, u"+79161234567"_s},
-        {u"7 916 123 45 67"_s, u"+79161234567"_s},   {u"+7 (916) 123-45-67"_s, u"+79161234567"_s},
-        {u"+49 301 234 567"_s, u"+49301234567"_s},  {u"916123456"_s, QString()},
-        {u"99161234567"_s, QString()},               {u"+7916123456789"_s, QString()}};
+    const std::pair<QString, QString> cases[] = {{u"8 (916) 123-45-67"_s, u"+79161234567"_s},
+                                                 {u"9161234567"_s, u"+79161234567"_s},
+                                                 {u"7 916 123 45 67"_s, u"+79161234567"_s},
+                                                 {u"+7 (916) 123-45-67"_s, u"+79161234567"_s},
+                                                 {u"+49 301 234 567"_s, u"+49301234567"_s},
+                                                 {u"916123456"_s, QString()},
+                                                 {u"99161234567"_s, QString()},
+                                                 {u"+7916123456789"_s, QString()}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(NormalizePhone(in), out) << in.toStdString();
 
@@ -127,14 +140,25 @@ TEST(Conversions, Phones) {
 
 TEST(Conversions, IntegerText) {
     const std::pair<QString, QString> decimal[] = {
-        {u"007"_s, u"7"_s},         {u"$1F"_s, u"31"_s},       {u"0x1f"_s, u"31"_s},
-        {u"X1F"_s, u"31"_s},        {u"  -12"_s, u"-12"_s},    {u"+5"_s, u"5"_s},
-        {u"-$10"_s, u"-16"_s},      {u"12 "_s, u"12"_s},       {u"12.5"_s, QString()},
-        {u""_s, QString()},         {u"$"_s, QString()},       {u"1 2"_s, QString()},
-        {u"9223372036854775807"_s, u"9223372036854775807"_s},  {u"9223372036854775808"_s, QString()},
+        {u"007"_s, u"7"_s},
+        {u"$1F"_s, u"31"_s},
+        {u"0x1f"_s, u"31"_s},
+        {u"X1F"_s, u"31"_s},
+        {u"  -12"_s, u"-12"_s},
+        {u"+5"_s, u"5"_s},
+        {u"-$10"_s, u"-16"_s},
+        {u"12 "_s, u"12"_s},
+        {u"12.5"_s, QString()},
+        {u""_s, QString()},
+        {u"$"_s, QString()},
+        {u"1 2"_s, QString()},
+        {u"9223372036854775807"_s, u"9223372036854775807"_s},
+        {u"9223372036854775808"_s, QString()},
         {u"-9223372036854775808"_s, u"-9223372036854775808"_s},
-        {u"$8000000000000000"_s, u"-9223372036854775808"_s},   {u"$FFFFFFFFFFFFFFFF"_s, u"-1"_s},
-        {u"$10000000000000000"_s, QString()},                  {u"$0000000000000000001"_s, u"1"_s}};
+        {u"$8000000000000000"_s, u"-9223372036854775808"_s},
+        {u"$FFFFFFFFFFFFFFFF"_s, u"-1"_s},
+        {u"$10000000000000000"_s, QString()},
+        {u"$0000000000000000001"_s, u"1"_s}};
     for (const auto& [in, out] : decimal)
         EXPECT_EQ(NormalizeDecimalText(in), out) << in.toStdString();
     // Trailing blank: NormalizeDecimalText trims, the rule itself does not.
@@ -161,7 +185,8 @@ TEST(Conversions, IntegerText) {
 }
 
 TEST(Utilities, Comparisons) {
-    EXPECT_FALSE(TextDiffers(u"{ABCDEF01-0000-0000-0000-000000000001}"_s, u"abcdef01-0000-0000-0000-000000000001"_s));
+    EXPECT_FALSE(TextDiffers(u"{ABCDEF01-0000-0000-0000-000000000001}"_s,
+                             u"abcdef01-0000-0000-0000-000000000001"_s));
     EXPECT_TRUE(TextDiffers(u"Иванов"_s, u"Петров"_s));
     EXPECT_FALSE(TextDiffers(u"Иванов"_s, u"иванов"_s));
     EXPECT_FALSE(XSStringDiffers(std::nullopt, u""_s));
@@ -182,9 +207,12 @@ TEST(Utilities, TextHelpers) {
     EXPECT_EQ(Base64ToBytes("TWFu TQ"), QByteArray("ManM"));
 
     const std::tuple<QString, bool, QString> names[] = {
-        {u"C:\\Фото\\1234.jpg"_s, true, u"1234.jpg"_s}, {u"C:\\Фото\\1234.jpg"_s, false, u"1234"_s},
-        {u"a.b.c"_s, false, u"a.b"_s},                 {u".hidden"_s, false, u".hidden"_s},
-        {u"C:\\dir\\"_s, true, QString()},             {u"/home/a.jpg"_s, true, u"/home/a.jpg"_s},
+        {u"C:\\Фото\\1234.jpg"_s, true, u"1234.jpg"_s},
+        {u"C:\\Фото\\1234.jpg"_s, false, u"1234"_s},
+        {u"a.b.c"_s, false, u"a.b"_s},
+        {u".hidden"_s, false, u".hidden"_s},
+        {u"C:\\dir\\"_s, true, QString()},
+        {u"/home/a.jpg"_s, true, u"/home/a.jpg"_s},
         {QString(), true, QString()}};
     for (const auto& [path, ext, out] : names)
         EXPECT_EQ(FileNameFromPath(path, ext), out) << path.toStdString();

@@ -1,5 +1,4 @@
 #include "DbTest.h"
-
 #include "KordonixDB/CatalogueLists.h"
 #include "KordonixDB/DatabaseVersion.h"
 #include "KordonixDB/Statement.h"
@@ -13,7 +12,8 @@ class StatementTest : public DbTest {};
 KX_BOTH_DRIVERS(StatementTest);
 
 TEST_P(StatementTest, TypedParametersRoundTrip) {
-    sandbox->exec(u"CREATE TABLE t (g TEXT, s TEXT, b INTEGER, i INTEGER, l BIGINT, y BLOB, n TEXT)"_s);
+    sandbox->exec(
+        u"CREATE TABLE t (g TEXT, s TEXT, b INTEGER, i INTEGER, l BIGINT, y BLOB, n TEXT)"_s);
     QByteArray bytes(70000, '\0');
     for (int i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i * 7);
@@ -46,7 +46,11 @@ TEST_P(StatementTest, TypedParametersRoundTrip) {
     EXPECT_EQ(st.textAt(0, u"missing"_s), QString());
 
     // A repeated name binds every occurrence; an update reports its row count.
-    EXPECT_EQ(st.sql(u"UPDATE t SET s = :v, n = :v WHERE i = :i"_s).text(u"v"_s, u"z"_s).integer(u"i"_s, -5).execute(), 1);
+    EXPECT_EQ(st.sql(u"UPDATE t SET s = :v, n = :v WHERE i = :i"_s)
+                  .text(u"v"_s, u"z"_s)
+                  .integer(u"i"_s, -5)
+                  .execute(),
+              1);
     EXPECT_EQ(sandbox->scalar(u"SELECT s || n FROM t"_s), u"zz"_s);
     EXPECT_EQ(st.sql(u"DELETE FROM t WHERE i = :i"_s).integer(u"i"_s, 99).execute(), 0);
     EXPECT_THROW(st.sql(u"SELECT nope FROM t"_s).open(), DatabaseError);
@@ -55,8 +59,10 @@ TEST_P(StatementTest, TypedParametersRoundTrip) {
 TEST_P(StatementTest, DatabaseVersion) {
     EXPECT_TRUE(GetDatabaseVersion(db()).ok);
     EXPECT_EQ(GetDatabaseVersion(db()).line, u"Версия БД 3.2.15"_s);
-    const std::pair<QString, QString> cases[] = {{u"3.2"_s, u"Версия БД 3.2"_s}, {u"3"_s, u"Ошибка"_s},
-                                                 {u"3..1"_s, u"Ошибка"_s},       {u"3.2.x"_s, u"Ошибка"_s},
+    const std::pair<QString, QString> cases[] = {{u"3.2"_s, u"Версия БД 3.2"_s},
+                                                 {u"3"_s, u"Ошибка"_s},
+                                                 {u"3..1"_s, u"Ошибка"_s},
+                                                 {u"3.2.x"_s, u"Ошибка"_s},
                                                  {u"1.2.3.4"_s, u"Ошибка"_s}};
     for (const auto& [value, line] : cases) {
         sandbox->exec(u"UPDATE variables SET value = '"_s + value + u"' WHERE name = 'version'"_s);

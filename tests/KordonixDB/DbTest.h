@@ -3,7 +3,6 @@
 #include "support/SandboxDatabase.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 // A fresh sample sandbox per test, once through QSQLITE and once through QODBC.
@@ -14,8 +13,9 @@ protected:
     std::unique_ptr<SandboxDatabase> sandbox;
 };
 
-#define KX_BOTH_DRIVERS(Suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::Values(SandboxDriver::Sqlite, SandboxDriver::Odbc), \
+#define KX_BOTH_DRIVERS(Suite)                                                                     \
+    INSTANTIATE_TEST_SUITE_P(Drivers, Suite,                                                       \
+                             ::testing::Values(SandboxDriver::Sqlite, SandboxDriver::Odbc),        \
                              [](const auto& info) { return std::string(driverName(info.param)); })
 
 // Sample ids of the sandbox.

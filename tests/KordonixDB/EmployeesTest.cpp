@@ -1,6 +1,6 @@
-#include "DbTest.h"
-
 #include "KordonixDB/Employees.h"
+
+#include "DbTest.h"
 #include "KordonixDB/Keys.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,12 +38,16 @@ TEST_P(EmployeesTest, InsertWritesEveryColumnAndFindsByNormalisedNumber) {
     EXPECT_EQ(u.Sid, id);
     EXPECT_EQ(u.TabNumber, u"7"_s);
     EXPECT_FALSE(u.ExsistingUser);
-    EXPECT_EQ(sandbox->scalar(u"SELECT LastName || '|' || FirstName || '|' || SecondName || '|' || Comment || '|' || "
-                              "PinCode || '|' || ResidentialAddress || '|' || EmployeeGroupID || '|' || TableNumber || "
-                              "'|' || EmployeePositionID || '|' || IsRemoved || IsLocked || IsAccessLevelsInherited || "
-                              "IsWorkSchedulesInherited FROM EMPLOYEE"_s),
-              u"Петров|Иван|Ильич|первый|1234|ул. Ленина, 1|10000000-0000-0000-0000-000000000011|7|"
-              "40000000-0000-0000-0000-000000000001|0110"_s);
+    EXPECT_EQ(
+        sandbox->scalar(
+            u"SELECT LastName || '|' || FirstName || '|' || SecondName || '|' || Comment || '|' || "
+            "PinCode || '|' || ResidentialAddress || '|' || EmployeeGroupID || '|' || TableNumber "
+            "|| "
+            "'|' || EmployeePositionID || '|' || IsRemoved || IsLocked || IsAccessLevelsInherited "
+            "|| "
+            "IsWorkSchedulesInherited FROM EMPLOYEE"_s),
+        u"Петров|Иван|Ильич|первый|1234|ул. Ленина, 1|10000000-0000-0000-0000-000000000011|7|"
+        "40000000-0000-0000-0000-000000000001|0110"_s);
 
     // 007 finds the row holding 7; a row holding "007" is not found by 7.
     TUserData found;
@@ -54,7 +58,8 @@ TEST_P(EmployeesTest, InsertWritesEveryColumnAndFindsByNormalisedNumber) {
     sandbox->exec(u"UPDATE EMPLOYEE SET TableNumber = '007'"_s);
     EXPECT_EQ(FindEmployeeByTableNumber(db(), u"7"_s, false), QString());
     for (const QString& absent : {u"12.5"_s, u"4294967296"_s, u"0"_s, u""_s})
-        EXPECT_EQ(FindEmployeeByTableNumber(db(), absent, false), QString()) << absent.toStdString();
+        EXPECT_EQ(FindEmployeeByTableNumber(db(), absent, false), QString())
+            << absent.toStdString();
 }
 
 TEST_P(EmployeesTest, DuplicateNumbersAreNotFoundSoAThirdPersonIsMade) {
@@ -82,14 +87,17 @@ TEST_P(EmployeesTest, InsertStopsWithoutGroupOrNamesButReturnsTheFoundId) {
         bool noGroup;
         bool requireTab;
         QString expected;
-    } cases[] = {{u"5"_s, true, false, id}, {u"6"_s, true, false, QString()}, {u""_s, false, true, QString()},
+    } cases[] = {{u"5"_s, true, false, id},
+                 {u"6"_s, true, false, QString()},
+                 {u""_s, false, true, QString()},
                  {u"abc"_s, false, true, QString()}};
     for (const Case& c : cases) {
         TUserData u = person(u"Сидоров"_s, c.tab);
         u.key = u"555"_s;
         if (c.noGroup)
             u.Groupid.clear();
-        EXPECT_EQ(InsertEmployee(db(), u, true, c.requireTab, false, false, false, false, false), c.expected);
+        EXPECT_EQ(InsertEmployee(db(), u, true, c.requireTab, false, false, false, false, false),
+                  c.expected);
     }
     TUserData nameless = person(QString(), u"5"_s);
     nameless.FIRSTNAME.clear();
@@ -108,11 +116,14 @@ TEST_P(EmployeesTest, InsertAssignsBothKeysWithNormalisedDates) {
     u.key2 = u"1002"_s;
     u.Key2End = u"1.3.25"_s;
     const QString id = insert(u);
-    EXPECT_EQ(sandbox->scalar(u"SELECT Comment || '|' || StartDate || '|' || IFNULL(EndDate, 'NULL') || '|' || Name "
-                              "FROM AcsKeys WHERE KeyNumber = '1001'"_s),
-              u"пропуск|2024-02-01|NULL|Ключ 1"_s);
-    EXPECT_EQ(sandbox->scalar(u"SELECT IFNULL(StartDate, 'NULL') || '|' || EndDate || '|' || Name FROM AcsKeys "
-                              "WHERE KeyNumber = '1002'"_s),
+    EXPECT_EQ(
+        sandbox->scalar(
+            u"SELECT Comment || '|' || StartDate || '|' || IFNULL(EndDate, 'NULL') || '|' || Name "
+            "FROM AcsKeys WHERE KeyNumber = '1001'"_s),
+        u"пропуск|2024-02-01|NULL|Ключ 1"_s);
+    EXPECT_EQ(sandbox->scalar(
+                  u"SELECT IFNULL(StartDate, 'NULL') || '|' || EndDate || '|' || Name FROM AcsKeys "
+                  "WHERE KeyNumber = '1002'"_s),
               u"NULL|2025-03-01|Ключ 2"_s);
     EXPECT_EQ(GetEmployeeKey(db(), id, u"1"_s), u"1001"_s);
     EXPECT_EQ(GetEmployeeKey(db(), id, u"2"_s), u"1002"_s);
@@ -165,7 +176,8 @@ TEST_P(EmployeesTest, Update) {
     empty.FIRSTNAME.clear();
     empty.EmpComment = u"новый"_s;
     EXPECT_FALSE(UpdateEmployee(db(), empty, {.names = true, .comment = true}));
-    EXPECT_EQ(sandbox->scalar(u"SELECT Comment FROM EMPLOYEE WHERE TableNumber = '10'"_s), u"старый"_s);
+    EXPECT_EQ(sandbox->scalar(u"SELECT Comment FROM EMPLOYEE WHERE TableNumber = '10'"_s),
+              u"старый"_s);
 
     // Names with the number: a number someone holds, or one that does not read, is not written.
     u.FIRSTNAME.clear();
@@ -173,15 +185,18 @@ TEST_P(EmployeesTest, Update) {
     u.Adress = u"адрес"_s;
     u.TabNumber = u"20"_s;
     EXPECT_TRUE(UpdateEmployee(db(), u, {.names = true, .tabNumber = true, .address = true}));
-    EXPECT_EQ(sandbox->scalar(u"SELECT IFNULL(FirstName, 'NULL') || '|' || SecondName || '|' || ResidentialAddress || "
+    EXPECT_EQ(sandbox->scalar(u"SELECT IFNULL(FirstName, 'NULL') || '|' || SecondName || '|' || "
+                              u"ResidentialAddress || "
                               "'|' || TableNumber FROM EMPLOYEE WHERE LastName = 'Петров'"_s),
               u"NULL|Ильич|адрес|10"_s);
     u.TabNumber = u"030"_s;
     EXPECT_TRUE(UpdateEmployee(db(), u, {.names = true, .tabNumber = true}));
-    EXPECT_EQ(sandbox->scalar(u"SELECT TableNumber FROM EMPLOYEE WHERE LastName = 'Петров'"_s), u"30"_s);
+    EXPECT_EQ(sandbox->scalar(u"SELECT TableNumber FROM EMPLOYEE WHERE LastName = 'Петров'"_s),
+              u"30"_s);
     u.TabNumber = u"x"_s;
     EXPECT_TRUE(UpdateEmployee(db(), u, {.names = true, .tabNumber = true}));
-    EXPECT_EQ(sandbox->scalar(u"SELECT TableNumber FROM EMPLOYEE WHERE LastName = 'Петров'"_s), u"30"_s);
+    EXPECT_EQ(sandbox->scalar(u"SELECT TableNumber FROM EMPLOYEE WHERE LastName = 'Петров'"_s),
+              u"30"_s);
 
     // Group: same group runs nothing; another group sets NeedSyncGroup.
     u.OldGroupid = kAccounts;
@@ -195,9 +210,11 @@ TEST_P(EmployeesTest, Update) {
     u.PositionId = kClerk;
     u.pin = u"77"_s;
     EXPECT_TRUE(UpdateEmployee(db(), u, {.comment = true, .position = true, .pin = true}));
-    EXPECT_EQ(sandbox->scalar(u"SELECT IFNULL(Comment, 'NULL') || '|' || EmployeePositionID || '|' || PinCode || '|' "
-                              "|| EmployeeGroupID FROM EMPLOYEE WHERE LastName = 'Петров'"_s),
-              u"NULL|40000000-0000-0000-0000-000000000001|77|10000000-0000-0000-0000-000000000002"_s);
+    EXPECT_EQ(
+        sandbox->scalar(
+            u"SELECT IFNULL(Comment, 'NULL') || '|' || EmployeePositionID || '|' || PinCode || '|' "
+            "|| EmployeeGroupID FROM EMPLOYEE WHERE LastName = 'Петров'"_s),
+        u"NULL|40000000-0000-0000-0000-000000000001|77|10000000-0000-0000-0000-000000000002"_s);
 
     // Removed persons are not updated.
     sandbox->exec(u"UPDATE EMPLOYEE SET IsRemoved = 1"_s);

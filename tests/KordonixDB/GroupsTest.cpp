@@ -320,7 +320,8 @@ TEST_P(GroupsTest, BlankEndedGroupIsFoundAgainByALaterRun) {
     const int count = groups();
     // A later run reads the maps afresh, where the new root's path is stored trimmed.
     LoadGroupPathMap(db());
-    EXPECT_EQ(lists().GroupIdsByPath.valueOr(u"Головной офис"_s), kRootOffice) << "the first of equal paths";
+    EXPECT_EQ(lists().GroupIdsByPath.valueOr(u"Головной офис"_s), kRootOffice)
+        << "the first of equal paths";
     EXPECT_EQ(EnsureGroupPath(db(), u"Головной офис &Отдел кадров"_s), first);
     EXPECT_EQ(groups(), count) << "nothing created twice";
     EXPECT_EQ(EnsureGroupPath(db(), u"Головной офис&Отдел кадров"_s), kPersonnel);

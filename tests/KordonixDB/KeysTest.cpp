@@ -1,7 +1,7 @@
-#include "DbTest.h"
-
-#include "KordonixDB/Employees.h"
 #include "KordonixDB/Keys.h"
+
+#include "DbTest.h"
+#include "KordonixDB/Employees.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace KordonixDB;
@@ -21,17 +21,19 @@ protected:
         return {number, {}, index, u"комментарий"_s, u"2024-01-01"_s, {}};
     }
     QString holders(const QString& number) {
-        return sandbox->scalar(u"SELECT GROUP_CONCAT(EmployeeId || ':' || AssignmentModificationType, ',') FROM "
-                               "AcsKey2EmployeeAssignment WHERE AcsKeyId = '"_s + number + u"'"_s);
+        return sandbox->scalar(
+            u"SELECT GROUP_CONCAT(EmployeeId || ':' || AssignmentModificationType, ',') FROM "
+            "AcsKey2EmployeeAssignment WHERE AcsKeyId = '"_s +
+            number + u"'"_s);
     }
 };
 KX_BOTH_DRIVERS(KeysTest);
 
 TEST(KeyNumbers, Normalisation) {
-    const std::pair<QString, QString> cases[] = {{u"-1"_s, u"4294967295"_s},   {u"0"_s, QString()},
-                                                 {u"12abc"_s, QString()},      {u"281474976710657"_s, u"1"_s},
-                                                 {u"007"_s, u"7"_s},            {u"$FF"_s, u"255"_s},
-                                                 {u"-4294967296"_s, u"0"_s}};
+    const std::pair<QString, QString> cases[] = {
+        {u"-1"_s, u"4294967295"_s},     {u"0"_s, QString()}, {u"12abc"_s, QString()},
+        {u"281474976710657"_s, u"1"_s}, {u"007"_s, u"7"_s},  {u"$FF"_s, u"255"_s},
+        {u"-4294967296"_s, u"0"_s}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(NormalizeKeyNumber(in), out) << in.toStdString();
 }
@@ -39,14 +41,17 @@ TEST(KeyNumbers, Normalisation) {
 TEST_P(KeysTest, AssignWritesKeyRowAndAssignment) {
     const QString a = employee(u"А"_s, u"1"_s);
     AssignKeyDirect(db(), a, key(u"-1"_s, u"4"_s), false);
-    EXPECT_EQ(sandbox->scalar(u"SELECT Comment || '|' || StartDate || '|' || IFNULL(EndDate, 'NULL') || '|' || Name || "
-                              "'|' || (KeyCode IS NULL AND Description IS NULL) FROM AcsKeys WHERE KeyNumber = "
-                              "'4294967295'"_s),
+    EXPECT_EQ(sandbox->scalar(
+                  u"SELECT Comment || '|' || StartDate || '|' || IFNULL(EndDate, 'NULL') || '|' || "
+                  u"Name || "
+                  "'|' || (KeyCode IS NULL AND Description IS NULL) FROM AcsKeys WHERE KeyNumber = "
+                  "'4294967295'"_s),
               u"комментарий|2024-01-01|NULL|Ключ 1|1"_s);
-    EXPECT_EQ(sandbox->scalar(u"SELECT EmployeeId || '|' || IndexNumberOfAssignedKey || '|' || "
-                              "AssignmentModificationType || '|' || length(_id) || '|' || "
-                              "length(AssignmentModificationDateTime) FROM AcsKey2EmployeeAssignment"_s),
-              a.mid(1, 36) + u"|1|0|36|19"_s);
+    EXPECT_EQ(
+        sandbox->scalar(u"SELECT EmployeeId || '|' || IndexNumberOfAssignedKey || '|' || "
+                        "AssignmentModificationType || '|' || length(_id) || '|' || "
+                        "length(AssignmentModificationDateTime) FROM AcsKey2EmployeeAssignment"_s),
+        a.mid(1, 36) + u"|1|0|36|19"_s);
     EXPECT_EQ(GetEmployeeKey(db(), a, u"1"_s), u"4294967295"_s);
     EXPECT_EQ(FindEmployeeByKey(db(), u"4294967295"_s), a);
 
@@ -69,7 +74,8 @@ TEST_P(KeysTest, KeyHeldInForceByAnotherIsReassignedOnlyWithTheFlag) {
 
     AssignKeyDirect(db(), b, {u"500"_s, {}, u"2"_s, u"новый"_s, {}, {}}, true);
     EXPECT_EQ(holders(u"500"_s), b.mid(1, 36) + u":0"_s);
-    EXPECT_EQ(sandbox->scalar(u"SELECT Comment || IFNULL(StartDate, '-') || Name FROM AcsKeys"_s), u"новый-Ключ 2"_s);
+    EXPECT_EQ(sandbox->scalar(u"SELECT Comment || IFNULL(StartDate, '-') || Name FROM AcsKeys"_s),
+              u"новый-Ключ 2"_s);
     EXPECT_EQ(GetEmployeeKey(db(), a, u"1"_s), QString());
     EXPECT_EQ(GetEmployeeKey(db(), b, u"2"_s), u"500"_s);
 }
@@ -79,9 +85,11 @@ TEST_P(KeysTest, KeyWithoutAssignmentInForceIsReplacedAndOldAssignmentsStay) {
     AssignKeyDirect(db(), a, key(u"600"_s), false);
     sandbox->exec(u"UPDATE AcsKey2EmployeeAssignment SET AssignmentModificationType = 2"_s);
     AssignKeyDirect(db(), b, {u"600"_s, {}, u"1"_s, {}, {}, u"2030-01-01"_s}, false);
-    EXPECT_EQ(sandbox->scalar(u"SELECT IFNULL(Comment, 'NULL') || '|' || IFNULL(StartDate, 'NULL') || '|' || EndDate "
-                              "FROM AcsKeys"_s),
-              u"NULL|NULL|2030-01-01"_s);
+    EXPECT_EQ(
+        sandbox->scalar(
+            u"SELECT IFNULL(Comment, 'NULL') || '|' || IFNULL(StartDate, 'NULL') || '|' || EndDate "
+            "FROM AcsKeys"_s),
+        u"NULL|NULL|2030-01-01"_s);
     EXPECT_EQ(sandbox->count(u"SELECT COUNT(*) FROM AcsKey2EmployeeAssignment"_s), 2);
     EXPECT_EQ(FindEmployeeByKey(db(), u"600"_s), b);
 }
@@ -122,13 +130,16 @@ TEST_P(KeysTest, LookupsSkipRemovedAndAmbiguousHolders) {
 TEST_P(KeysTest, UpdatePeriodNeverClears) {
     const QString a = employee(u"А"_s, u"1"_s);
     AssignKeyDirect(db(), a, {u"900"_s, {}, u"1"_s, {}, u"2020-01-01"_s, u"2020-12-31"_s}, false);
-    const auto period = [&] { return sandbox->scalar(u"SELECT StartDate || '|' || EndDate FROM AcsKeys"_s); };
+    const auto period = [&] {
+        return sandbox->scalar(u"SELECT StartDate || '|' || EndDate FROM AcsKeys"_s);
+    };
     UpdateKeyPeriod(db(), u"900"_s, u"01.02.2024"_s, u"31.12.9999"_s, u"0"_s);
     EXPECT_EQ(period(), u"2024-02-01|2020-12-31"_s);
     UpdateKeyPeriod(db(), u"900"_s, u""_s, u"2025-01-31"_s, u"3"_s);
     EXPECT_EQ(period(), u"2024-02-01|2025-01-31"_s);
     UpdateKeyPeriod(db(), u"900"_s, u"bad"_s, u""_s, u"0"_s);
-    UpdateKeyPeriod(db(), u"0900"_s, u"01.01.2000"_s, u""_s, u"0"_s); // the number is not normalised
+    UpdateKeyPeriod(db(), u"0900"_s, u"01.01.2000"_s, u""_s,
+                    u"0"_s); // the number is not normalised
     EXPECT_EQ(period(), u"2024-02-01|2025-01-31"_s);
 }
 

@@ -5,7 +5,6 @@
 #include "ui/Workspace.h"
 
 #include <QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,8 +16,9 @@ TEST(AcsSandboxTool, InitWithSettingsPreparesAFolder) {
     TempFolder folder;
     folder.write(u"DoziVuvaviRevav.ini"_s, "[settings]\r\nLogin=operator\r\n");
     const QString db = folder.file(u"acs.db"_s);
-    const int rc = QProcess::execute(QStringLiteral(KX_BIN_DIR) + u"/acs-sandbox"_s,
-                                     {u"init"_s, db, u"--sample"_s, u"--settings"_s, folder.path()});
+    const int rc =
+        QProcess::execute(QStringLiteral(KX_BIN_DIR) + u"/acs-sandbox"_s,
+                          {u"init"_s, db, u"--sample"_s, u"--settings"_s, folder.path()});
     ASSERT_EQ(rc, 0);
     EXPECT_NE(QProcess::execute(QStringLiteral(KX_BIN_DIR) + u"/acs-sandbox"_s, {u"init"_s, db}), 0)
         << "an existing file is not overwritten";

@@ -1,7 +1,6 @@
 // Every statement text the routines run is also the SQL Server text: this runs each
 // routine through its paths on a sandbox, collects the texts and parses them as T-SQL.
 #include "DbTest.h"
-
 #include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/CatalogueLists.h"
 #include "KordonixDB/Contacts.h"
@@ -66,7 +65,8 @@ QStringList collectStatementTexts() {
     u.OldGroupid = kAccounts;
     u.TabNumber = u"2"_s;
     UpdateEmployee(c, u, {.names = true, .tabNumber = true, .address = true});
-    UpdateEmployee(c, u, {.names = true, .comment = true, .position = true, .group = true, .pin = true});
+    UpdateEmployee(c, u,
+                   {.names = true, .comment = true, .position = true, .group = true, .pin = true});
     AppendEmployeeComment(c, id, u"x"_s);
 
     LoadGroupPathMap(c);
@@ -98,14 +98,16 @@ QStringList collectStatementTexts() {
 
     TempFolder folder;
     const QString photo = folder.write(u"p.jpg"_s, QByteArray(200, 'x'));
-    SavePhotoFromFile(c, id, 1, photo, QString(), true);  // insert
+    SavePhotoFromFile(c, id, 1, photo, QString(), true);       // insert
     SavePhotoFromStream(c, id, 1, true, QByteArray(200, 'y')); // update
     LoadPhotoStream(c, id, 1);
 
     FindEmployeeByPhone(c, u"+79161234567"_s, {}, {}, {}, {});
     FindEmployeeByPhone(c, {}, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s);
-    SavePhone(c, id, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s, u"+7"_s, u"916"_s, u"1234567"_s); // insert
-    SavePhone(c, id, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s, u"+7"_s, u"916"_s, u"1234567"_s); // update
+    SavePhone(c, id, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s, u"+7"_s, u"916"_s,
+              u"1234567"_s); // insert
+    SavePhone(c, id, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s, u"+7"_s, u"916"_s,
+              u"1234567"_s); // update
     SaveEmail(c, id, {}, u"Email"_s, u"a@example.org"_s);
     SaveEmail(c, id, {}, u"Email"_s, u"a@example.org"_s);
 
@@ -119,10 +121,11 @@ QStringList collectStatementTexts() {
     ClearVehicleLinks(c, QString());
     LoadVehicleList(c);
 
-    for (const QString& field : {u"{30000000-0000-0000-0000-000000000002}"_s, u"{30000000-0000-0000-0000-000000000003}"_s,
-                                 u"{30000000-0000-0000-0000-000000000004}"_s}) {
-        SaveAdditionalFieldValue(c, field, id, u"1"_s, false); // insert
-        SaveAdditionalFieldValue(c, field, id, u"2"_s, false); // update
+    for (const QString& field :
+         {u"{30000000-0000-0000-0000-000000000002}"_s, u"{30000000-0000-0000-0000-000000000003}"_s,
+          u"{30000000-0000-0000-0000-000000000004}"_s}) {
+        SaveAdditionalFieldValue(c, field, id, u"1"_s, false);   // insert
+        SaveAdditionalFieldValue(c, field, id, u"2"_s, false);   // update
         SaveAdditionalFieldValue(c, field, id, QString(), true); // delete
     }
     return texts;
@@ -134,7 +137,8 @@ TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
     const Dialect sqlServer(Dialect::Kind::SqlServer);
     // The texts were collected on the sandbox; its dialect's pieces become SQL Server's.
     const Dialect sqlite(Dialect::Kind::Sqlite);
-    const QStringList phone{u"PhoneNumbers.CountryCode"_s, u"PhoneNumbers.CityCode"_s, u"PhoneNumbers.Number"_s};
+    const QStringList phone{u"PhoneNumbers.CountryCode"_s, u"PhoneNumbers.CityCode"_s,
+                            u"PhoneNumbers.Number"_s};
     int replaced = 0;
     for (QString& t : texts) {
         if (t == sqlite.truncate(u"Employee2Vehicles"_s)) {
@@ -155,7 +159,8 @@ TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
         << "node-sql-parser missing in " << modules.toStdString() << ": run scripts/setup";
 
     TempFolder folder;
-    const QString input = folder.write(u"statements.json"_s, QJsonDocument(QJsonArray::fromStringList(texts)).toJson());
+    const QString input = folder.write(u"statements.json"_s,
+                                       QJsonDocument(QJsonArray::fromStringList(texts)).toJson());
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"KX_SQLPARSER_MODULES"_s, modules);
@@ -163,7 +168,8 @@ TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
     p.start(node, {QStringLiteral(KX_TSQL_CHECKER), input});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QJsonObject result = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    EXPECT_EQ(result.value(u"checked"_s).toInt(), texts.size()) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(result.value(u"checked"_s).toInt(), texts.size())
+        << p.readAllStandardError().toStdString();
     for (const auto& f : result.value(u"failed"_s).toArray())
         ADD_FAILURE() << f.toObject().value(u"error"_s).toString().toStdString() << "\n  "
                       << f.toObject().value(u"sql"_s).toString().toStdString();

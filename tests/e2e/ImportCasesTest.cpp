@@ -23,7 +23,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -128,7 +127,8 @@ TEST_P(ImportCase, RunsUnattended) {
     EndToEnd e;
     if (qEnvironmentVariableIsSet("KX_E2E_KEEP"))
         std::fprintf(stderr, "case folder: %s\n", qPrintable(e.folder()));
-    const QString input = QFile::exists(dir.filePath(u"input.xlsx"_s)) ? u"input.xlsx"_s : u"input.csv"_s;
+    const QString input =
+        QFile::exists(dir.filePath(u"input.xlsx"_s)) ? u"input.xlsx"_s : u"input.csv"_s;
     const QString data = e.path(u"staff."_s + input.section(u'.', 1));
     ASSERT_TRUE(QFile::copy(dir.filePath(input), data));
 
@@ -149,9 +149,10 @@ TEST_P(ImportCase, RunsUnattended) {
     if (QFile::exists(dir.filePath(u"service.txt"_s))) {
         service = std::make_unique<SandboxService>(e.folder(), db);
         ASSERT_NE(service->port(), 0) << service->output().constData();
-        ini.replace(u"[settings]\n"_s, u"[settings]\nServerURL=127.0.0.1:"_s + QString::number(service->port()) +
-                                          u"\nLogin="_s + SandboxService::kLogin + u"\nPass="_s +
-                                          Secrets::protect(SandboxService::password()) + u'\n');
+        ini.replace(u"[settings]\n"_s, u"[settings]\nServerURL=127.0.0.1:"_s +
+                                           QString::number(service->port()) + u"\nLogin="_s +
+                                           SandboxService::kLogin + u"\nPass="_s +
+                                           Secrets::protect(SandboxService::password()) + u'\n');
         ini += u"\n[Service]\nCaFile="_s + service->caFile() + u'\n';
     }
     e.writeSettings(ini);
@@ -171,7 +172,8 @@ TEST_P(ImportCase, RunsUnattended) {
         QString error;
         const QStringList rows = sandbox.rows(q.sql, &error);
         EXPECT_EQ(error, QString()) << q.sql.toStdString();
-        EXPECT_EQ(rows.join(u'\n').toStdString(), q.rows.join(u'\n').toStdString()) << q.sql.toStdString();
+        EXPECT_EQ(rows.join(u'\n').toStdString(), q.rows.join(u'\n').toStdString())
+            << q.sql.toStdString();
     }
     const QString file = readText(dir.filePath(u"datafile.txt"_s)).trimmed();
     if (file == u"kept"_s) {
@@ -196,17 +198,21 @@ INSTANTIATE_TEST_SUITE_P(Folders, ImportCase, ::testing::ValuesIn(caseNames()),
 
 TEST(UnattendedImport, SecondRunWithTheFileUnchangedOnlySaysSo) {
     EndToEnd e;
-    e.writeFile(u"staff.csv"_s, "\xEF\xBB\xBF\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2;1\r\n");
+    e.writeFile(u"staff.csv"_s,
+                "\xEF\xBB\xBF\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2;1\r\n");
     const QString db = e.path(u"acs.db"_s);
     ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
-    e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) + u"\n[ComboInd]\n0=1\n1=9\n"_s);
+    e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) +
+                    u"\n[ComboInd]\n0=1\n1=9\n"_s);
     ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
     ASSERT_TRUE(e.run({u"/-a"_s}).finished);
-    ASSERT_TRUE(e.logLines().contains(u"Перенесенно новых записей: 1"_s)) << e.logLines().join(u'\n').toStdString();
+    ASSERT_TRUE(e.logLines().contains(u"Перенесенно новых записей: 1"_s))
+        << e.logLines().join(u'\n').toStdString();
     ASSERT_TRUE(QString::fromUtf8(e.settingsBytes()).contains(u"LastUpdate="_s));
 
     ASSERT_TRUE(e.run({u"/-a"_s}).finished);
     const QStringList log = e.logLines();
     EXPECT_EQ(log.count(u"Режим автоматического запуска. Файл с данными не изменялся"_s), 1);
-    EXPECT_EQ(SandboxFile(db).rows(u"SELECT count(*) FROM EMPLOYEE"_s, nullptr), QStringList{u"1"_s});
+    EXPECT_EQ(SandboxFile(db).rows(u"SELECT count(*) FROM EMPLOYEE"_s, nullptr),
+              QStringList{u"1"_s});
 }

@@ -4,11 +4,8 @@
 #include <QProcess>
 #include <QSharedMemory>
 #include <QThread>
-
 #include <gtest/gtest.h>
-
 #include <memory>
-
 #include <signal.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,6 +48,7 @@ TEST(SingleInstance, SecondStartExitsAndTheFirstKeepsRunning) {
     const EndToEnd::Result again = second.run({u"/-a"_s}, 10000);
     ASSERT_TRUE(again.finished);
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_TRUE(second.logLines().contains(u"Режим автоматического запуска. Не найден файл с данными"_s))
+    EXPECT_TRUE(
+        second.logLines().contains(u"Режим автоматического запуска. Не найден файл с данными"_s))
         << again.stdErr.toStdString() << " state " << int(a->state());
 }

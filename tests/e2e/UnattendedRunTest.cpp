@@ -52,11 +52,13 @@ TEST(UnattendedRun, ConnectsToTheSandboxAndLoadsTheStoredFile) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     const QStringList log = e.logLines();
-    const QStringList expected{u"Режим автоматического запуска"_s, u"Подключение к БД"_s, u"БД подключенна"_s,
+    const QStringList expected{u"Режим автоматического запуска"_s, u"Подключение к БД"_s,
+                               u"БД подключенна"_s,
                                u"Загрузка файла "_s + e.path(u"staff.csv"_s) + u" ...."_s};
     ASSERT_GE(log.size(), expected.size() + 1) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.mid(1, expected.size()), expected) << log.join(u'\n').toStdString();
-    EXPECT_FALSE(QString::fromUtf8(r.stdErr).contains(u"Provider"_s)) << "no connection string on stderr";
+    EXPECT_FALSE(QString::fromUtf8(r.stdErr).contains(u"Provider"_s))
+        << "no connection string on stderr";
     // The import that follows sets LastUpdate, the only key an unattended run writes.
     QByteArray after = e.settingsBytes();
     const qsizetype at = after.indexOf("LastUpdate=");

@@ -1,6 +1,7 @@
 // The import command on a workspace with scripted ports and a sample sandbox: what the
 // end-to-end cases cannot reach (a stop, an interactive root group, the pass failure).
 #include "import/ImportRun.h"
+
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "support/SandboxDatabase.h"
@@ -9,7 +10,6 @@
 #include "ui/Workspace.h"
 
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,7 +29,8 @@ struct Import : ::testing::Test {
         ws.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
         ws.options.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
         ws.options.ParentGr.current = 0;
-        for (Selector* s : {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
+        for (Selector* s :
+             {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
             s->add(u"0"_s, u"0"_s);
             s->current = 0;
         }
@@ -63,7 +64,8 @@ TEST_F(Import, PreconditionsEndTheRunWithOneLine) {
     } cases[] = {
         {"no database", true, false, false, u"БД не подключена"_s},
         {"no table", false, true, false, u"Таблица для импорта не загруженна"_s},
-        {"base station without a check", false, false, true, u"Проверьте подключение к серверу KX"_s},
+        {"base station without a check", false, false, true,
+         u"Проверьте подключение к серверу KX"_s},
     };
     for (const auto& c : cases) {
         names(2);
@@ -96,8 +98,10 @@ TEST_F(Import, HeaderRowsAreSkippedAndStopEndsTheLoopAfterTheCurrentRow) {
     };
     ImportRun::run(ws);
     EXPECT_TRUE(logged(u"Считанно записей: 8"_s));
-    EXPECT_EQ(sandbox.scalar(u"SELECT group_concat(TableNumber) FROM (SELECT TableNumber FROM EMPLOYEE ORDER BY 0 + TableNumber)"_s),
-              u"3,4,5"_s);
+    EXPECT_EQ(
+        sandbox.scalar(
+            u"SELECT group_concat(TableNumber) FROM (SELECT TableNumber FROM EMPLOYEE ORDER BY 0 + TableNumber)"_s),
+        u"3,4,5"_s);
     EXPECT_TRUE(logged(u"Перенесенно новых записей: 3"_s));
     EXPECT_FALSE(ws.state.LastUpdate.isEmpty());
     EXPECT_EQ(ports.progress.maximum, 10);
@@ -113,8 +117,10 @@ TEST_F(Import, DataFileDeletionFollowsTheRun) {
         bool remains;
     } cases[] = {
         {"deleted", true, false, u"Файл с данными удален"_s, false},
-        {"kept after a critical error", true, true, u"Файл с данными не удален из за ошибки при обработки данных"_s, true},
-        {"cannot be deleted", false, false, u"Файл с данными не удален по непонятным причинам"_s, false},
+        {"kept after a critical error", true, true,
+         u"Файл с данными не удален из за ошибки при обработки данных"_s, true},
+        {"cannot be deleted", false, false, u"Файл с данными не удален по непонятным причинам"_s,
+         false},
     };
     for (const auto& c : cases) {
         ws.state.FilePath = dir.file(u"staff.csv"_s);
@@ -124,7 +130,8 @@ TEST_F(Import, DataFileDeletionFollowsTheRun) {
         ws.state.DeleteDataFile = true;
         // Creating a position in a table that is gone is an unexpected error of row 2.
         table({FieldCatalogue::LastName, FieldCatalogue::Position},
-              {{u"Первый"_s, QString()}, {u"Второй"_s, c.failRow ? u"Новая должность"_s : QString()}});
+              {{u"Первый"_s, QString()},
+               {u"Второй"_s, c.failRow ? u"Новая должность"_s : QString()}});
         if (c.failRow)
             sandbox.exec(u"ALTER TABLE EmployeePosition RENAME TO EmployeePositionGone"_s);
         ws.log.clear();
@@ -133,7 +140,8 @@ TEST_F(Import, DataFileDeletionFollowsTheRun) {
             sandbox.exec(u"ALTER TABLE EmployeePositionGone RENAME TO EmployeePosition"_s);
         const QStringList& log = ws.log.lines();
         ASSERT_GE(log.size(), 3) << c.what;
-        EXPECT_EQ(log.mid(log.size() - 3), (QStringList{OperationLog::RunSeparator, c.line, OperationLog::RunSeparator}))
+        EXPECT_EQ(log.mid(log.size() - 3),
+                  (QStringList{OperationLog::RunSeparator, c.line, OperationLog::RunSeparator}))
             << c.what;
         EXPECT_EQ(QFile::exists(ws.state.FilePath), c.remains) << c.what;
         EXPECT_EQ(logged(u"!! Критическая ошибка на шаге: 2"_s), c.failRow) << c.what;
@@ -143,19 +151,24 @@ TEST_F(Import, DataFileDeletionFollowsTheRun) {
 TEST_F(Import, CreateNewRootGroupMakesTheRunsGroupAndSelectsIt) {
     ws.options.ParentGr.current = 1; // "-- Создать новую --"
     Clock::setSource([] { return QDateTime(QDate(2025, 3, 5), QTime(9, 30, 15)); });
-    table({FieldCatalogue::LastName, FieldCatalogue::GroupPath}, {{u"Лесов"_s, u"Склад&Смена 1&"_s}, {u"Полев"_s, {}}});
+    table({FieldCatalogue::LastName, FieldCatalogue::GroupPath},
+          {{u"Лесов"_s, u"Склад&Смена 1&"_s}, {u"Полев"_s, {}}});
     ImportRun::run(ws);
     Clock::setSource({});
     const QString root = u"Импорт 05.03.2025 09:30:15"_s;
     ASSERT_EQ(ws.options.ParentGr.text(), root);
     EXPECT_EQ(ws.state.ParentGr, ws.options.ParentGr.value());
-    EXPECT_EQ(sandbox.scalar(u"SELECT g.Name || '<' || p.Name || '<' || r.Name FROM EMPLOYEE e JOIN EmployeeGroup g ON "
-                             "g._id = e.EmployeeGroupID JOIN EmployeeGroup p ON p._id = g.ParentID JOIN EmployeeGroup r ON "
+    EXPECT_EQ(sandbox.scalar(u"SELECT g.Name || '<' || p.Name || '<' || r.Name FROM EMPLOYEE e "
+                             u"JOIN EmployeeGroup g ON "
+                             "g._id = e.EmployeeGroupID JOIN EmployeeGroup p ON p._id = g.ParentID "
+                             "JOIN EmployeeGroup r ON "
                              "r._id = p.ParentID WHERE e.LastName = 'Лесов'"_s),
               u"Смена 1<Склад<"_s + root);
-    EXPECT_EQ(sandbox.scalar(u"SELECT g.Name FROM EMPLOYEE e JOIN EmployeeGroup g ON g._id = e.EmployeeGroupID "
-                             "WHERE e.LastName = 'Полев'"_s),
-              root);
+    EXPECT_EQ(
+        sandbox.scalar(
+            u"SELECT g.Name FROM EMPLOYEE e JOIN EmployeeGroup g ON g._id = e.EmployeeGroupID "
+            "WHERE e.LastName = 'Полев'"_s),
+        root);
     EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EmployeeGroup WHERE Name LIKE 'Импорт %'"_s), 1);
 }
 
@@ -164,7 +177,8 @@ TEST_F(Import, KeyThroughTheServiceWithoutAConnectionIsOneLineAndABadKeyFailsThe
     table({FieldCatalogue::LastName, FieldCatalogue::FirstName, FieldCatalogue::Key1},
           {{u"Ключев"_s, u"Ян"_s, u"777"_s}, {u"Буквин"_s, u"Ян"_s, u"12abc"_s}});
     ImportRun::run(ws);
-    EXPECT_TRUE(logged(u"Ошибка присвоения ключа для сотрудника Ключев Ян "_s)) << ws.log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(logged(u"Ошибка присвоения ключа для сотрудника Ключев Ян "_s))
+        << ws.log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(logged(u"!! Критическая ошибка на шаге: 2"_s));
     EXPECT_EQ(sandbox.scalar(u"SELECT AcsKeyId FROM AcsKey2EmployeeAssignment"_s), u"777"_s);
     // The failed row's employee was inserted before the error but never counted.
@@ -173,7 +187,8 @@ TEST_F(Import, KeyThroughTheServiceWithoutAConnectionIsOneLineAndABadKeyFailsThe
 }
 
 TEST_F(Import, CandidatesWaitForTheOperatorOrAFailedPassKeepsTheFile) {
-    table({FieldCatalogue::LastName, FieldCatalogue::LockFlag}, {{u"Замков"_s, u"1"_s}, {u"Вольнов"_s, u"0"_s}});
+    table({FieldCatalogue::LastName, FieldCatalogue::LockFlag},
+          {{u"Замков"_s, u"1"_s}, {u"Вольнов"_s, u"0"_s}});
     ImportRun::run(ws);
     EXPECT_EQ(ports.window.candidateShows, QList<bool>{false});
     ASSERT_EQ(ws.candidates.rows().size(), 2);

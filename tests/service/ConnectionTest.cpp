@@ -8,7 +8,6 @@
 #include "ui/Workspace.h"
 
 #include <QTimeZone>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,9 +28,10 @@ QDateTime at(int h, int m, int s, int ms, int offsetSecs) {
 }
 
 QByteArray versionReply(const QByteArray& value) {
-    return soapResponse("<GetVariableResponse xmlns=\"http://kordonix.local/LNetworkServer\"><GetVariableResult "
-                        "xmlns:a=\"urn:e\"><a:Name>Version</a:Name><a:Value>" + value +
-                        "</a:Value></GetVariableResult></GetVariableResponse>");
+    return soapResponse(
+        "<GetVariableResponse xmlns=\"http://kordonix.local/LNetworkServer\"><GetVariableResult "
+        "xmlns:a=\"urn:e\"><a:Name>Version</a:Name><a:Value>" +
+        value + "</a:Value></GetVariableResult></GetVariableResponse>");
 }
 
 TEST(SecurityHeader, TimesInLocalOffsetForm) {
@@ -84,7 +84,8 @@ TEST(Channel, HeaderIsConsumedByTheNextCallEvenWhenItFails) {
 }
 
 TEST(Endpoint, ComposedUnchanged) {
-    EXPECT_EQ(ServiceEndpoint(u"kx.local:8443"_s), u"https://kx.local:8443/LNetworkServer/LNetworkService.svc"_s);
+    EXPECT_EQ(ServiceEndpoint(u"kx.local:8443"_s),
+              u"https://kx.local:8443/LNetworkServer/LNetworkService.svc"_s);
     EXPECT_EQ(ServiceEndpoint(QString()), u"https:///LNetworkServer/LNetworkService.svc"_s);
 }
 
@@ -110,11 +111,17 @@ TEST(CheckService, OutcomesAndConnectionLifecycle) {
     } cases[] = {
         {"version", {200, versionReply("3.9.1")}, u"Версия БД3.9.1"_s, true},
         {"fault", {500, soapFault("Неверный пароль")}, u"Ошибка подключения к серверу KX"_s, false},
-        {"no result", {200, soapResponse("<GetVariableResponse/>")}, u"Ошибка подключения к серверу KX"_s, false},
+        {"no result",
+         {200, soapResponse("<GetVariableResponse/>")},
+         u"Ошибка подключения к серверу KX"_s,
+         false},
         {"no value",
-         {200, soapResponse("<GetVariableResponse><GetVariableResult><Name>Version</Name></GetVariableResult>"
-                            "</GetVariableResponse>")},
-         u"Ошибка подключения к серверу KX"_s, false},
+         {200,
+          soapResponse(
+              "<GetVariableResponse><GetVariableResult><Name>Version</Name></GetVariableResult>"
+              "</GetVariableResponse>")},
+         u"Ошибка подключения к серверу KX"_s,
+         false},
         {"transport", {0, {}}, u"Ошибка подключения к серверу KX"_s, false},
     };
     for (const auto& c : cases) {
@@ -154,10 +161,27 @@ TEST(RightsConnection, DialogsTimeoutsAndStatus) {
         QString error, status;
     };
     const std::vector<Case> cases = {
-        {"empty address", {}, u"admin"_s, {}, false, u"Адрес сервера KX не может быть пустым"_s, {}},
-        {"empty login", u"kx"_s, {}, {}, false, u"Логин пользователя KX не может быть пустым"_s, {}},
-        {"probe fails", u"kx"_s, u"admin"_s, std::nullopt, false,
-         u"Ошибка подключения к серверу KX\r\nПроверьте правильность данных для подключения"_s, {}},
+        {"empty address",
+         {},
+         u"admin"_s,
+         {},
+         false,
+         u"Адрес сервера KX не может быть пустым"_s,
+         {}},
+        {"empty login",
+         u"kx"_s,
+         {},
+         {},
+         false,
+         u"Логин пользователя KX не может быть пустым"_s,
+         {}},
+        {"probe fails",
+         u"kx"_s,
+         u"admin"_s,
+         std::nullopt,
+         false,
+         u"Ошибка подключения к серверу KX\r\nПроверьте правильность данных для подключения"_s,
+         {}},
         {"connected", u"kx"_s, u"admin"_s, versionReply("7.1"), true, {}, u"Версия БД 7.1"_s},
     };
     for (const Case& c : cases) {
@@ -173,7 +197,8 @@ TEST(RightsConnection, DialogsTimeoutsAndStatus) {
         EXPECT_EQ(f.ws.options.ServiceStatusText, c.status) << c.name;
         EXPECT_EQ(f.ports.pump.waitedMs, c.ok ? 500 : 0) << c.name;
         const bool reached = !c.url.isEmpty() && !c.login.isEmpty();
-        EXPECT_EQ(*f.rec.timeouts, (std::pair<int, int>{reached ? 5000 : 0, reached ? 300000 : 0})) << c.name;
+        EXPECT_EQ(*f.rec.timeouts, (std::pair<int, int>{reached ? 5000 : 0, reached ? 300000 : 0}))
+            << c.name;
         EXPECT_FALSE(f.ws.service.isOpen()) << c.name; // the main connection is not touched
     }
 }

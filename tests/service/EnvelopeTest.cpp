@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTimeZone>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,9 +52,12 @@ AcsEmployeeSaveData employeeData(bool withPosition) {
 
 const std::vector<GoldenCase>& goldenCases() {
     static const std::vector<GoldenCase> cases = {
-        {"GetVariable", "GetVariable", false, [](ServiceConnection& c) { c.network().GetVariable(u"Version"_s); }},
-        {"GetVariable-nil", "GetVariable", false, [](ServiceConnection& c) { c.network().GetVariable(std::nullopt); }},
-        {"GetAcsEmployee", "GetAcsEmployee", false, [](ServiceConnection& c) { c.network().GetAcsEmployee(kBraced); }},
+        {"GetVariable", "GetVariable", false,
+         [](ServiceConnection& c) { c.network().GetVariable(u"Version"_s); }},
+        {"GetVariable-nil", "GetVariable", false,
+         [](ServiceConnection& c) { c.network().GetVariable(std::nullopt); }},
+        {"GetAcsEmployee", "GetAcsEmployee", false,
+         [](ServiceConnection& c) { c.network().GetAcsEmployee(kBraced); }},
         {"GetAcsKeysForEmployee", "GetAcsKeysForEmployee", false,
          [](ServiceConnection& c) { c.network().GetAcsKeysForEmployee(kPlain); }},
         {"AddAccessLevelsToEmployeeWithPeriod", "AddAccessLevelsToEmployeeWithPeriod", true,
@@ -67,22 +69,28 @@ const std::vector<GoldenCase>& goldenCases() {
          }},
         {"AddAccessLevelsToEmployeeWithPeriod-empty", "AddAccessLevelsToEmployeeWithPeriod", true,
          [](ServiceConnection& c) {
-             c.configuration().AddAccessLevelsToEmployeeWithPeriod(kPlain, std::vector<AccessLevelPeriod>{}, false);
+             c.configuration().AddAccessLevelsToEmployeeWithPeriod(
+                 kPlain, std::vector<AccessLevelPeriod>{}, false);
          }},
         {"GetAccessLevelsByEmployeeID", "GetAccessLevelsByEmployeeID", true,
          [](ServiceConnection& c) {
-             c.configuration().GetAccessLevelsByEmployeeID(kBraced, 0, -1, AccessLevelSortedColumn::None,
-                                                           SortOrder::None, AccessLevelsOwner::Self);
+             c.configuration().GetAccessLevelsByEmployeeID(
+                 kBraced, 0, -1, AccessLevelSortedColumn::None, SortOrder::None,
+                 AccessLevelsOwner::Self);
          }},
         {"SetUseEmployeeParentAccessLevel", "SetUseEmployeeParentAccessLevel", true,
-         [](ServiceConnection& c) { c.configuration().SetUseEmployeeParentAccessLevel(kBraced, false, false); }},
+         [](ServiceConnection& c) {
+             c.configuration().SetUseEmployeeParentAccessLevel(kBraced, false, false);
+         }},
         {"AddAcsEmployee", "AddAcsEmployee", true,
          [](ServiceConnection& c) {
              const AcsEmployeeSaveData d = employeeData(false);
              c.configuration().AddAcsEmployee(kGroup, &d);
          }},
         {"MoveEmployeesToGroup", "MoveEmployeesToGroup", true,
-         [](ServiceConnection& c) { c.configuration().MoveEmployeesToGroup(kGroup, QStringList{kBraced}); }},
+         [](ServiceConnection& c) {
+             c.configuration().MoveEmployeesToGroup(kGroup, QStringList{kBraced});
+         }},
         {"SaveAcsEmployee", "SaveAcsEmployee", true,
          [](ServiceConnection& c) {
              const AcsEmployeeSaveData d = employeeData(true);
@@ -91,7 +99,9 @@ const std::vector<GoldenCase>& goldenCases() {
         {"SaveAcsEmployee-nil", "SaveAcsEmployee", true,
          [](ServiceConnection& c) { c.configuration().SaveAcsEmployee(kBraced, nullptr); }},
         {"LockAcsEmployee", "LockAcsEmployee", true,
-         [](ServiceConnection& c) { c.configuration().LockAcsEmployee(QStringList{kBraced, kPlain}, true); }},
+         [](ServiceConnection& c) {
+             c.configuration().LockAcsEmployee(QStringList{kBraced, kPlain}, true);
+         }},
         {"RemoveAcsEmployee", "RemoveAcsEmployee", true,
          [](ServiceConnection& c) { c.configuration().RemoveAcsEmployee(kBraced); }},
         {"ForceAssignAcsKeyForEmployee", "ForceAssignAcsKeyForEmployee", true,
@@ -119,7 +129,8 @@ TEST_P(Golden, RequestMatchesCommittedEnvelope) {
     Recorder rec;
     ServiceConnection conn(rec.factory());
     conn.open({u"acs.example:8443"_s, u"operator"_s, u"s3cret-pass"_s});
-    rec.reply(soapResponse("<" + QByteArray(tc.operation) + "Response xmlns=\"http://kordonix.local/LNetworkServer\"/>"));
+    rec.reply(soapResponse("<" + QByteArray(tc.operation) +
+                           "Response xmlns=\"http://kordonix.local/LNetworkServer\"/>"));
     if (tc.configuration)
         conn.attachToConfiguration();
     else
@@ -129,9 +140,11 @@ TEST_P(Golden, RequestMatchesCommittedEnvelope) {
     ASSERT_EQ(rec.posts->size(), 1u);
     const auto& post = rec.posts->front();
     EXPECT_EQ(post.url, u"https://acs.example:8443/LNetworkServer/LNetworkService.svc"_s);
-    const QString iface = tc.configuration ? u"ILNetworkConfigurationService"_s : u"ILDataService"_s;
-    EXPECT_EQ(QString::fromUtf8(post.soapAction),
-              u"http://kordonix.local/LNetworkServer/"_s + iface + u'/' + QString::fromLatin1(tc.operation));
+    const QString iface =
+        tc.configuration ? u"ILNetworkConfigurationService"_s : u"ILDataService"_s;
+    EXPECT_EQ(QString::fromUtf8(post.soapAction), u"http://kordonix.local/LNetworkServer/"_s +
+                                                      iface + u'/' +
+                                                      QString::fromLatin1(tc.operation));
 
     const QString path = kGoldenDir + u'/' + QString::fromLatin1(tc.file) + u".xml"_s;
     if (qEnvironmentVariableIsSet("KX_UPDATE_GOLDEN")) {
@@ -190,7 +203,8 @@ TEST(ResponseReader, ReadsAnyXsiVersionAndSkipsUnknownMembers) {
 TEST(ResponseReader, ResultsArraysAndNil) {
     Fixture f;
     // Keys with a 2001 xsi nil member; an empty and a nil result.
-    f.rec.reply(soapResponse(R"(<GetAcsKeysForEmployeeResponse xmlns="http://kordonix.local/LNetworkServer">
+    f.rec.reply(
+        soapResponse(R"(<GetAcsKeysForEmployeeResponse xmlns="http://kordonix.local/LNetworkServer">
         <GetAcsKeysForEmployeeResult xmlns:k="urn:k" xmlns:i="http://www.w3.org/2001/XMLSchema-instance">
           <k:AcsKeyInfo><k:Description i:nil="true"/><k:EndDate>2026-01-01T00:00:00</k:EndDate>
             <k:KeyNumber>123</k:KeyNumber><k:IndexNumber>1</k:IndexNumber></k:AcsKeyInfo>
@@ -199,7 +213,8 @@ TEST(ResponseReader, ResultsArraysAndNil) {
         </GetAcsKeysForEmployeeResult></GetAcsKeysForEmployeeResponse>)"));
     f.rec.reply(soapResponse(R"(<GetVariableResponse xmlns="http://kordonix.local/LNetworkServer">
         <GetVariableResult xmlns:i="http://www.w3.org/2001/XMLSchema-instance" i:nil="true"/></GetVariableResponse>)"));
-    f.rec.reply(soapResponse(R"(<GetVariableResponse xmlns="http://kordonix.local/LNetworkServer"/>)"));
+    f.rec.reply(
+        soapResponse(R"(<GetVariableResponse xmlns="http://kordonix.local/LNetworkServer"/>)"));
 
     const auto keys = f.conn.network().GetAcsKeysForEmployee(kPlain);
     ASSERT_TRUE(keys);
@@ -222,9 +237,12 @@ TEST(ResponseReader, FailuresCarryText) {
         {"fault with status 200", {200, soapFault("Timestamp expired")}, u"Timestamp expired"_s},
         {"status without fault", {503, "Service Unavailable"}, u"HTTP status 503"_s},
         {"not xml", {200, "<html><body>oops"}, u"The response is not well-formed XML"_s},
-        {"wrong wrapper", {200, soapResponse("<OtherResponse/>")}, u"Unexpected response to GetVariable"_s},
+        {"wrong wrapper",
+         {200, soapResponse("<OtherResponse/>")},
+         u"Unexpected response to GetVariable"_s},
         {"external entity",
-         {200, "<?xml version=\"1.0\"?><!DOCTYPE s:Envelope [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>" +
+         {200, "<?xml version=\"1.0\"?><!DOCTYPE s:Envelope [<!ENTITY x SYSTEM "
+               "\"file:///etc/passwd\">]>" +
                    soapResponse("<GetVariableResponse><GetVariableResult><Value>&x;</Value>"
                                 "</GetVariableResult></GetVariableResponse>")},
          u"The response carries a document type declaration"_s},

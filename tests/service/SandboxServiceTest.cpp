@@ -1,7 +1,8 @@
 // The sandbox service over TLS on 127.0.0.1: the check command against it, its refusals,
 // and the effects of the write operations on its database.
-#include "KordonixDB/Sandbox.h"
 #include "SandboxService.h"
+
+#include "KordonixDB/Sandbox.h"
 #include "ServiceTestSupport.h"
 #include "service/ServiceConnection.h"
 #include "service/ServiceError.h"
@@ -13,7 +14,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,12 +35,13 @@ void makeDatabase(const QString& file) {
         db.setDatabaseName(file);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(u"INSERT INTO EMPLOYEE (_id, LastName, FirstName, SecondName, EmployeeGroupID, "
-                           "IsAccessLevelsInherited) VALUES "
-                           "('90000000-0000-0000-0000-000000000001', 'Петров', 'Иван', 'Ильич', "
-                           "'10000000-0000-0000-0000-000000000011', 1), "
-                           "('90000000-0000-0000-0000-000000000002', 'Сидорова', 'Анна', '', "
-                           "'10000000-0000-0000-0000-000000000021', 0)"_s));
+        ASSERT_TRUE(
+            q.exec(u"INSERT INTO EMPLOYEE (_id, LastName, FirstName, SecondName, EmployeeGroupID, "
+                   "IsAccessLevelsInherited) VALUES "
+                   "('90000000-0000-0000-0000-000000000001', 'Петров', 'Иван', 'Ильич', "
+                   "'10000000-0000-0000-0000-000000000011', 1), "
+                   "('90000000-0000-0000-0000-000000000002', 'Сидорова', 'Анна', '', "
+                   "'10000000-0000-0000-0000-000000000021', 0)"_s));
     }
     QSqlDatabase::removeDatabase(name);
 }
@@ -61,7 +62,8 @@ struct Sandbox {
         o.recordFile = recordFile;
         o.now = [clockOffsetSecs] { return QDateTime::currentDateTime().addSecs(clockOffsetSecs); };
         auto service = std::make_shared<SandboxService>(o);
-        server = std::make_unique<ServerThread>([service](const HttpRequest& r) { return service->handle(r); });
+        server = std::make_unique<ServerThread>(
+            [service](const HttpRequest& r) { return service->handle(r); });
         port = server->startServer();
     }
     ServiceSettings settings(const QString& password = kPassword) const {
@@ -129,7 +131,8 @@ TEST(SandboxService, RefusalsLeaveNoConnection) {
     };
     for (const Case& c : cases) {
         ServiceConnection conn = c.trust ? trusted() : ServiceConnection();
-        EXPECT_EQ(KXAPIGetVersion(conn, c.settings), u"Ошибка подключения к серверу KX"_s) << c.name;
+        EXPECT_EQ(KXAPIGetVersion(conn, c.settings), u"Ошибка подключения к серверу KX"_s)
+            << c.name;
         EXPECT_FALSE(conn.isOpen()) << c.name;
     }
     // The fault texts say why, without the password.
@@ -159,11 +162,14 @@ TEST(SandboxService, WrongSoapActionIsAFault) {
     });
     CurlTransport t(TestPki::get().caFile);
     const QString url = ServiceEndpoint(sb.settings().serverUrl);
-    const HttpResponse wrong = t.post(url, config[NsRole::Service].toUtf8() + "/ILNetworkConfigurationService/GetVariable", request);
+    const HttpResponse wrong =
+        t.post(url, config[NsRole::Service].toUtf8() + "/ILNetworkConfigurationService/GetVariable",
+               request);
     EXPECT_EQ(wrong.status, 500);
     EXPECT_THROW(readEnvelope(wrong.body), ServiceError);
     EXPECT_TRUE(wrong.body.contains("The SOAP action does not match"));
-    const HttpResponse right = t.post(url, config[NsRole::Service].toUtf8() + "/ILDataService/GetVariable", request);
+    const HttpResponse right =
+        t.post(url, config[NsRole::Service].toUtf8() + "/ILDataService/GetVariable", request);
     EXPECT_EQ(right.status, 200);
 }
 
@@ -177,12 +183,21 @@ TEST(SandboxService, OperationsChangeTheDatabase) {
         return f(c.configuration());
     };
 
-    call([&](ConfigurationService& s) { s.LockAcsEmployee(QStringList{u"{"_s + kEmp + u"}"_s, kEmp2}, true); return 0; });
+    call([&](ConfigurationService& s) {
+        s.LockAcsEmployee(QStringList{u"{"_s + kEmp + u"}"_s, kEmp2}, true);
+        return 0;
+    });
     EXPECT_EQ(sb.cell(u"SELECT SUM(IsLocked) FROM EMPLOYEE"_s), u"2"_s);
-    call([&](ConfigurationService& s) { s.LockAcsEmployee(QStringList{kEmp2}, false); return 0; });
+    call([&](ConfigurationService& s) {
+        s.LockAcsEmployee(QStringList{kEmp2}, false);
+        return 0;
+    });
     EXPECT_EQ(sb.cell(u"SELECT IsLocked FROM EMPLOYEE WHERE _id = '"_s + kEmp2 + u"'"_s), u"0"_s);
 
-    call([&](ConfigurationService& s) { s.RemoveAcsEmployee(u"{"_s + kEmp2.toLower() + u"}"_s); return 0; });
+    call([&](ConfigurationService& s) {
+        s.RemoveAcsEmployee(u"{"_s + kEmp2.toLower() + u"}"_s);
+        return 0;
+    });
     EXPECT_EQ(sb.cell(u"SELECT IsRemoved FROM EMPLOYEE WHERE _id = '"_s + kEmp2 + u"'"_s), u"1"_s);
 
     const auto added = call([&](ConfigurationService& s) {
@@ -193,7 +208,8 @@ TEST(SandboxService, OperationsChangeTheDatabase) {
     });
     ASSERT_TRUE(added && added->hasValue(u"ID"_s));
     const QString newId = added->text(u"ID"_s);
-    EXPECT_EQ(sb.cell(u"SELECT LastName || '/' || EmployeeGroupID FROM EMPLOYEE WHERE _id = '"_s + newId + u"'"_s),
+    EXPECT_EQ(sb.cell(u"SELECT LastName || '/' || EmployeeGroupID FROM EMPLOYEE WHERE _id = '"_s +
+                      newId + u"'"_s),
               u"Новиков/10000000-0000-0000-0000-000000000001"_s);
 
     // Only the members sent change.
@@ -203,7 +219,8 @@ TEST(SandboxService, OperationsChangeTheDatabase) {
         s.SaveAcsEmployee(newId, &d);
         return 0;
     });
-    EXPECT_EQ(sb.cell(u"SELECT LastName || '/' || Comment FROM EMPLOYEE WHERE _id = '"_s + newId + u"'"_s),
+    EXPECT_EQ(sb.cell(u"SELECT LastName || '/' || Comment FROM EMPLOYEE WHERE _id = '"_s + newId +
+                      u"'"_s),
               u"Новиков/новый"_s);
 
     const auto key = call([&](ConfigurationService& s) {
@@ -214,7 +231,9 @@ TEST(SandboxService, OperationsChangeTheDatabase) {
     });
     ASSERT_TRUE(key);
     EXPECT_EQ(key->text(u"KeyNumber"_s), u"123456"_s);
-    EXPECT_EQ(sb.cell(u"SELECT EmployeeId FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = '123456'"_s), newId);
+    EXPECT_EQ(
+        sb.cell(u"SELECT EmployeeId FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = '123456'"_s),
+        newId);
     c.header().refresh();
     c.attachToNetwork();
     const auto keys = c.network().GetAcsKeysForEmployee(newId);
@@ -224,16 +243,23 @@ TEST(SandboxService, OperationsChangeTheDatabase) {
     // Levels with periods replace the employee's own; inheritance switches.
     std::vector<AccessLevelPeriod> levels;
     levels.emplace_back(kLevel, u"2025-12-31T23:59:59"_s);
-    call([&](ConfigurationService& s) { s.AddAccessLevelsToEmployeeWithPeriod(kEmp, levels, false); return 0; });
-    call([&](ConfigurationService& s) { s.SetUseEmployeeParentAccessLevel(kEmp, false, false); return 0; });
+    call([&](ConfigurationService& s) {
+        s.AddAccessLevelsToEmployeeWithPeriod(kEmp, levels, false);
+        return 0;
+    });
+    call([&](ConfigurationService& s) {
+        s.SetUseEmployeeParentAccessLevel(kEmp, false, false);
+        return 0;
+    });
     const auto data = call([&](ConfigurationService& s) {
-        return s.GetAccessLevelsByEmployeeID(kEmp, 0, -1, AccessLevelSortedColumn::None, SortOrder::None,
-                                             AccessLevelsOwner::Self);
+        return s.GetAccessLevelsByEmployeeID(kEmp, 0, -1, AccessLevelSortedColumn::None,
+                                             SortOrder::None, AccessLevelsOwner::Self);
     });
     ASSERT_TRUE(data);
     EXPECT_FALSE(data->boolValue(u"UseParentAccessLevel"_s));
     ASSERT_EQ(data->itemList(u"AccessLevelsSlimInfo"_s)->size(), 1u);
-    EXPECT_EQ(data->itemList(u"AccessLevelsSlimInfo"_s)->front()->text(u"EndDate"_s), u"2025-12-31T23:59:59"_s);
+    EXPECT_EQ(data->itemList(u"AccessLevelsSlimInfo"_s)->front()->text(u"EndDate"_s),
+              u"2025-12-31T23:59:59"_s);
     call([&](ConfigurationService& s) {
         s.AddAccessLevelsToEmployeeWithPeriod(kEmp, std::vector<AccessLevelPeriod>{}, false);
         return 0;
@@ -241,7 +267,10 @@ TEST(SandboxService, OperationsChangeTheDatabase) {
     EXPECT_EQ(sb.cell(u"SELECT COUNT(*) FROM EmployeeAcsAccessLevel"_s), u"0"_s);
 
     // An unknown employee is a fault with a text.
-    EXPECT_THROW(call([&](ConfigurationService& s) { s.RemoveAcsEmployee(QUuid::createUuid().toString()); return 0; }),
+    EXPECT_THROW(call([&](ConfigurationService& s) {
+                     s.RemoveAcsEmployee(QUuid::createUuid().toString());
+                     return 0;
+                 }),
                  ServiceError);
 }
 

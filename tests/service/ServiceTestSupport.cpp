@@ -1,10 +1,10 @@
 #include "ServiceTestSupport.h"
 
 #include <QTemporaryDir>
-
 #include <cstdlib>
 
-HttpResponse RecordingTransport::post(const QString& url, const QByteArray& action, const QByteArray& body) {
+HttpResponse RecordingTransport::post(const QString& url, const QByteArray& action,
+                                      const QByteArray& body) {
     posts->push_back({url, action, body});
     if (onPost)
         onPost(posts->back());
@@ -16,13 +16,13 @@ HttpResponse RecordingTransport::post(const QString& url, const QByteArray& acti
 }
 
 QByteArray soapResponse(const QByteArray& bodyContent) {
-    return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" + bodyContent +
-           "</s:Body></s:Envelope>";
+    return "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>" +
+           bodyContent + "</s:Body></s:Envelope>";
 }
 
 QByteArray soapFault(const QByteArray& text) {
-    return soapResponse("<s:Fault><faultcode>s:Client</faultcode><faultstring xml:lang=\"ru-RU\">" + text +
-                        "</faultstring></s:Fault>");
+    return soapResponse("<s:Fault><faultcode>s:Client</faultcode><faultstring xml:lang=\"ru-RU\">" +
+                        text + "</faultstring></s:Fault>");
 }
 
 const TestPki& TestPki::get() {

@@ -6,7 +6,6 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
-
 #include <deque>
 #include <functional>
 
@@ -19,11 +18,13 @@ public:
         QByteArray body;
     };
     std::shared_ptr<std::vector<Post>> posts = std::make_shared<std::vector<Post>>();
-    std::shared_ptr<std::deque<HttpResponse>> replies = std::make_shared<std::deque<HttpResponse>>();
+    std::shared_ptr<std::deque<HttpResponse>> replies =
+        std::make_shared<std::deque<HttpResponse>>();
     std::shared_ptr<std::pair<int, int>> timeouts = std::make_shared<std::pair<int, int>>();
     std::function<void(const Post&)> onPost;
 
-    HttpResponse post(const QString& url, const QByteArray& action, const QByteArray& body) override;
+    HttpResponse post(const QString& url, const QByteArray& action,
+                      const QByteArray& body) override;
     void setTimeouts(int c, int r) override { *timeouts = {c, r}; }
     void setCaFile(const QString&) override {}
 };
@@ -32,7 +33,8 @@ public:
 struct Recorder {
     std::shared_ptr<std::vector<RecordingTransport::Post>> posts =
         std::make_shared<std::vector<RecordingTransport::Post>>();
-    std::shared_ptr<std::deque<HttpResponse>> replies = std::make_shared<std::deque<HttpResponse>>();
+    std::shared_ptr<std::deque<HttpResponse>> replies =
+        std::make_shared<std::deque<HttpResponse>>();
     std::shared_ptr<std::pair<int, int>> timeouts = std::make_shared<std::pair<int, int>>();
     std::function<std::unique_ptr<HttpTransport>()> factory() const {
         return [p = posts, r = replies, t0 = timeouts] {
@@ -43,7 +45,9 @@ struct Recorder {
             return t;
         };
     }
-    void reply(const QByteArray& envelope, long status = 200) { replies->push_back({status, envelope}); }
+    void reply(const QByteArray& envelope, long status = 200) {
+        replies->push_back({status, envelope});
+    }
 };
 
 // A SOAP response envelope around `bodyContent`.

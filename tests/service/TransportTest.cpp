@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,7 +25,8 @@ struct Seen {
 };
 
 QString url(quint16 port, const char* host = "127.0.0.1") {
-    return u"https://%1:%2/LNetworkServer/LNetworkService.svc"_s.arg(QString::fromLatin1(host)).arg(port);
+    return u"https://%1:%2/LNetworkServer/LNetworkService.svc"_s.arg(QString::fromLatin1(host))
+        .arg(port);
 }
 
 QString failureOf(CurlTransport& t, const QString& u) {
@@ -49,7 +49,8 @@ TEST(CurlTransport, PostsOverVerifiedTls) {
 
     CurlTransport t(TestPki::get().caFile);
     for (const char* host : {"127.0.0.1", "localhost"}) {
-        const HttpResponse r = t.post(url(port, host), "http://ns/ILDataService/GetVariable", "<body>тест</body>");
+        const HttpResponse r =
+            t.post(url(port, host), "http://ns/ILDataService/GetVariable", "<body>тест</body>");
         EXPECT_EQ(r.status, 200);
         EXPECT_EQ(r.body, "<ok/>");
     }
@@ -74,7 +75,8 @@ TEST(CurlTransport, RefusesWhatCannotBeTrusted) {
     CurlTransport systemStore; // the test CA is not in it
     EXPECT_FALSE(failureOf(systemStore, url(port)).isEmpty());
     CurlTransport trusting(TestPki::get().caFile);
-    const QString plain = failureOf(trusting, u"http://127.0.0.1:%1/LNetworkServer/LNetworkService.svc"_s.arg(port));
+    const QString plain =
+        failureOf(trusting, u"http://127.0.0.1:%1/LNetworkServer/LNetworkService.svc"_s.arg(port));
     EXPECT_TRUE(plain.startsWith(u"Only https://"_s)) << plain.toStdString();
     EXPECT_EQ(seen.count(), 0u);
 }
@@ -99,11 +101,12 @@ TEST(KXAPIGetVersion, OverTls) {
     ServerThread server([](const HttpRequest& r) {
         if (!r.headers.value("soapaction").endsWith("/ILDataService/GetVariable\""))
             return HttpReply{500, "text/xml", soapFault("wrong action"), false};
-        return HttpReply{200, "text/xml; charset=utf-8",
-                         soapResponse("<GetVariableResponse xmlns=\"http://kordonix.local/LNetworkServer\">"
-                                      "<GetVariableResult><Value>4.2</Value></GetVariableResult>"
-                                      "</GetVariableResponse>"),
-                         false};
+        return HttpReply{
+            200, "text/xml; charset=utf-8",
+            soapResponse("<GetVariableResponse xmlns=\"http://kordonix.local/LNetworkServer\">"
+                         "<GetVariableResult><Value>4.2</Value></GetVariableResult>"
+                         "</GetVariableResponse>"),
+            false};
     });
     const quint16 port = server.startServer();
     ASSERT_NE(port, 0);

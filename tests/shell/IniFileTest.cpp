@@ -1,9 +1,9 @@
-#include "shell/CodePage.h"
 #include "shell/IniFile.h"
+
+#include "shell/CodePage.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,14 +21,14 @@ TEST(IniFile, NamesCompareWithoutCaseAndValuesAreTrimmedAndUnquoted) {
 }
 
 TEST(IniFile, IntegerAndBooleanRules) {
-    const IniFile ini = IniFile::fromBytes(
-        "[s]\r\na=1\r\nb=0\r\nc=7\r\nd=yes\r\ne=\r\nf=$10\r\ng= 12 \r\n");
+    const IniFile ini =
+        IniFile::fromBytes("[s]\r\na=1\r\nb=0\r\nc=7\r\nd=yes\r\ne=\r\nf=$10\r\ng= 12 \r\n");
     struct Case {
         const char16_t* key;
         bool def;
         bool expected;
-    } cases[] = {{u"a", false, true}, {u"b", true, false}, {u"c", false, true},
-                 {u"d", true, true},  {u"d", false, false}, {u"e", true, true},
+    } cases[] = {{u"a", false, true},     {u"b", true, false},  {u"c", false, true},
+                 {u"d", true, true},      {u"d", false, false}, {u"e", true, true},
                  {u"missing", true, true}};
     for (const Case& c : cases)
         EXPECT_EQ(ini.readBool(u"s"_s, QString::fromUtf16(c.key), c.def), c.expected)

@@ -1,11 +1,11 @@
+#include "shell/OperationLog.h"
+
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/CodePage.h"
-#include "shell/OperationLog.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,7 +24,8 @@ struct LogFolder : ::testing::Test {
 TEST_F(LogFolder, DateTagAndFileName) {
     Clock::setSource([] { return QDateTime(QDate(2025, 3, 5), QTime(23, 59, 59)); });
     EXPECT_EQ(OperationLog::DateTag(), u"05_03_2025"_s);
-    EXPECT_EQ(OperationLog::LogFilePath(OperationLog::DateTag()), dir.path() + u"/05_03_2025_Log.txt"_s);
+    EXPECT_EQ(OperationLog::LogFilePath(OperationLog::DateTag()),
+              dir.path() + u"/05_03_2025_Log.txt"_s);
     EXPECT_EQ(OperationLog::StartLine(), u"---------- 05.03.2025 23:59:59 -------------"_s);
     EXPECT_EQ(OperationLog::RunSeparator, QString(36, u'-'));
 }
@@ -38,8 +39,10 @@ TEST_F(LogFolder, EachSaveAppendsTheWholePaneInTheCodePageWithCrLf) {
     pane.clear();
     pane.add(u"после очистки"_s);
     ASSERT_TRUE(OperationLog::Log(pane, u"01_01_2026"_s).ok);
-    EXPECT_EQ(dir.read(u"01_01_2026_Log.txt"_s),
-              CodePage::encode(u"Подключение к БД\r\nПодключение к БД\r\nИмпорт завершен\r\nпосле очистки\r\n"_s));
+    EXPECT_EQ(
+        dir.read(u"01_01_2026_Log.txt"_s),
+        CodePage::encode(
+            u"Подключение к БД\r\nПодключение к БД\r\nИмпорт завершен\r\nпосле очистки\r\n"_s));
     EXPECT_EQ(pane.lines(), QStringList{u"после очистки"_s}) << "saving keeps the pane";
 }
 

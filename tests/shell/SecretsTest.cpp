@@ -1,9 +1,9 @@
-#include "shell/LegacyScramble.h"
 #include "shell/Secrets.h"
+
+#include "shell/LegacyScramble.h"
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,10 +25,12 @@ TEST(Secrets, KeyFileIsPrivateToTheUser) {
     Secrets::protect(u"x"_s);
     const QFileInfo key(Secrets::keyFilePath());
     ASSERT_TRUE(key.exists());
-    EXPECT_EQ(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(key.permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions{});
     const QFileInfo dir(key.absolutePath());
-    EXPECT_EQ(dir.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+    EXPECT_EQ(dir.permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
               QFile::Permissions{});
 }
 

@@ -1,20 +1,22 @@
+#include "shell/Settings.h"
+
 #include "shell/CodePage.h"
 #include "shell/IniFile.h"
 #include "shell/LegacyScramble.h"
 #include "shell/Secrets.h"
-#include "shell/Settings.h"
 #include "source/OptionLists.h"
 #include "ui/Workspace.h"
 
 #include <QDir>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-IniFile ini(const QString& text) { return IniFile::fromBytes(CodePage::encode(text)); }
+IniFile ini(const QString& text) {
+    return IniFile::fromBytes(CodePage::encode(text));
+}
 
 struct Loaded {
     Workspace ws;
@@ -48,9 +50,10 @@ TEST(Settings, NoFileGivesEveryDefault) {
     EXPECT_EQ(o.ServerURL, u"127.0.0.1"_s);
     EXPECT_EQ(o.Login, u"admin"_s);
     EXPECT_TRUE(o.Pass.isEmpty());
-    EXPECT_FALSE(o.ReasignKey || o.ReasignFoto || o.DeleteEmpAuto || o.AddAuto || o.DotCreateEmpErrTab ||
-                 o.SyncEmpPos || o.SyncEmpCom || o.SyncEmpGenData || o.SyncEmpGroup ||
-                 o.NotShowBlockForm || o.KeyFromApi || o.LastFind || o.PeriodFind);
+    EXPECT_FALSE(o.ReasignKey || o.ReasignFoto || o.DeleteEmpAuto || o.AddAuto ||
+                 o.DotCreateEmpErrTab || o.SyncEmpPos || o.SyncEmpCom || o.SyncEmpGenData ||
+                 o.SyncEmpGroup || o.NotShowBlockForm || o.KeyFromApi || o.LastFind ||
+                 o.PeriodFind);
     EXPECT_TRUE(o.DateFind);
     EXPECT_EQ(o.Period, 30);
     EXPECT_EQ(o.MaskFileFoto, u"_small.jpg"_s);
@@ -72,8 +75,8 @@ TEST(Settings, StoredSelectorValuesAndTheirFallbacks) {
         const char16_t* photoMode;
         const char16_t* naming;
     } cases[] = {
-        {u"key1Format=12\r\n\u0421onditionalFotoRules=5\r\nSaveFotoFormat=5", u"HEX00", u"Строка Base64",
-         u"ФИО [Таб.]"},
+        {u"key1Format=12\r\n\u0421onditionalFotoRules=5\r\nSaveFotoFormat=5", u"HEX00",
+         u"Строка Base64", u"ФИО [Таб.]"},
         // No entry matches: first entry, except the photo mode, which takes its second.
         {u"key1Format=99\r\n\u0421onditionalFotoRules=x\r\nSaveFotoFormat=-1", u"Не задан",
          u"Полный путь к файлу фото", u"ФИО"},
@@ -155,10 +158,11 @@ TEST(Settings, SaveThenLoadGivesTheSameValuesForEveryKey) {
     EXPECT_EQ(p.ServerURL, o.ServerURL);
     EXPECT_EQ(p.Login, o.Login);
     EXPECT_EQ(p.Pass, o.Pass);
-    for (auto m : {&Options::ReasignKey, &Options::ReasignFoto, &Options::DeleteEmpAuto, &Options::AddAuto,
-                   &Options::DotCreateEmpErrTab, &Options::SyncEmpPos, &Options::SyncEmpCom,
-                   &Options::SyncEmpGenData, &Options::SyncEmpGroup, &Options::NotShowBlockForm,
-                   &Options::KeyFromApi, &Options::DateFind, &Options::LastFind, &Options::PeriodFind})
+    for (auto m :
+         {&Options::ReasignKey, &Options::ReasignFoto, &Options::DeleteEmpAuto, &Options::AddAuto,
+          &Options::DotCreateEmpErrTab, &Options::SyncEmpPos, &Options::SyncEmpCom,
+          &Options::SyncEmpGenData, &Options::SyncEmpGroup, &Options::NotShowBlockForm,
+          &Options::KeyFromApi, &Options::DateFind, &Options::LastFind, &Options::PeriodFind})
         EXPECT_EQ(p.*m, o.*m);
     EXPECT_EQ(p.Period, 45);
     EXPECT_EQ(p.MaskFileFoto, o.MaskFileFoto);
@@ -183,8 +187,8 @@ TEST(Settings, SaveThenLoadGivesTheSameValuesForEveryKey) {
 
 TEST(Settings, LegacyScrambledSecretsAreRead) {
     const QString file = u"[settings]\r\nPass="_s + LegacyScramble::encode(u"старый пароль"_s) +
-                         u"\r\nConectionStringKX="_s + LegacyScramble::encode(u"Provider=SQLOLEDB;Data Source=x"_s) +
-                         u"\r\n"_s;
+                         u"\r\nConectionStringKX="_s +
+                         LegacyScramble::encode(u"Provider=SQLOLEDB;Data Source=x"_s) + u"\r\n"_s;
     Loaded l;
     load(l, IniFile::fromBytes(CodePage::encode(file)));
     EXPECT_EQ(l.ws.options.Pass, u"старый пароль"_s);
@@ -195,7 +199,8 @@ TEST(Settings, LegacyScrambledSecretsAreRead) {
 }
 
 TEST(Settings, UnreadableSecretIsLoggedWithoutItsValueAndKeptOnSave) {
-    const QString foreign = QString::fromUtf16(Secrets::kSodiumPrefix) + u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
+    const QString foreign = QString::fromUtf16(Secrets::kSodiumPrefix) +
+                            u"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"_s;
     const QString file = u"[settings]\r\nPass="_s + foreign + u"\r\n"_s;
     Loaded l;
     load(l, ini(file));
@@ -214,7 +219,8 @@ TEST(Settings, MappingIsRewrittenOnlyWhenChangedAndConnected) {
         bool connected;
         bool changed;
         bool rewritten;
-    } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+    } cases[] = {
+        {false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
     for (const Case& c : cases) {
         Loaded l;
         load(l, ini(file));
@@ -243,8 +249,9 @@ TEST(Settings, UnattendedRunWritesOnlyLastUpdateAndOnlyWhenConnected) {
     l.ws.state.LastUpdate = u"20.12.2026 6:00:00"_s;
     EXPECT_EQ(save(l.ws, ini(file)), ini(file).toBytes()) << "not connected: nothing written";
     l.ws.state.DatabaseConnected = true;
-    EXPECT_EQ(CodePage::decode(save(l.ws, ini(file))),
-              u"[settings]\r\nLogin=op\r\nTelName=Тел\r\nFilePath=/x.csv\r\nLastUpdate=20.12.2026 6:00:00\r\n"_s);
+    EXPECT_EQ(
+        CodePage::decode(save(l.ws, ini(file))),
+        u"[settings]\r\nLogin=op\r\nTelName=Тел\r\nFilePath=/x.csv\r\nLastUpdate=20.12.2026 6:00:00\r\n"_s);
 }
 
 TEST(Settings, ConnectionDependentKeysAreKeptWhileNotConnected) {

@@ -1,15 +1,15 @@
+#include "shell/StartSequence.h"
+
 #include "shell/AppPaths.h"
 #include "shell/CodePage.h"
 #include "shell/LocalFormats.h"
 #include "shell/MainCommands.h"
-#include "shell/StartSequence.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
 #include "ui/Workspace.h"
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,7 +25,9 @@ struct Start : ::testing::Test {
     void SetUp() override {
         AppPaths::setExecutableDir(dir.path());
         ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
-        auto record = [this](const QString& name) { return [this, name] { triggered.append(name); }; };
+        auto record = [this](const QString& name) {
+            return [this, name] { triggered.append(name); };
+        };
         ws.commands.connectDatabase = record(u"connect"_s);
         ws.commands.checkService = record(u"check"_s);
         ws.commands.openFile = record(u"open"_s);
@@ -37,9 +39,7 @@ struct Start : ::testing::Test {
     void settings(const QString& body) {
         dir.write(u"DoziVuvaviRevav.ini"_s, CodePage::encode(u"[settings]\r\n"_s + body));
     }
-    QString dataFile() {
-        return dir.write(u"staff.csv"_s, "a;b\r\n");
-    }
+    QString dataFile() { return dir.write(u"staff.csv"_s, "a;b\r\n"); }
     void start(const QString& sw = {}) {
         QStringList args{u"kximport"_s};
         if (!sw.isEmpty())
@@ -63,7 +63,8 @@ struct Start : ::testing::Test {
 } // namespace
 
 TEST_F(Start, UnattendedWithMissingDataFileSavesTheLogAndCloses) {
-    settings(u"FilePath="_s + dir.file(u"gone.csv"_s) + u"\r\nConectionStringKX=Provider=SQLite\r\n"_s);
+    settings(u"FilePath="_s + dir.file(u"gone.csv"_s) +
+             u"\r\nConectionStringKX=Provider=SQLite\r\n"_s);
     start(u"/-a"_s);
     EXPECT_EQ(lines(), (QStringList{u"Режим автоматического запуска. Не найден файл с данными"_s,
                                     OperationLog::RunSeparator}));
@@ -86,10 +87,12 @@ TEST_F(Start, UnattendedWithUnchangedFileStops) {
         w.setPorts(nullptr, nullptr, nullptr, &window);
         bool imported = false;
         w.commands.importData = [&] { imported = true; };
-        settings(u"FilePath="_s + f + u"\r\nLastUpdate="_s + LocalFormats::dateTime(c.lastUpdate) + u"\r\n"_s);
+        settings(u"FilePath="_s + f + u"\r\nLastUpdate="_s + LocalFormats::dateTime(c.lastUpdate) +
+                 u"\r\n"_s);
         StartSequence::creationStep(w, {u"kximport"_s, u"/-a"_s});
         StartSequence::run(w);
-        EXPECT_EQ(w.log.contains(u"Режим автоматического запуска. Файл с данными не изменялся"_s), c.unchanged);
+        EXPECT_EQ(w.log.contains(u"Режим автоматического запуска. Файл с данными не изменялся"_s),
+                  c.unchanged);
         EXPECT_EQ(imported, !c.unchanged);
         EXPECT_EQ(window.closed, c.unchanged ? 1 : 0);
     }
@@ -100,8 +103,9 @@ TEST_F(Start, UnattendedRunTriggersTheCommandsInOrder) {
     settings(u"FilePath="_s + f + u"\r\nConectionStringKX=x\r\nFotoDir=/photos/\r\n"_s);
     start(u"/-a"_s);
     EXPECT_EQ(triggered, (QStringList{u"connect"_s, u"open"_s, u"import"_s}));
-    EXPECT_EQ(lines(), (QStringList{u"Режим автоматического запуска"_s, u"Подключение к БД"_s,
-                                    u"Загрузка файла "_s + f + u" ...."_s, u"Путь к фото /photos/"_s}));
+    EXPECT_EQ(lines(),
+              (QStringList{u"Режим автоматического запуска"_s, u"Подключение к БД"_s,
+                           u"Загрузка файла "_s + f + u" ...."_s, u"Путь к фото /photos/"_s}));
 }
 
 TEST_F(Start, BaseStationAndAttendanceSwitches) {
@@ -120,7 +124,8 @@ TEST_F(Start, BaseStationAndAttendanceSwitches) {
     settings(u"FilePath="_s + f + u"\r\nAutoLoadLvk=1\r\n"_s);
     StartSequence::creationStep(w, {u"kximport"_s, u"/-checklog"_s});
     StartSequence::run(w);
-    EXPECT_EQ(t, (QStringList{u"check"_s, u"attendance"_s})) << "AutoLoadLvk keeps base-station mode";
+    EXPECT_EQ(t, (QStringList{u"check"_s, u"attendance"_s}))
+        << "AutoLoadLvk keeps base-station mode";
 }
 
 TEST_F(Start, InteractiveStartReportsMissingPathsAndRunsNothingUnattended) {
@@ -158,18 +163,21 @@ TEST_F(Start, UnbuiltImportStillEndsAnUnattendedRun) {
 TEST_F(Start, LockHidesPanelsAndUnlockShowsTwoOfThem) {
     settings(u"LockControl=1\r\n"_s);
     StartSequence::creationStep(ws, {u"kximport"_s});
-    EXPECT_FALSE(ws.lock.sideBarEnabled || ws.lock.connectionPanelVisible || ws.lock.importPanelVisible ||
-                 ws.lock.analysisPanelVisible || ws.lock.serverPanelVisible || ws.lock.tableEnabled ||
-                 ws.lock.importEnabled || ws.lock.stopEnabled);
+    EXPECT_FALSE(ws.lock.sideBarEnabled || ws.lock.connectionPanelVisible ||
+                 ws.lock.importPanelVisible || ws.lock.analysisPanelVisible ||
+                 ws.lock.serverPanelVisible || ws.lock.tableEnabled || ws.lock.importEnabled ||
+                 ws.lock.stopEnabled);
     MainCommands::unlock(ws);
-    EXPECT_TRUE(ws.lock.sideBarEnabled && ws.lock.connectionPanelVisible && ws.lock.importPanelVisible &&
-                ws.lock.tableEnabled && ws.lock.importEnabled && ws.lock.stopEnabled);
+    EXPECT_TRUE(ws.lock.sideBarEnabled && ws.lock.connectionPanelVisible &&
+                ws.lock.importPanelVisible && ws.lock.tableEnabled && ws.lock.importEnabled &&
+                ws.lock.stopEnabled);
     EXPECT_FALSE(ws.lock.analysisPanelVisible || ws.lock.serverPanelVisible);
     EXPECT_TRUE(ws.state.LockControl) << "the next start is locked again";
 }
 
 TEST_F(Start, CloseSequenceLeavesSettingsOfAnUnattendedRunUntouched) {
-    const QByteArray original = CodePage::encode(u"[settings]\r\nLogin = op \r\nFilePath=/nowhere.csv\r\n"_s);
+    const QByteArray original =
+        CodePage::encode(u"[settings]\r\nLogin = op \r\nFilePath=/nowhere.csv\r\n"_s);
     dir.write(u"DoziVuvaviRevav.ini"_s, original);
     StartSequence::creationStep(ws, {u"kximport"_s, u"/-a"_s});
     StartSequence::run(ws);

@@ -37,7 +37,8 @@ TEST_P(Rebuild, ConnectingAddsPhotoContentsTextFieldsAndRootGroups) {
     ws.commands.connectDatabase();
     ASSERT_TRUE(ws.state.DatabaseConnected);
     EXPECT_EQ(ws.catalogue.entries().mid(34),
-              (QStringList{u"Фото сотрудника"_s, u"Фото документа"_s, u"Дата увольнения"_s, u"Примечание"_s}));
+              (QStringList{u"Фото сотрудника"_s, u"Фото документа"_s, u"Дата увольнения"_s,
+                           u"Примечание"_s}));
     EXPECT_EQ(ws.state.PhotoContentIndex.valueOr(u"35"_s), u"2"_s);
     EXPECT_EQ(ws.state.AddFieldIndex.valueOr(u"36"_s).toUpper().remove(u'{').remove(u'}'),
               u"30000000-0000-0000-0000-000000000001"_s);
@@ -56,7 +57,8 @@ TEST_P(Rebuild, ConnectingAddsPhotoContentsTextFieldsAndRootGroups) {
     EXPECT_TRUE(roots.contains(u"Головной офис"_s) && roots.contains(u"Филиал"_s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Rebuild, ::testing::Values(SandboxDriver::Sqlite, SandboxDriver::Odbc),
+INSTANTIATE_TEST_SUITE_P(Drivers, Rebuild,
+                         ::testing::Values(SandboxDriver::Sqlite, SandboxDriver::Odbc),
                          [](const auto& info) { return std::string(driverName(info.param) + 1); });
 
 TEST_P(Rebuild, CreateNewRootChoiceSurvivesTheRebuildAfterConnecting) {

@@ -1,4 +1,5 @@
 #include "source/ColumnMapping.h"
+
 #include "source/WorkingTable.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,17 @@ TEST(ColumnMapping, ResolutionRules) {
         QString photoColumn;    // of photo 1
     } cases[] = {
         // A fixed entry chosen twice: the leftmost column.
-        {{u"Имя"_s, u"Не задано"_s, u"Фамилия"_s, u"x"_s, u"x"_s, u"Фамилия"_s}, FieldCatalogue::LastName, 2, {}, {}},
+        {{u"Имя"_s, u"Не задано"_s, u"Фамилия"_s, u"x"_s, u"x"_s, u"Фамилия"_s},
+         FieldCatalogue::LastName,
+         2,
+         {},
+         {}},
         // An additional field or photo chosen twice: the rightmost column.
         {{u"Дата увольнения"_s, u"Фото сотрудника"_s, u"дата увольнения"_s, u"Фото сотрудника"_s},
-         FieldCatalogue::LastName, -1, u"2"_s, u"3"_s},
+         FieldCatalogue::LastName,
+         -1,
+         u"2"_s,
+         u"3"_s},
         // Letter case does not matter; an unknown text maps nothing.
         {{u"ТАБЕЛЬНЫЙ НОМЕР"_s, u"что-то"_s, u""_s}, FieldCatalogue::TabNumber, 0, {}, {}},
     };
@@ -67,8 +75,11 @@ TEST(ColumnMapping, ResolutionRules) {
 TEST(ColumnMapping, RestoreFromStoredIndexes) {
     FieldCatalogue cat;
     NameValueList combo;
-    for (const auto& [col, idx] : {std::pair{u"0"_s, u"9"_s}, {u"1"_s, u"-1"_s}, {u"2"_s, u"40"_s},
-                                   {u"3"_s, u"abc"_s}, {u"9"_s, u"1"_s}})
+    for (const auto& [col, idx] : {std::pair{u"0"_s, u"9"_s},
+                                   {u"1"_s, u"-1"_s},
+                                   {u"2"_s, u"40"_s},
+                                   {u"3"_s, u"abc"_s},
+                                   {u"9"_s, u"1"_s}})
         combo.add(col, idx);
     struct Case {
         ColumnMapping::BeyondCatalogue beyond;

@@ -1,15 +1,15 @@
+#include "source/FileLoading.h"
+
 #include "shell/AppPaths.h"
 #include "shell/CodePage.h"
 #include "shell/OperationLog.h"
-#include "source/FileLoading.h"
-#include "source/PhotoFolder.h"
 #include "source/OptionLists.h"
+#include "source/PhotoFolder.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
 #include "ui/Workspace.h"
 
 #include <QDir>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,7 +41,8 @@ struct Loading : ::testing::Test {
 
 TEST_F(Loading, StoredFileLoadsSilentlyWithTheStoredMapping) {
     ws.state.FilePath = csv(u"staff.csv"_s, "Иванов;Иван;1001\r\nПетров;Пётр;1002\r\n");
-    for (const auto& [c, i] : {std::pair{u"0"_s, u"1"_s}, {u"2"_s, u"9"_s}, {u"1"_s, u"-1"_s}, {u"40"_s, u"2"_s}})
+    for (const auto& [c, i] :
+         {std::pair{u"0"_s, u"1"_s}, {u"2"_s, u"9"_s}, {u"1"_s, u"-1"_s}, {u"40"_s, u"2"_s}})
         ws.state.ComboInd.add(c, i);
     FileLoading::openFile(ws);
     EXPECT_TRUE(ports.dialogs.titles.isEmpty());
@@ -50,7 +51,8 @@ TEST_F(Loading, StoredFileLoadsSilentlyWithTheStoredMapping) {
     EXPECT_EQ(ws.state.FileDir, QDir::toNativeSeparators(dir.path()) + QDir::separator());
     ASSERT_EQ(ws.table.rowCount(), 3);
     EXPECT_EQ(ws.table.columnCount(), 33) << "a CSV never lowers the column count";
-    EXPECT_EQ(mappingRow().mid(0, 4), (QStringList{u"Фамилия"_s, u"Не задано"_s, u"Табельный номер"_s, u"Не задано"_s}));
+    EXPECT_EQ(mappingRow().mid(0, 4),
+              (QStringList{u"Фамилия"_s, u"Не задано"_s, u"Табельный номер"_s, u"Не задано"_s}));
     EXPECT_EQ(ws.table.cell(1, 2), u"Пётр"_s);
     EXPECT_GE(ports.window.reloaded, 1);
 }
@@ -78,7 +80,8 @@ TEST_F(Loading, DialogChoicesAndCancels) {
     ports.dialogs.files.push_back(a);
     FileLoading::openFile(ws);
     EXPECT_EQ(ws.state.FilePath, a);
-    EXPECT_EQ(ws.log.lines(), (QStringList{u"Загрузка файла "_s + a + u" ...."_s, OperationLog::RunSeparator}));
+    EXPECT_EQ(ws.log.lines(),
+              (QStringList{u"Загрузка файла "_s + a + u" ...."_s, OperationLog::RunSeparator}));
     ws.table.setCell(0, 1, u"edited"_s);
 
     FileLoading::openFile(ws); // cancelled: the file chosen earlier loads again
@@ -110,8 +113,9 @@ TEST_F(Loading, ReaderErrorIsShownAndLeavesNoMappingRow) {
     unattended.state.AutoMode = true;
     unattended.state.FilePath = ws.state.FilePath;
     FileLoading::openFile(unattended);
-    EXPECT_EQ(unattended.log.lines(), (QStringList{u"Ошибка загрузки файла с данными: File is empty"_s,
-                                                   OperationLog::RunSeparator}));
+    EXPECT_EQ(unattended.log.lines(),
+              (QStringList{u"Ошибка загрузки файла с данными: File is empty"_s,
+                           OperationLog::RunSeparator}));
     EXPECT_EQ(window.closed, 1);
 }
 
@@ -126,5 +130,6 @@ TEST_F(Loading, PhotoFolderChoiceAndCancel) {
     ports.dialogs.folders.push_back(u"/photos"_s);
     PhotoFolder::choose(ws);
     EXPECT_EQ(ws.state.FotoDir, QDir::toNativeSeparators(u"/photos/"_s));
-    EXPECT_EQ(ws.log.lines().last(), u"Выбрана директория с фоторафиями: "_s + QDir::toNativeSeparators(u"/photos/"_s));
+    EXPECT_EQ(ws.log.lines().last(),
+              u"Выбрана директория с фоторафиями: "_s + QDir::toNativeSeparators(u"/photos/"_s));
 }

@@ -18,20 +18,30 @@ struct EndToEnd::Impl {
 
 EndToEnd::EndToEnd(const QString& name) : d(new Impl) {
     static int counter = 0;
-    m_name = name.isEmpty() ? u"kximport-e2e-%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(++counter) : name;
+    m_name = name.isEmpty()
+                 ? u"kximport-e2e-%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(++counter)
+                 : name;
     QFile::copy(builtExecutable(), executable());
     QFile::setPermissions(executable(), QFile::permissions(builtExecutable()));
 }
 
-EndToEnd::~EndToEnd() { delete d; }
+EndToEnd::~EndToEnd() {
+    delete d;
+}
 
 QString EndToEnd::builtExecutable(const QString& name) {
     return QDir(QString::fromUtf8(KX_BIN_DIR)).filePath(name);
 }
 
-QString EndToEnd::folder() const { return d->dir.path(); }
-QString EndToEnd::executable() const { return path(m_name); }
-QString EndToEnd::path(const QString& name) const { return QDir(folder()).filePath(name); }
+QString EndToEnd::folder() const {
+    return d->dir.path();
+}
+QString EndToEnd::executable() const {
+    return path(m_name);
+}
+QString EndToEnd::path(const QString& name) const {
+    return QDir(folder()).filePath(name);
+}
 
 void EndToEnd::writeFile(const QString& name, const QByteArray& bytes) const {
     QFile f(path(name));
@@ -50,7 +60,9 @@ void EndToEnd::writeSettings(const QString& ini) const {
     writeFile(u"DoziVuvaviRevav.ini"_s, CodePage::encode(text));
 }
 
-QByteArray EndToEnd::settingsBytes() const { return readFile(u"DoziVuvaviRevav.ini"_s); }
+QByteArray EndToEnd::settingsBytes() const {
+    return readFile(u"DoziVuvaviRevav.ini"_s);
+}
 
 EndToEnd::Result EndToEnd::run(const QStringList& arguments, int timeoutMs) const {
     QProcess p;

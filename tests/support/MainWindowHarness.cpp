@@ -22,7 +22,9 @@ MainWindowHarness::~MainWindowHarness() {
     AppPaths::setExecutableDir({});
 }
 
-QWidget* MainWindowHarness::formWidget() const { return m_form.get(); }
+QWidget* MainWindowHarness::formWidget() const {
+    return m_form.get();
+}
 
 QStringList MainWindowHarness::captions() const {
     QStringList out;

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
 #include <memory>
 
 class TForm1;
@@ -23,8 +22,7 @@ public:
     TForm1& form() { return *m_form; }
     TempFolder& folder() { return m_folder; }
 
-    template <class W>
-    W* find(const QString& objectName) const {
+    template <class W> W* find(const QString& objectName) const {
         return static_cast<QWidget*>(formWidget())->findChild<W*>(objectName);
     }
     // Every widget text (buttons, labels, check boxes, radios) in the window.

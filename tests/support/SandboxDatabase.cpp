@@ -7,12 +7,13 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
-QString SandboxDatabase::odbcDriverName() { return SqliteOdbc::driverName(); }
+QString SandboxDatabase::odbcDriverName() {
+    return SqliteOdbc::driverName();
+}
 
 QString SandboxDatabase::connectionString(SandboxDriver driver, const QString& file) {
     if (driver == SandboxDriver::Sqlite)
@@ -20,7 +21,9 @@ QString SandboxDatabase::connectionString(SandboxDriver driver, const QString& f
     return SqliteOdbc::connectionString(file);
 }
 
-QString SandboxDatabase::connectionString() const { return connectionString(m_driver, m_file); }
+QString SandboxDatabase::connectionString() const {
+    return connectionString(m_driver, m_file);
+}
 
 SandboxDatabase::SandboxDatabase(SandboxDriver driver, bool sample)
     : m_driver(driver), m_file(m_folder.file(u"acs.db"_s)) {
@@ -36,13 +39,15 @@ SandboxDatabase::SandboxDatabase(SandboxDriver driver, bool sample)
 void SandboxDatabase::exec(const QString& sql) {
     QSqlQuery q(m_connection.database());
     if (!q.exec(sql))
-        ADD_FAILURE() << "fixture SQL failed: " << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+        ADD_FAILURE() << "fixture SQL failed: " << q.lastError().text().toStdString() << "\n"
+                      << sql.toStdString();
 }
 
 QString SandboxDatabase::scalar(const QString& sql) {
     QSqlQuery q(m_connection.database());
     if (!q.exec(sql)) {
-        ADD_FAILURE() << "fixture SQL failed: " << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+        ADD_FAILURE() << "fixture SQL failed: " << q.lastError().text().toStdString() << "\n"
+                      << sql.toStdString();
         return {};
     }
     return q.next() ? q.value(0).toString() : QString();

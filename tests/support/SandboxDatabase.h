@@ -4,7 +4,6 @@
 #include "support/TempFolder.h"
 
 #include <QString>
-
 #include <ostream>
 
 // A fresh sandbox ACS database in a temporary folder, opened through one of the two
@@ -15,7 +14,9 @@ enum class SandboxDriver { Sqlite, Odbc };
 inline std::ostream& operator<<(std::ostream& os, SandboxDriver d) {
     return os << (d == SandboxDriver::Sqlite ? "QSQLITE" : "QODBC");
 }
-inline const char* driverName(SandboxDriver d) { return d == SandboxDriver::Sqlite ? "QSQLITE" : "QODBC"; }
+inline const char* driverName(SandboxDriver d) {
+    return d == SandboxDriver::Sqlite ? "QSQLITE" : "QODBC";
+}
 
 class SandboxDatabase {
 public:

@@ -2,8 +2,7 @@
 
 namespace {
 // The next scripted answer; an empty queue answers T{} (cancelled, false).
-template <class T>
-T next(std::deque<T>& q) {
+template <class T> T next(std::deque<T>& q) {
     T v{};
     if (!q.empty()) {
         v = std::move(q.front());
@@ -19,7 +18,9 @@ void ScriptedEventPump::processEvents() {
         onProcess(processed);
 }
 
-void ScriptedEventPump::wait(int ms) { waitedMs += ms; }
+void ScriptedEventPump::wait(int ms) {
+    waitedMs += ms;
+}
 
 std::optional<QString> ScriptedDialogs::chooseFile(const QString& title, const QString& startDir,
                                                    const QString& filter) {
@@ -29,15 +30,16 @@ std::optional<QString> ScriptedDialogs::chooseFile(const QString& title, const Q
     return next(files);
 }
 
-std::optional<QStringList> ScriptedDialogs::chooseFiles(const QString& title, const QString& startDir,
-                                                        const QString& filter) {
+std::optional<QStringList>
+ScriptedDialogs::chooseFiles(const QString& title, const QString& startDir, const QString& filter) {
     titles.append(title);
     startDirs.append(startDir);
     filters.append(filter);
     return next(fileLists);
 }
 
-std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title, const QString& startDir) {
+std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title,
+                                                     const QString& startDir) {
     titles.append(title);
     startDirs.append(startDir);
     return next(folders);

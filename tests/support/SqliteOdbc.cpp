@@ -11,8 +11,9 @@ namespace SqliteOdbc {
 namespace {
 
 QString findDriver() {
-    const QStringList dirs{u"/usr/lib/x86_64-linux-gnu/odbc"_s, u"/usr/lib/aarch64-linux-gnu/odbc"_s,
-                           u"/usr/lib/odbc"_s, u"/usr/local/lib"_s, u"/usr/lib64"_s};
+    const QStringList dirs{u"/usr/lib/x86_64-linux-gnu/odbc"_s,
+                           u"/usr/lib/aarch64-linux-gnu/odbc"_s, u"/usr/lib/odbc"_s,
+                           u"/usr/local/lib"_s, u"/usr/lib64"_s};
     for (const QString& d : dirs) {
         const QString f = d + u"/libsqlite3odbc.so"_s;
         if (QFile::exists(f))
@@ -43,7 +44,8 @@ QString driverName() {
 
 QString connectionString(const QString& file) {
     const QString name = driverName();
-    return name.isEmpty() ? QString() : u"Driver={"_s + name + u"};Database="_s + file + u";Timeout=5000"_s;
+    return name.isEmpty() ? QString()
+                          : u"Driver={"_s + name + u"};Database="_s + file + u";Timeout=5000"_s;
 }
 
 } // namespace SqliteOdbc

@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-TempFolder::TempFolder() { m_dir.setAutoRemove(true); }
+TempFolder::TempFolder() {
+    m_dir.setAutoRemove(true);
+}
 
-QString TempFolder::file(const QString& name) const { return QDir(path()).filePath(name); }
+QString TempFolder::file(const QString& name) const {
+    return QDir(path()).filePath(name);
+}
 
 QString TempFolder::write(const QString& name, const QByteArray& bytes) const {
     const QString p = file(name);
@@ -22,4 +26,6 @@ QByteArray TempFolder::read(const QString& name) const {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool TempFolder::exists(const QString& name) const { return QFileInfo::exists(file(name)); }
+bool TempFolder::exists(const QString& name) const {
+    return QFileInfo::exists(file(name));
+}

@@ -1,6 +1,7 @@
+#include "windows/DataSourceDialog.h"
+
 #include "KordonixDB/Sandbox.h"
 #include "support/TempFolder.h"
-#include "windows/DataSourceDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,9 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-
 #include <functional>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,7 +35,8 @@ void press(QDialog& dlg, QDialogButtonBox::StandardButton which) {
 } // namespace
 
 TEST(DataSourceDialog, EditsTheStoredStringAndCancelKeepsNothing) {
-    const QString initial = u"Provider=SQLOLEDB;Data Source=acs-sql;Initial Catalog=KX;User ID=kx;Password=p1"_s;
+    const QString initial =
+        u"Provider=SQLOLEDB;Data Source=acs-sql;Initial Catalog=KX;User ID=kx;Password=p1"_s;
     const auto edited = withDialog(initial, [](QDialog& dlg) {
         EXPECT_EQ(dlg.findChild<QLineEdit*>(u"server"_s)->text(), u"acs-sql"_s);
         EXPECT_EQ(dlg.findChild<QLineEdit*>(u"password"_s)->echoMode(), QLineEdit::Password);
@@ -48,7 +48,9 @@ TEST(DataSourceDialog, EditsTheStoredStringAndCancelKeepsNothing) {
     EXPECT_TRUE(edited->contains(u"Data Source=acs-sql"_s));
     EXPECT_TRUE(edited->contains(u"Password=p1"_s));
 
-    EXPECT_FALSE(withDialog(initial, [](QDialog& dlg) { press(dlg, QDialogButtonBox::Cancel); }).has_value());
+    EXPECT_FALSE(withDialog(initial, [](QDialog& dlg) {
+                     press(dlg, QDialogButtonBox::Cancel);
+                 }).has_value());
 }
 
 TEST(DataSourceDialog, ConnectionTestShowsTheVersionButNeverTheString) {

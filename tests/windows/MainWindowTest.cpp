@@ -14,35 +14,43 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 TEST(MainWindow, CaptionPanelsAndNamedControls) {
     MainWindowHarness h;
-    EXPECT_EQ(h.form().windowTitle(), u"Импорт в Kordonix данных из файлов Xls, Xlsx, Csv, Xml ver. 25.1"_s);
+    EXPECT_EQ(h.form().windowTitle(),
+              u"Импорт в Kordonix данных из файлов Xls, Xlsx, Csv, Xml ver. 25.1"_s);
     const std::pair<const char16_t*, const char16_t*> named[] = {
-        {u"RzToolButton1", u"Перенести данные"}, {u"RzToolButton2", u"Остановить перенос"},
-        {u"RzToolButton3", u"Выход"},            {u"RzBitBtn1", u"Открыть файл"},
-        {u"RzBitBtn2", u"Подключить БД KX"},     {u"RzBitBtn3", u"Изменить параметры"},
-        {u"RzBitBtn4", u"Проверить"},            {u"RzBitBtn8", u"Анализ по посещаемости"},
+        {u"RzToolButton1", u"Перенести данные"},
+        {u"RzToolButton2", u"Остановить перенос"},
+        {u"RzToolButton3", u"Выход"},
+        {u"RzBitBtn1", u"Открыть файл"},
+        {u"RzBitBtn2", u"Подключить БД KX"},
+        {u"RzBitBtn3", u"Изменить параметры"},
+        {u"RzBitBtn4", u"Проверить"},
+        {u"RzBitBtn8", u"Анализ по посещаемости"},
     };
     for (const auto& [name, caption] : named) {
         auto* b = h.find<QAbstractButton>(QString::fromUtf16(name));
         ASSERT_NE(b, nullptr) << QString::fromUtf16(name).toStdString();
         EXPECT_EQ(b->text(), QString::fromUtf16(caption));
     }
-    for (const char16_t* name : {u"RzComboBox1", u"RzSpinEdit1", u"Memo1", u"RzClockStatus1", u"AdvStringGrid1",
-                                 u"RzBitBtn10", u"Edit1"})
-        EXPECT_NE(h.find<QWidget>(QString::fromUtf16(name)), nullptr) << QString::fromUtf16(name).toStdString();
+    for (const char16_t* name : {u"RzComboBox1", u"RzSpinEdit1", u"Memo1", u"RzClockStatus1",
+                                 u"AdvStringGrid1", u"RzBitBtn10", u"Edit1"})
+        EXPECT_NE(h.find<QWidget>(QString::fromUtf16(name)), nullptr)
+            << QString::fromUtf16(name).toStdString();
 
     const QStringList captions = h.captions();
-    for (const char16_t* c : {u"Параметры подключения", u"Параметры импорта", u"Анализ базы", u"Подключение к серверу KX",
-                              u"Доп. функции", u"Адреc сервера KX", u"Не выводить окно Блокировки\\Удаления",
-                              u"Экспорт фотографий для заданных сотр. ", u"Импорт фотографий по Id ",
-                              u"Поиск отсутств. в списке", u"Администрирование по списку таб."})
-        EXPECT_TRUE(captions.contains(QString::fromUtf16(c))) << QString::fromUtf16(c).toStdString();
+    for (const char16_t* c :
+         {u"Параметры подключения", u"Параметры импорта", u"Анализ базы",
+          u"Подключение к серверу KX", u"Доп. функции", u"Адреc сервера KX",
+          u"Не выводить окно Блокировки\\Удаления", u"Экспорт фотографий для заданных сотр. ",
+          u"Импорт фотографий по Id ", u"Поиск отсутств. в списке",
+          u"Администрирование по списку таб."})
+        EXPECT_TRUE(captions.contains(QString::fromUtf16(c)))
+            << QString::fromUtf16(c).toStdString();
     // The accelerator marker is doubled so that the final "&" shows.
     EXPECT_EQ(h.find<QLabel>(u"LabelSeparator"_s)->text(),
               u"Признак блокировки - 1\nCимвол разделитель для групп - &&"_s);
@@ -50,7 +58,8 @@ TEST(MainWindow, CaptionPanelsAndNamedControls) {
 }
 
 TEST(MainWindow, ControlsShowTheLoadedSettingsAndWriteBackAtOnce) {
-    MainWindowHarness h(u"SyncEmpGroup=1\r\nBlockEmp=1\r\nPeriod=7\r\nHeadrLine=3\r\nkey1Format=2\r\nLogin=op\r\n"_s);
+    MainWindowHarness h(
+        u"SyncEmpGroup=1\r\nBlockEmp=1\r\nPeriod=7\r\nHeadrLine=3\r\nkey1Format=2\r\nLogin=op\r\n"_s);
     Options& o = h.form().workspace().options;
     EXPECT_TRUE(h.find<QCheckBox>(u"SyncEmpGroup"_s)->isChecked());
     EXPECT_TRUE(h.find<QRadioButton>(u"BlockEmp"_s)->isChecked());
@@ -76,7 +85,8 @@ TEST(MainWindow, AnalysisRadiosMayAllBeOffUntilOneIsClicked) {
     MainWindowHarness h(u"DateFind=0\r\nLastFind=0\r\nPeriodFind=0\r\n"_s);
     auto* date = h.find<QRadioButton>(u"DateFind"_s);
     auto* last = h.find<QRadioButton>(u"LastFind"_s);
-    EXPECT_FALSE(date->isChecked() || last->isChecked() || h.find<QRadioButton>(u"PeriodFind"_s)->isChecked());
+    EXPECT_FALSE(date->isChecked() || last->isChecked() ||
+                 h.find<QRadioButton>(u"PeriodFind"_s)->isChecked());
     last->click();
     date->click();
     EXPECT_TRUE(date->isChecked());
@@ -91,7 +101,8 @@ TEST(MainWindow, PhotoModeEnablesMaskAndFolder) {
     struct Case {
         int mode;
         bool mask, folder;
-    } cases[] = {{0, false, false}, {1, true, false}, {3, true, true}, {4, true, true}, {5, false, false}};
+    } cases[] = {
+        {0, false, false}, {1, true, false}, {3, true, true}, {4, true, true}, {5, false, false}};
     for (const Case& c : cases) {
         mode->setCurrentIndex(c.mode);
         EXPECT_EQ(h.find<QLineEdit>(u"MaskFileFoto"_s)->isEnabled(), c.mask) << c.mode;
@@ -101,9 +112,11 @@ TEST(MainWindow, PhotoModeEnablesMaskAndFolder) {
 
 TEST(MainWindow, LockControlAndTheClockDoubleClick) {
     MainWindowHarness h(u"LockControl=1\r\n"_s);
-    auto visible = [&](const char16_t* panel) { return h.find<QWidget>(QString::fromUtf16(panel))->isVisible(); };
-    EXPECT_FALSE(visible(u"panelConnection") || visible(u"panelImport") || visible(u"panelAnalysis") ||
-                 visible(u"panelServer"));
+    auto visible = [&](const char16_t* panel) {
+        return h.find<QWidget>(QString::fromUtf16(panel))->isVisible();
+    };
+    EXPECT_FALSE(visible(u"panelConnection") || visible(u"panelImport") ||
+                 visible(u"panelAnalysis") || visible(u"panelServer"));
     EXPECT_FALSE(h.find<QWidget>(u"SideBar"_s)->isEnabled());
     EXPECT_FALSE(h.find<QWidget>(u"AdvStringGrid1"_s)->isEnabled());
     EXPECT_FALSE(h.find<QToolButton>(u"RzToolButton1"_s)->isEnabled());
@@ -172,14 +185,17 @@ TEST(MainWindow, MappingRowOffersTheCatalogueAndAChoiceMarksTheMappingChanged) {
 }
 
 namespace {
-QString fixture(const QString& name) { return QString::fromUtf8(KX_FIXTURES_DIR) + u'/' + name; }
+QString fixture(const QString& name) {
+    return QString::fromUtf8(KX_FIXTURES_DIR) + u'/' + name;
+}
 } // namespace
 
 TEST(MainWindow, WorkbookSheetsHeaderRowsAndTheStoredMapping) {
     QString combo;
     for (int c = 0; c <= 9; ++c)
         combo += u"%1=%2\r\n"_s.arg(c).arg(c + 1);
-    MainWindowHarness h(u"FilePath="_s + fixture(u"xls/staff.xls"_s) + u"\r\nHeadrLine=2\r\n[ComboInd]\r\n"_s + combo);
+    MainWindowHarness h(u"FilePath="_s + fixture(u"xls/staff.xls"_s) +
+                        u"\r\nHeadrLine=2\r\n[ComboInd]\r\n"_s + combo);
     Workspace& ws = h.form().workspace();
     ws.commands.openFile();
 
@@ -194,7 +210,9 @@ TEST(MainWindow, WorkbookSheetsHeaderRowsAndTheStoredMapping) {
     EXPECT_EQ(ws.table.cell(0, 0), u"Фамилия"_s);
 
     auto* grid = h.find<QTableView>(u"AdvStringGrid1"_s);
-    auto coloured = [&](int row) { return grid->model()->index(row, 0).data(Qt::BackgroundRole).isValid(); };
+    auto coloured = [&](int row) {
+        return grid->model()->index(row, 0).data(Qt::BackgroundRole).isValid();
+    };
     EXPECT_TRUE(coloured(1) && coloured(2));
     EXPECT_FALSE(coloured(3) || coloured(0));
     h.find<QSpinBox>(u"RzSpinEdit1"_s)->setValue(1);
@@ -234,8 +252,8 @@ TEST(MainWindow, MappingChoiceReachesTheSettingsAtCloseWhenConnected) {
     MainWindowHarness h(u"FilePath="_s + csv + u"\r\n[ComboInd]\r\n0=1\r\n"_s);
     ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(h.folder().path(), db));
     Workspace& ws = h.form().workspace();
-    ws.options.ConectionStringKX = IniFile::load(h.folder().file(u"DoziVuvaviRevav.ini"_s)).readString(
-        u"settings"_s, u"ConectionStringKX"_s, {});
+    ws.options.ConectionStringKX = IniFile::load(h.folder().file(u"DoziVuvaviRevav.ini"_s))
+                                       .readString(u"settings"_s, u"ConectionStringKX"_s, {});
     ws.options.ConectionStringKX = Secrets::unprotect(ws.options.ConectionStringKX).text;
     ws.commands.connectDatabase();
     ASSERT_TRUE(ws.state.DatabaseConnected);

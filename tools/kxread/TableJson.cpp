@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QStringView>
-
 #include <string>
 
 namespace {
@@ -16,11 +15,21 @@ void appendString(std::string& out, QStringView text) {
     for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char buf[8];
@@ -56,8 +65,8 @@ void writeTableJson(const WorkingTable& table, std::FILE* out) {
             buf.clear();
         }
     };
-    buf += "{\"rows\": " + std::to_string(table.rowCount()) + ", \"cols\": " +
-           std::to_string(table.columnCount()) + ", \"cells\": [";
+    buf += "{\"rows\": " + std::to_string(table.rowCount()) +
+           ", \"cols\": " + std::to_string(table.columnCount()) + ", \"cells\": [";
     for (int r = 0; r < table.rowCount(); ++r) {
         buf += r ? ",\n[" : "\n[";
         for (int c = 0; c < table.columnCount(); ++c) {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdio>
-
 #include <QStringList>
+#include <cstdio>
 
 class WorkingTable;
 

@@ -2,15 +2,14 @@
 // {"rows": R, "cols": C, "cells": [[...], ...], "pictures": [...]}.
 // kxread FILE.xls --sheets: the workbook's sheet names as a JSON array.
 // A reader's error goes to standard error with exit status 1.
+#include "TableJson.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileReaders.h"
 #include "source/readers/ReaderError.h"
-#include "TableJson.h"
 
 #include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
-
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,7 +23,9 @@ int usage() {
     return 2;
 }
 
-void fail(const QString& message) { std::fprintf(stderr, "kxsettings: %s\n", message.toLocal8Bit().constData()); }
+void fail(const QString& message) {
+    std::fprintf(stderr, "kxsettings: %s\n", message.toLocal8Bit().constData());
+}
 
 bool isSecretKey(const QString& key) {
     return key.compare(u"Pass"_s, Qt::CaseInsensitive) == 0 ||

@@ -7,7 +7,8 @@ namespace CsvDelimiter {
 
 namespace {
 
-constexpr std::array<char16_t, 10> kOrder{u',', u';', u'#', u'\t', u'|', u'@', u'*', u'-', u'+', u'&'};
+constexpr std::array<char16_t, 10> kOrder{u',', u';', u'#', u'\t', u'|',
+                                          u'@', u'*', u'-', u'+',  u'&'};
 
 using Counts = std::array<int, kOrder.size()>;
 

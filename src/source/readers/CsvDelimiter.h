@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringView>
-
 #include <optional>
 
 // Chooses the field delimiter of a CSV file from its first two lines (the second is empty

@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QIODevice>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -35,8 +34,7 @@ constexpr std::size_t kReadPad = 32;
 
 using Byte = unsigned char;
 
-template <typename Char>
-const Char* find(const Char* b, const Char* e, Char c) {
+template <typename Char> const Char* find(const Char* b, const Char* e, Char c) {
     if constexpr (sizeof(Char) == 1) {
         const void* p = std::memchr(b, c, std::size_t(e - b));
         return p ? static_cast<const Char*>(p) : e;
@@ -47,15 +45,14 @@ const Char* find(const Char* b, const Char* e, Char c) {
 }
 
 // The first CR or LF in [p, end), counting the double quotes before it.
-template <typename Char>
-const Char* lineEnd(const Char* p, const Char* end, qsizetype& quotes) {
+template <typename Char> const Char* lineEnd(const Char* p, const Char* end, qsizetype& quotes) {
 #ifdef __SSE2__
     if constexpr (sizeof(Char) == 1) {
         const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), q = _mm_set1_epi8('"');
         while (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const unsigned eol =
-                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+            const unsigned eol = unsigned(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
             unsigned qm = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, q)));
             if (eol) {
                 const int i = std::countr_zero(eol);
@@ -84,8 +81,7 @@ enum class Next { Line, More, End };
 // the following lines, with CR LF between them, until the quotes pair up. The text may be
 // a window of a longer input: unless it is the final one, a line is only given out once
 // its break (and the LF after a CR) is inside the window.
-template <typename Char>
-class JoinedLines {
+template <typename Char> class JoinedLines {
 public:
     JoinedLines(const Char* begin, const Char* end, bool final) { window(begin, end, final, end); }
 
@@ -168,7 +164,8 @@ enum class Encoding { Utf8, CodePage, Utf16 };
 
 // windows-1251 as a table, when every byte maps to one UTF-16 unit.
 const std::optional<std::array<char16_t, 256>>& codePageTable() {
-    static const std::optional<std::array<char16_t, 256>> table = []() -> std::optional<std::array<char16_t, 256>> {
+    static const std::optional<std::array<char16_t, 256>> table =
+        []() -> std::optional<std::array<char16_t, 256>> {
         QByteArray all(256, '\0');
         for (int i = 0; i < 256; ++i)
             all[i] = char(i);
@@ -191,8 +188,7 @@ const std::optional<std::array<char16_t, 256>>& codePageTable() {
 
 // Decodes values into UTF-16; a vertical tab becomes CR LF. Strict for UTF-8: a value that
 // is not valid UTF-8 stops the reading, which then starts again in the code page.
-template <typename Char>
-class Decoder {
+template <typename Char> class Decoder {
 public:
     Decoder(Encoding encoding, const char16_t* table) : m_encoding(encoding), m_table(table) {}
 
@@ -228,7 +224,8 @@ public:
     bool check(const Char* p, const Char* e) const {
         if constexpr (sizeof(Char) == 1) {
             if (m_encoding == Encoding::Utf8)
-                return TextDecoding::checkUtf8(QByteArrayView(p, e - p)) != TextDecoding::Utf8Check::NotUtf8;
+                return TextDecoding::checkUtf8(QByteArrayView(p, e - p)) !=
+                       TextDecoding::Utf8Check::NotUtf8;
         }
         Q_UNUSED(p);
         Q_UNUSED(e);
@@ -245,7 +242,8 @@ private:
         const std::size_t n = std::size_t(e - p);
         const unsigned m = n >= 16 ? 16 : unsigned(n);
         const unsigned inBlock = (1u << m) - 1;
-        const unsigned hasNext = n >= 17 ? 0xFFFFu : (1u << (n - 1)) - 1; // byte i + 1 is in the value
+        const unsigned hasNext =
+            n >= 17 ? 0xFFFFu : (1u << (n - 1)) - 1; // byte i + 1 is in the value
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
         const __m128i trailBelow = _mm_set1_epi8(char(0xC0)), leadAbove = _mm_set1_epi8(char(0xC1));
@@ -254,9 +252,11 @@ private:
         const unsigned trail = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, trailBelow)));
         const unsigned lead = unsigned(_mm_movemask_epi8(
             _mm_and_si128(_mm_cmpgt_epi8(v, leadAbove), _mm_cmplt_epi8(v, leadBelow))));
-        const unsigned ascii = ~unsigned(_mm_movemask_epi8(v)) & ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vt)));
+        const unsigned ascii =
+            ~unsigned(_mm_movemask_epi8(v)) & ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vt)));
         const unsigned nextTrail = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v1, trailBelow)));
-        if (((ascii | trail | lead) & inBlock) != inBlock || (lead & inBlock & ~(nextTrail & hasNext)) != 0 ||
+        if (((ascii | trail | lead) & inBlock) != inBlock ||
+            (lead & inBlock & ~(nextTrail & hasNext)) != 0 ||
             (trail & inBlock) != ((lead << 1) & inBlock))
             return false;
         const unsigned keep = ~trail & inBlock;
@@ -269,7 +269,8 @@ private:
             return true;
         }
         // Lane i holds byte i low and byte i + 1 high: a lead gives the pair's unit, ASCII itself.
-        const __m128i low5 = _mm_set1_epi16(0x001F), low6 = _mm_set1_epi16(0x003F), low7 = _mm_set1_epi16(0x007F);
+        const __m128i low5 = _mm_set1_epi16(0x001F), low6 = _mm_set1_epi16(0x003F),
+                      low7 = _mm_set1_epi16(0x007F);
         const __m128i high = _mm_set1_epi16(0x0080);
         alignas(16) char16_t units[16];
         const auto decode = [&](__m128i w, char16_t* out) {
@@ -277,7 +278,8 @@ private:
                                               _mm_and_si128(_mm_srli_epi16(w, 8), low6));
             const __m128i isLead = _mm_cmpeq_epi16(_mm_and_si128(w, high), high);
             _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                            _mm_or_si128(_mm_and_si128(isLead, pair), _mm_andnot_si128(isLead, _mm_and_si128(w, low7))));
+                            _mm_or_si128(_mm_and_si128(isLead, pair),
+                                         _mm_andnot_si128(isLead, _mm_and_si128(w, low7))));
         };
         decode(_mm_unpacklo_epi8(v, v1), units);
         decode(_mm_unpackhi_epi8(v, v1), units + 8);
@@ -304,7 +306,8 @@ private:
     // The kept units of each half of `units` moved together by one byte shuffle. Writes up
     // to eight units past the kept ones of the first half, sixteen past o at most (the
     // room of eight bytes of input or more).
-    __attribute__((target("ssse3"))) static char16_t* compact(const char16_t* units, unsigned keep, char16_t* o) {
+    __attribute__((target("ssse3"))) static char16_t* compact(const char16_t* units, unsigned keep,
+                                                              char16_t* o) {
         static constexpr auto masks = [] {
             std::array<std::array<Byte, 16>, 256> t{};
             for (unsigned k = 0; k < 256; ++k) {
@@ -322,12 +325,14 @@ private:
         const unsigned lo = keep & 0xFF, hi = keep >> 8;
         const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(units));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                         _mm_shuffle_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[lo].data()))));
+                         _mm_shuffle_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                 masks[lo].data()))));
         o += std::popcount(lo);
         if (hi) {
             const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(units + 8));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                             _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks[hi].data()))));
+                             _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                                     masks[hi].data()))));
             o += std::popcount(hi);
         }
         return o;
@@ -391,9 +396,11 @@ private:
                 low = 0x90;
             else if (c == 0xF4)
                 high = 0x8F;
-            if (e - p < 4 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+            if (e - p < 4 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80 ||
+                (p[3] & 0xC0) != 0x80)
                 return false;
-            const unsigned cp = ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            const unsigned cp =
+                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
             *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
             *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
             p += 4;
@@ -407,8 +414,7 @@ private:
 };
 
 // Splits one line into fields and decodes them as one table row into `out`.
-template <typename Char>
-class RowBuilder {
+template <typename Char> class RowBuilder {
 public:
     RowBuilder(std::optional<char16_t> delimiter, const Decoder<Char>& decoder)
         : m_delimiter(delimiter), m_decoder(decoder) {}
@@ -523,17 +529,18 @@ private:
     std::vector<WorkingTable::CellSpan> m_cells;
 };
 
-template <typename Char>
-QString lineText(const Char* b, const Char* e) {
+template <typename Char> QString lineText(const Char* b, const Char* e) {
     if constexpr (sizeof(Char) == 1)
-        return QString::fromLatin1(reinterpret_cast<const char*>(b), e - b); // the rules count ASCII only
+        return QString::fromLatin1(reinterpret_cast<const char*>(b),
+                                   e - b); // the rules count ASCII only
     else
         return QString(reinterpret_cast<const QChar*>(b), e - b);
 }
 
 // The delimiter from the first two lines; More when the window holds too little to tell.
 template <typename Char>
-Next detectDelimiter(const Char* begin, const Char* end, bool final, std::optional<char16_t>& delimiter) {
+Next detectDelimiter(const Char* begin, const Char* end, bool final,
+                     std::optional<char16_t>& delimiter) {
     JoinedLines<Char> probe(begin, end, final);
     const Char *b, *e;
     const Next first = probe.next(b, e);
@@ -551,8 +558,7 @@ Next detectDelimiter(const Char* begin, const Char* end, bool final, std::option
 }
 
 // Writes lines into the table as their windows of the input arrive.
-template <typename Char>
-class LineReader {
+template <typename Char> class LineReader {
 public:
     LineReader(std::optional<char16_t> delimiter, const Decoder<Char>& decoder, WorkingTable& table)
         : m_lines(nullptr, nullptr, false), m_builder(delimiter, decoder), m_table(table) {}
@@ -573,7 +579,8 @@ public:
             const int fields = int(m_builder.cells().size());
             if (fields > m_table.columnCount())
                 m_table.setColumnCount(fields);
-            m_table.setRow(m_row, QStringView(out, qsizetype(m_builder.chars())), m_builder.cells());
+            m_table.setRow(m_row, QStringView(out, qsizetype(m_builder.chars())),
+                           m_builder.cells());
             ++m_row;
         }
         if (n == Next::End)
@@ -590,7 +597,8 @@ private:
 
 // Reads all lines into the table; false when a value is not valid in the encoding.
 template <typename Char>
-bool readLines(const Char* begin, const Char* end, const Decoder<Char>& decoder, WorkingTable& table) {
+bool readLines(const Char* begin, const Char* end, const Decoder<Char>& decoder,
+               WorkingTable& table) {
     std::optional<char16_t> delimiter;
     detectDelimiter(begin, end, true, delimiter);
     return LineReader<Char>(delimiter, decoder, table).feed(begin, end, true, end) != nullptr;
@@ -601,7 +609,8 @@ bool readLines(const Char* begin, const Char* end, const Decoder<Char>& decoder,
 class Chunks {
 public:
     Chunks(QIODevice& device, qsizetype chunk)
-        : m_device(device), m_size(std::max<qsizetype>(chunk, 4)), m_buffer(std::size_t(m_size) + kReadPad) {}
+        : m_device(device), m_size(std::max<qsizetype>(chunk, 4)),
+          m_buffer(std::size_t(m_size) + kReadPad) {}
 
     const Byte* begin() const { return m_buffer.data(); }
     const Byte* end() const { return m_buffer.data() + m_have; }
@@ -621,7 +630,8 @@ public:
             m_buffer.resize(std::size_t(m_size) + kReadPad);
         }
         while (!m_eof && m_have < m_size) {
-            const qint64 got = m_device.read(reinterpret_cast<char*>(m_buffer.data()) + m_have, m_size - m_have);
+            const qint64 got =
+                m_device.read(reinterpret_cast<char*>(m_buffer.data()) + m_have, m_size - m_have);
             if (got < 0)
                 throw ReaderError(u"Cannot read file"_s);
             if (got == 0)
@@ -688,7 +698,8 @@ void loadDevice(QIODevice& device, WorkingTable& table, qsizetype chunk) {
     if (head.isEmpty())
         return;
     const auto& cp = codePageTable();
-    if (!cp || head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
+    if (!cp || head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") ||
+        head.startsWith("\xFE\xFF")) {
         loadBytes(head + device.readAll(), table);
         return;
     }
@@ -697,7 +708,8 @@ void loadDevice(QIODevice& device, WorkingTable& table, qsizetype chunk) {
     qsizetype prefix = std::min(head.size(), kPrefix);
     while (prefix > 0 && prefix < head.size() && (uchar(head.at(prefix)) & 0xC0) == 0x80)
         --prefix;
-    if (TextDecoding::checkUtf8(QByteArrayView(head).first(prefix)) != TextDecoding::Utf8Check::NotUtf8) {
+    if (TextDecoding::checkUtf8(QByteArrayView(head).first(prefix)) !=
+        TextDecoding::Utf8Check::NotUtf8) {
         const int columns = table.columnCount(), rows = table.rowCount();
         if (readChunks(in, Decoder<Byte>(Encoding::Utf8, nullptr), table))
             return;
@@ -711,7 +723,9 @@ void loadDevice(QIODevice& device, WorkingTable& table, qsizetype chunk) {
 void loadBytes(QByteArray bytes, WorkingTable& table) {
     if (bytes.isEmpty())
         return;
-    const auto startsWith = [&](const char* mark) { return bytes.startsWith(QByteArrayView(mark)); };
+    const auto startsWith = [&](const char* mark) {
+        return bytes.startsWith(QByteArrayView(mark));
+    };
     if (startsWith("\xEF\xBB\xBF") || startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
         const QString text = TextDecoding::decode(bytes);
         bytes = QByteArray();
@@ -734,7 +748,8 @@ void loadBytes(QByteArray bytes, WorkingTable& table) {
     qsizetype prefix = std::min<qsizetype>(bytes.size(), 1 << 16);
     while (prefix > 0 && prefix < bytes.size() && (uchar(bytes.at(prefix)) & 0xC0) == 0x80)
         --prefix; // not in the middle of a sequence
-    if (TextDecoding::checkUtf8(QByteArrayView(bytes).first(prefix)) != TextDecoding::Utf8Check::NotUtf8) {
+    if (TextDecoding::checkUtf8(QByteArrayView(bytes).first(prefix)) !=
+        TextDecoding::Utf8Check::NotUtf8) {
         const int columns = table.columnCount(), rows = table.rowCount();
         if (readLines(b, e, Decoder<Byte>(Encoding::Utf8, nullptr), table))
             return;

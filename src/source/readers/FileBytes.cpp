@@ -1,7 +1,6 @@
 #include "source/readers/FileBytes.h"
 
 #include <QFile>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,10 +19,10 @@ namespace FileBytes {
 
 std::optional<QByteArray> read(const QString& path) {
     // Spelled out rather than left to QFile so that the sharing flags are explicit.
-    HANDLE h = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                           nullptr);
+    HANDLE h =
+        CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;
     QByteArray bytes;
@@ -78,7 +77,9 @@ std::optional<QByteArray> read(const QString& path) {
 
 #endif
 
-void Large::Free::operator()(char* p) const { std::free(p); }
+void Large::Free::operator()(char* p) const {
+    std::free(p);
+}
 
 std::optional<Large> Large::read(const QString& path) {
 #ifdef __linux__
@@ -118,7 +119,8 @@ std::optional<Large> Large::read(const QString& path) {
         return std::nullopt;
     Large out;
     out.m_size = plain->size();
-    out.m_data.reset(static_cast<char*>(std::malloc(std::size_t(std::max<qsizetype>(out.m_size, 1)))));
+    out.m_data.reset(
+        static_cast<char*>(std::malloc(std::size_t(std::max<qsizetype>(out.m_size, 1)))));
     if (!out.m_data)
         throw std::bad_alloc();
     std::memcpy(out.m_data.get(), plain->constData(), std::size_t(out.m_size));

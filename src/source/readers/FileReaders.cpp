@@ -6,7 +6,6 @@
 #include "source/readers/xls/XlsReader.h"
 
 #include <QFileInfo>
-
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,7 +37,9 @@ const Reader* readerFor(const QString& path) {
 
 namespace FileReaders {
 
-bool canLoad(const QString& path) { return readerFor(path) != nullptr; }
+bool canLoad(const QString& path) {
+    return readerFor(path) != nullptr;
+}
 
 bool load(const QString& path, WorkingTable& table, int sheet) {
     const Reader* reader = readerFor(path);
@@ -48,7 +49,9 @@ bool load(const QString& path, WorkingTable& table, int sheet) {
     return true;
 }
 
-bool hasSheetChoice(const QString& path) { return QFileInfo(path).suffix().toLower() == u"xls"_s; }
+bool hasSheetChoice(const QString& path) {
+    return QFileInfo(path).suffix().toLower() == u"xls"_s;
+}
 
 QStringList sheetNames(const QString& path) {
     if (!hasSheetChoice(path))

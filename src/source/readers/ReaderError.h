@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 // What a reader raises when a file cannot be read: the message the operator sees.

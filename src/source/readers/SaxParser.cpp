@@ -2,15 +2,18 @@
 
 #include "source/readers/ReaderError.h"
 
-#include <libxml/parser.h>
-
 #include <climits>
+#include <libxml/parser.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-[[noreturn]] void incorrect() { throw ReaderError(u"Incorrect Excel file"_s); }
-std::string_view view(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view(); }
+[[noreturn]] void incorrect() {
+    throw ReaderError(u"Incorrect Excel file"_s);
+}
+std::string_view view(const xmlChar* s) {
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
 } // namespace
 
 struct SaxParser::Callbacks {
@@ -19,8 +22,7 @@ struct SaxParser::Callbacks {
     }
     // An error of a handler must not unwind through libxml2's C frames (it would leave the
     // parser's state behind): it stops the parser and is raised again once libxml2 returns.
-    template <typename F>
-    static void guarded(void* ctx, F f) {
+    template <typename F> static void guarded(void* ctx, F f) {
         SaxParser* p = self(ctx);
         if (p->m_error)
             return;
@@ -51,7 +53,9 @@ struct SaxParser::Callbacks {
     }
 };
 
-void SaxParser::CtxtFree::operator()(_xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+void SaxParser::CtxtFree::operator()(_xmlParserCtxt* c) const {
+    xmlFreeParserCtxt(c);
+}
 
 SaxParser::SaxParser() {
     static xmlSAXHandler handler = [] {

@@ -3,7 +3,6 @@
 #include "shell/CodePage.h"
 
 #include <QStringDecoder>
-
 #include <algorithm>
 #include <cstring>
 

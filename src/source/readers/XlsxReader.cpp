@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QStringList>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -27,12 +26,15 @@ namespace {
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
 
-[[noreturn]] void incorrect() { throw ReaderError(u"Incorrect Excel file"_s); }
+[[noreturn]] void incorrect() {
+    throw ReaderError(u"Incorrect Excel file"_s);
+}
 
-QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString utf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
-template <typename T>
-std::optional<T> number(std::string_view s) {
+template <typename T> std::optional<T> number(std::string_view s) {
     T v{};
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || end != s.data() + s.size())
@@ -40,7 +42,9 @@ std::optional<T> number(std::string_view s) {
     return v;
 }
 
-bool isTrue(std::string_view s) { return s == "1" || s == "true"; }
+bool isTrue(std::string_view s) {
+    return s == "1" || s == "true";
+}
 
 // A number written as a short plain decimal (at most 15 significant digits, no exponent,
 // no superfluous zeros) already is its general form, bar the decimal separator; anything
@@ -91,12 +95,10 @@ QString resolvePart(const QString& fromPart, std::string_view target) {
         parts.removeLast();
     }
     for (const QString& p : t.split(u'/', Qt::SkipEmptyParts)) {
-        if (p == u"..")
-        {
+        if (p == u"..") {
             if (!parts.isEmpty())
                 parts.removeLast();
-        }
-        else if (p != u".")
+        } else if (p != u".")
             parts << p;
     }
     return parts.join(u'/');
@@ -174,7 +176,8 @@ protected:
         } else if (name == "xf" && m_inCellXfs) {
             const int id = number<int>(attribute("numFmtId")).value_or(0);
             auto it = m_codes.find(id);
-            dateXf.push_back(XlsxValues::isDateFormat(id, it == m_codes.end() ? QString() : it->second));
+            dateXf.push_back(
+                XlsxValues::isDateFormat(id, it == m_codes.end() ? QString() : it->second));
         }
     }
     void endElement(std::string_view name) override {
@@ -376,8 +379,8 @@ private:
             return m_strings.at(std::size_t(*index));
         }
         if (m_typeCode != 'i' && m_typeCode != 'f' && m_typeCode != 'e' && m_typeCode != 'b' &&
-            m_typeCode != 'd' && !m_value.empty() && m_style >= 0 && m_style < int(m_dateXf.size()) &&
-            m_dateXf[std::size_t(m_style)]) {
+            m_typeCode != 'd' && !m_value.empty() && m_style >= 0 &&
+            m_style < int(m_dateXf.size()) && m_dateXf[std::size_t(m_style)]) {
             const std::string_view v = m_value;
             const auto value = number<double>(v.front() == '+' ? v.substr(1) : v);
             if (!value)
@@ -477,7 +480,8 @@ private:
             } else {
                 qsizetype begin = 0;
                 for (std::size_t i = 0; i < m_rowColumns.size(); ++i) {
-                    m_table.setCell(m_rowColumns[i], row, m_rowText.sliced(begin, m_rowEnds[i] - begin));
+                    m_table.setCell(m_rowColumns[i], row,
+                                    m_rowText.sliced(begin, m_rowEnds[i] - begin));
                     begin = m_rowEnds[i];
                 }
             }
@@ -536,8 +540,8 @@ void loadBytes(QByteArray bytes, WorkingTable& table) {
 
     Relationships packageRels;
     parsePart(zip, u"_rels/.rels"_s, packageRels);
-    const QString workbookName =
-        resolvePart(QString(), packageRels.targetOfType("/officeDocument").value_or("xl/workbook.xml"));
+    const QString workbookName = resolvePart(
+        QString(), packageRels.targetOfType("/officeDocument").value_or("xl/workbook.xml"));
 
     WorkbookPart workbook;
     parsePart(zip, workbookName, workbook);
@@ -555,7 +559,8 @@ void loadBytes(QByteArray bytes, WorkingTable& table) {
     const QString sheetName = resolvePart(workbookName, sheetRel->second.target);
 
     StylesPart styles;
-    if (auto target = workbookRels.targetOfType("/styles"); target && zip.contains(resolvePart(workbookName, *target)))
+    if (auto target = workbookRels.targetOfType("/styles");
+        target && zip.contains(resolvePart(workbookName, *target)))
         parsePart(zip, resolvePart(workbookName, *target), styles);
     SharedStringsPart shared;
     if (auto target = workbookRels.targetOfType("/sharedStrings");

@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QLocale>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

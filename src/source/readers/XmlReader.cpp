@@ -5,11 +5,9 @@
 #include "source/readers/ReaderError.h"
 
 #include <QFileInfo>
-
+#include <algorithm>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-
-#include <algorithm>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -24,7 +22,9 @@ struct CtxtFree {
 };
 
 // External parsed entities and the external DTD subset are never fetched.
-xmlParserInputPtr refuseEntity(void*, const xmlChar*, const xmlChar*) { return nullptr; }
+xmlParserInputPtr refuseEntity(void*, const xmlChar*, const xmlChar*) {
+    return nullptr;
+}
 void refuseExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
 QString fromXml(const xmlChar* s) {
@@ -159,9 +159,9 @@ void loadBytes(const QByteArray& bytes, WorkingTable& table) {
     // No XML_PARSE_NOENT (no substitution), no DTD loading, no XML_PARSE_HUGE (the
     // parser's size and amplification limits stay on).
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlCtxtReadMemory(ctxt.get(), bytes.constData(), int(std::min<qsizetype>(bytes.size(), INT_MAX)),
-                          nullptr, nullptr, options));
+    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
+        ctxt.get(), bytes.constData(), int(std::min<qsizetype>(bytes.size(), INT_MAX)), nullptr,
+        nullptr, options));
     if (!doc || !ctxt->wellFormed || bytes.size() > INT_MAX) {
         const xmlError* e = xmlCtxtGetLastError(ctxt.get());
         const int code = e && e->code ? e->code : XML_ERR_DOCUMENT_EMPTY;

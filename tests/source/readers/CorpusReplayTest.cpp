@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,12 +19,20 @@ void replay(const QString& folder, int (*target)(const std::uint8_t*, std::size_
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(target(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())), 0);
+        EXPECT_EQ(target(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                         std::size_t(bytes.size())),
+                  0);
     }
 }
 
-TEST(CorpusReplay, Csv) { replay(u"csv"_s, fuzzCsv); }
-TEST(CorpusReplay, Xml) { replay(u"xml"_s, fuzzXml); }
-TEST(CorpusReplay, Xlsx) { replay(u"xlsx"_s, fuzzXlsx); }
+TEST(CorpusReplay, Csv) {
+    replay(u"csv"_s, fuzzCsv);
+}
+TEST(CorpusReplay, Xml) {
+    replay(u"xml"_s, fuzzXml);
+}
+TEST(CorpusReplay, Xlsx) {
+    replay(u"xlsx"_s, fuzzXlsx);
+}
 
 } // namespace

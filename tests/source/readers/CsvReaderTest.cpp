@@ -1,15 +1,14 @@
-#include "TableText.h"
+#include "source/readers/CsvReader.h"
 
+#include "TableText.h"
 #include "shell/CodePage.h"
 #include "source/readers/CsvDelimiter.h"
-#include "source/readers/CsvReader.h"
 #include "source/readers/ReaderError.h"
 #include "source/readers/TextDecoding.h"
 #include "support/TempFolder.h"
 
 #include <QBuffer>
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,7 +26,9 @@ struct CsvCase {
     Rows expected;
 };
 
-void PrintTo(const CsvCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CsvCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CsvCases : public ::testing::TestWithParam<CsvCase> {};
 
@@ -36,33 +37,65 @@ TEST_P(CsvCases, ReadsAsExpected) {
 }
 
 const CsvCase kCases[] = {
-    {"SemicolonWhenOnlyCandidate", "a;b;c\n1;2;3\n", {{u"a"_s, u"b"_s, u"c"_s}, {u"1"_s, u"2"_s, u"3"_s}}},
-    {"CommaBeatsSemicolonOnEqualCounts", "a,b;c\n1,2;3\n", {{u"a"_s, u"b;c"_s}, {u"1"_s, u"2;3"_s}}},
-    {"HigherCountWins", "a;b;c,d\n1;2;3,4\n", {{u"a"_s, u"b"_s, u"c,d"_s}, {u"1"_s, u"2"_s, u"3,4"_s}}},
-    {"QuotedDelimitersDoNotCount", "\"a,b\";c\n\"1,2\";3\n", {{u"a,b"_s, u"c"_s}, {u"1,2"_s, u"3"_s}}},
-    {"ApostropheQuotesForDetection", "'a;b',c;d\n'1;2',3;4\n", {{u"'a;b'"_s, u"c;d"_s}, {u"'1;2'"_s, u"3;4"_s}}},
-    {"PlainCountsWhenQuotedCountsDiffer", "\"a;b\";c\nd;e;f\n",
+    {"SemicolonWhenOnlyCandidate",
+     "a;b;c\n1;2;3\n",
+     {{u"a"_s, u"b"_s, u"c"_s}, {u"1"_s, u"2"_s, u"3"_s}}},
+    {"CommaBeatsSemicolonOnEqualCounts",
+     "a,b;c\n1,2;3\n",
+     {{u"a"_s, u"b;c"_s}, {u"1"_s, u"2;3"_s}}},
+    {"HigherCountWins",
+     "a;b;c,d\n1;2;3,4\n",
+     {{u"a"_s, u"b"_s, u"c,d"_s}, {u"1"_s, u"2"_s, u"3,4"_s}}},
+    {"QuotedDelimitersDoNotCount",
+     "\"a,b\";c\n\"1,2\";3\n",
+     {{u"a,b"_s, u"c"_s}, {u"1,2"_s, u"3"_s}}},
+    {"ApostropheQuotesForDetection",
+     "'a;b',c;d\n'1;2',3;4\n",
+     {{u"'a;b'"_s, u"c;d"_s}, {u"'1;2'"_s, u"3;4"_s}}},
+    {"PlainCountsWhenQuotedCountsDiffer",
+     "\"a;b\";c\nd;e;f\n",
      // outside quotes 1 vs 2; plain counts 2 and 2
      {{u"a;b"_s, u"c"_s, u""_s}, {u"d"_s, u"e"_s, u"f"_s}}},
-    {"HighestInEitherLineWhenNothingMatches", "a|b|c\nd\n", {{u"a"_s, u"b"_s, u"c"_s}, {u"d"_s, u""_s, u""_s}}},
+    {"HighestInEitherLineWhenNothingMatches",
+     "a|b|c\nd\n",
+     {{u"a"_s, u"b"_s, u"c"_s}, {u"d"_s, u""_s, u""_s}}},
     {"OneLinePicksMostFrequent", "a,b;c;d", {{u"a,b"_s, u"c"_s, u"d"_s}}},
     {"NoCandidateMeansOneField", "hello world\nsecond\n", {{u"hello world"_s}, {u"second"_s}}},
     {"TabDelimited", "a\tb\n1\t2\n", {{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}}},
-    {"BlankBeforeQuoteDroppedAfterQuoteDiscarded", "x; \"a;b\" ;y\nx; \"a;b\" ;y\n",
+    {"BlankBeforeQuoteDroppedAfterQuoteDiscarded",
+     "x; \"a;b\" ;y\nx; \"a;b\" ;y\n",
      {{u"x"_s, u"a;b"_s, u"y"_s}, {u"x"_s, u"a;b"_s, u"y"_s}}},
-    {"DoubledQuoteInQuotedField", "\"say \"\"hi\"\"\";b\n1;2\n", {{u"say \"hi\""_s, u"b"_s}, {u"1"_s, u"2"_s}}},
-    {"QuotesInsideUnquotedFieldKept", "a\"b\"c;d\n1;2\n", {{u"a\"b\"c"_s, u"d"_s}, {u"1"_s, u"2"_s}}},
+    {"DoubledQuoteInQuotedField",
+     "\"say \"\"hi\"\"\";b\n1;2\n",
+     {{u"say \"hi\""_s, u"b"_s}, {u"1"_s, u"2"_s}}},
+    {"QuotesInsideUnquotedFieldKept",
+     "a\"b\"c;d\n1;2\n",
+     {{u"a\"b\"c"_s, u"d"_s}, {u"1"_s, u"2"_s}}},
     {"QuotedLastField", "a;\"b\"\"c\"\n1;2\n", {{u"a"_s, u"b\"c"_s}, {u"1"_s, u"2"_s}}},
-    {"LeadingBlanksDroppedTrailingKept", "  a ;  b \n1;2\n", {{u"a "_s, u"b "_s}, {u"1"_s, u"2"_s}}},
-    {"LineBreakInsideQuotes", "a;\"x\ny\";c\n1;2;3\n", {{u"a"_s, u"x\r\ny"_s, u"c"_s}, {u"1"_s, u"2"_s, u"3"_s}}},
-    {"LineBreakInQuotesOverLastTwoLines", "a;b\n1;\"x\r\ny\"", {{u"a"_s, u"b"_s}, {u"1"_s, u"x\r\ny"_s}}},
+    {"LeadingBlanksDroppedTrailingKept",
+     "  a ;  b \n1;2\n",
+     {{u"a "_s, u"b "_s}, {u"1"_s, u"2"_s}}},
+    {"LineBreakInsideQuotes",
+     "a;\"x\ny\";c\n1;2;3\n",
+     {{u"a"_s, u"x\r\ny"_s, u"c"_s}, {u"1"_s, u"2"_s, u"3"_s}}},
+    {"LineBreakInQuotesOverLastTwoLines",
+     "a;b\n1;\"x\r\ny\"",
+     {{u"a"_s, u"b"_s}, {u"1"_s, u"x\r\ny"_s}}},
     // The odd quote joins the last two lines; the field has no closing quote, so it is
     // empty and the text up to the next delimiter goes with it.
-    {"UnclosedQuoteGivesEmptyValue", "a;b\n1;\"x\n2;3\n", {{u"a"_s, u"b"_s, u""_s}, {u"1"_s, u""_s, u"3"_s}}},
+    {"UnclosedQuoteGivesEmptyValue",
+     "a;b\n1;\"x\n2;3\n",
+     {{u"a"_s, u"b"_s, u""_s}, {u"1"_s, u""_s, u"3"_s}}},
     {"OddRunClosesQuote", "\"a\"\"\"x;b\n1;2\n", {{u"a\""_s, u"b"_s}, {u"1"_s, u"2"_s}}},
-    {"TrailingDelimiterWritesNoCell", "a;b;\n1;2;3\n", {{u"a"_s, u"b"_s, u""_s}, {u"1"_s, u"2"_s, u"3"_s}}},
-    {"EmptyLinesAreRows", "a;b\n\n1;2\n\n", {{u"a"_s, u"b"_s}, {u""_s, u""_s}, {u"1"_s, u"2"_s}, {u""_s, u""_s}}},
-    {"CrAndCrLfAndLf", "a;b\r1;2\r\n3;4\n5;6", {{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}, {u"3"_s, u"4"_s}, {u"5"_s, u"6"_s}}},
+    {"TrailingDelimiterWritesNoCell",
+     "a;b;\n1;2;3\n",
+     {{u"a"_s, u"b"_s, u""_s}, {u"1"_s, u"2"_s, u"3"_s}}},
+    {"EmptyLinesAreRows",
+     "a;b\n\n1;2\n\n",
+     {{u"a"_s, u"b"_s}, {u""_s, u""_s}, {u"1"_s, u"2"_s}, {u""_s, u""_s}}},
+    {"CrAndCrLfAndLf",
+     "a;b\r1;2\r\n3;4\n5;6",
+     {{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}, {u"3"_s, u"4"_s}, {u"5"_s, u"6"_s}}},
     {"VerticalTabBecomesCrLf", "a\vb;c\n1;2\n", {{u"a\r\nb"_s, u"c"_s}, {u"1"_s, u"2"_s}}},
     {"OnlyLineBreak", "\r\n", {{}}},
 };
@@ -124,7 +157,9 @@ TEST(CsvReader, TwoByteRuns) {
                 // After the checked prefix, so that the decoder has to find the fault.
                 const QByteArray file = pad + ";;\nx;" + value + "\n" + value + "\n";
                 const QString text = b.valid ? QString::fromUtf8(value) : CodePage::decode(value);
-                EXPECT_EQ(read(file), (Rows{{QString::fromLatin1(pad), QString()}, {u"x"_s, text}, {text, QString()}}));
+                EXPECT_EQ(read(file), (Rows{{QString::fromLatin1(pad), QString()},
+                                            {u"x"_s, text},
+                                            {text, QString()}}));
             }
 }
 
@@ -132,7 +167,8 @@ TEST(CsvReader, TwoByteRuns) {
 // another kind of character anywhere in such a value, at or across a block's edge, in a
 // value near the end of the input, of a window or of a joined line, must be found there.
 TEST(CsvReader, MixedRuns) {
-    const QByteArray parts[] = {"a", "\xD1\x8F", " ", "\xCF\x89", "7", "\xC2\x80", "\xDF\xBF", ".", "\xD0\x96"};
+    const QByteArray parts[] = {"a",        "\xD1\x8F", " ", "\xCF\x89", "7",
+                                "\xC2\x80", "\xDF\xBF", ".", "\xD0\x96"};
     const auto mixed = [&](int count, int seed) {
         QByteArray out;
         for (int i = 0; i < count; ++i)
@@ -160,15 +196,17 @@ TEST(CsvReader, MixedRuns) {
     for (const Break& b : breaks)
         for (int before = 0; before <= 20; ++before)
             for (int after : {0, 1, 7, 12}) {
-                SCOPED_TRACE(std::string(b.name) + " after " + std::to_string(before) + " characters, " +
-                             std::to_string(after) + " behind");
+                SCOPED_TRACE(std::string(b.name) + " after " + std::to_string(before) +
+                             " characters, " + std::to_string(after) + " behind");
                 const QByteArray value = mixed(before, after) + b.bytes + mixed(after, before);
                 if (value.isEmpty())
                     continue;
                 // After the checked prefix, so that the decoder has to find the fault; the last
                 // value ends the input.
-                const QByteArray file = pad + ";;\nx;" + value + ";\"q\n" + value + "\"\n" + value + "\n" + value;
-                const QString text = (b.valid ? QString::fromUtf8(value) : CodePage::decode(value)).replace(u'\v', u"\r\n"_s);
+                const QByteArray file =
+                    pad + ";;\nx;" + value + ";\"q\n" + value + "\"\n" + value + "\n" + value;
+                const QString text = (b.valid ? QString::fromUtf8(value) : CodePage::decode(value))
+                                         .replace(u'\v', u"\r\n"_s);
                 const Rows expected{{QString::fromLatin1(pad), QString(), QString()},
                                     {u"x"_s, text, u"q\r\n"_s + text},
                                     {text, QString(), QString()},
@@ -185,15 +223,20 @@ TEST(CsvReader, WindowEdges) {
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"MultiByteSequences", "x;" + ya + ya + ya + "\n" + ya + "b;" + ya + ya + "\n\xE2\x82\xAC;\xF0\x9F\x98\x80\n"},
+        {"MultiByteSequences",
+         "x;" + ya + ya + ya + "\n" + ya + "b;" + ya + ya + "\n\xE2\x82\xAC;\xF0\x9F\x98\x80\n"},
         {"CrLfPairs", "ab;c\r\nd;e\r\nf;g\r\n\r\nh\r"},
         {"LoneCrs", "ab;c\rd;e\r\rf\r"},
         {"DoubledQuotes", "\"a\"\"b\"\"\"\"c\";\"\"\"\"\n\"\"\"x\";y\n"},
         {"QuotedLineBreaks", "a;\"x\r\ny\nz\rw\";b\n\"p\nq\";r\n\"s\r\n\"\n"},
         {"UnclosedQuoteToTheEnd", "a;b\n1;\"x\n2;3\n4;5\n6;7\n8;9"},
-        {"CodePageText", "\xC8\xE2\xE0\xED;\xCF\xB8\xF2\xF0" "\n\xE0\xE1\n"},
-        {"ByteOrderMark", "\xEF\xBB\xBF" "a;" + ya + "\r\nb;c\n"},
-        {"FaultFarIntoUtf8", "x;" + ya + "\n" + far + ";" + ya + "\n" + far + ";\xD1\n" + ya + ";y\n"},
+        {"CodePageText", "\xC8\xE2\xE0\xED;\xCF\xB8\xF2\xF0"
+                         "\n\xE0\xE1\n"},
+        {"ByteOrderMark", "\xEF\xBB\xBF"
+                          "a;" +
+                              ya + "\r\nb;c\n"},
+        {"FaultFarIntoUtf8",
+         "x;" + ya + "\n" + far + ";" + ya + "\n" + far + ";\xD1\n" + ya + ";y\n"},
         {"ValidFarIntoUtf8", "x;" + ya + "\n" + far + ";" + ya + "\n" + far + ";" + ya + "\n"},
         {"LongQuotedLine", "a;b\n\"" + far + "\n" + far + "\";c\nd;e\n"},
     };
@@ -201,7 +244,8 @@ TEST(CsvReader, WindowEdges) {
         SCOPED_TRACE(c.name);
         const Rows whole = readWhole(c.bytes);
         ASSERT_FALSE(whole.empty());
-        for (const qsizetype chunk : std::vector<qsizetype>{4, 5, 6, 7, 9, 16, 4096, qsizetype(1) << 20})
+        for (const qsizetype chunk :
+             std::vector<qsizetype>{4, 5, 6, 7, 9, 16, 4096, qsizetype(1) << 20})
             EXPECT_EQ(readInChunks(c.bytes, chunk), whole) << "window " << chunk;
     }
 }
@@ -214,12 +258,16 @@ TEST(CsvReader, Encodings) {
         QString expected;
     } cases[] = {
         {"Utf8Bom", "\xEF\xBB\xBF" + names.toUtf8(), names},
-        {"Utf16LeBom", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(names.utf16()), names.size() * 2), names},
+        {"Utf16LeBom",
+         QByteArray("\xFF\xFE") +
+             QByteArray(reinterpret_cast<const char*>(names.utf16()), names.size() * 2),
+         names},
         {"Cp1251", CodePage::encode(names), names},
         // Bytes that are valid UTF-8 with Cyrillic text: UTF-8 even without a mark.
         {"Utf8WithoutBom", names.toUtf8(), names},
         // A single invalid sequence makes the whole file the code page.
-        {"BrokenUtf8IsCodePage", names.toUtf8() + "\xC0", CodePage::decode(names.toUtf8() + "\xC0")},
+        {"BrokenUtf8IsCodePage", names.toUtf8() + "\xC0",
+         CodePage::decode(names.toUtf8() + "\xC0")},
     };
     for (const auto& c : cases) {
         const Rows rows = read(c.bytes);
@@ -237,7 +285,8 @@ TEST(CsvReader, Utf8Check) {
     using TextDecoding::Utf8Check;
     EXPECT_EQ(checkUtf8("plain ascii text, long enough"), Utf8Check::Ascii);
     EXPECT_EQ(checkUtf8("\xD0\x98\xE2\x82\xAC\xF0\x9F\x98\x80"), Utf8Check::Utf8);
-    for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xD0", "\x80"})
+    for (const char* bad :
+         {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xD0", "\x80"})
         EXPECT_EQ(checkUtf8(bad), Utf8Check::NotUtf8) << QByteArray(bad).toHex().constData();
 }
 

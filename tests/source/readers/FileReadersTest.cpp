@@ -1,11 +1,10 @@
-#include "TableText.h"
-
 #include "source/readers/FileReaders.h"
+
+#include "TableText.h"
 #include "source/readers/ReaderError.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,8 +25,9 @@ TEST(FileReaders, PicksTheReaderByLowerCaseExtension) {
         {u"d.txt"_s, "x;y\n", false, u"keep"_s},
     };
     for (const auto& c : cases) {
-        const QString path = c.bytes.isEmpty() ? QStringLiteral(KX_FIXTURES_DIR "/readers/values_sst.xlsx")
-                                               : dir.write(c.name, c.bytes);
+        const QString path = c.bytes.isEmpty()
+                                 ? QStringLiteral(KX_FIXTURES_DIR "/readers/values_sst.xlsx")
+                                 : dir.write(c.name, c.bytes);
         WorkingTable t;
         t.resize(1, 1);
         t.setCell(0, 0, u"keep"_s);

@@ -1,14 +1,13 @@
+#include "source/readers/XlsxReader.h"
+
 #include "TableText.h"
 #include "ZipWriter.h"
-
 #include "source/readers/ReaderError.h"
-#include "source/readers/XlsxReader.h"
 #include "source/readers/XlsxValues.h"
 #include "source/readers/ZipPackage.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,9 +48,11 @@ ZipWriter packageWithout(const char* sheetData) {
     z.addStored(u"xl/workbook.xml"_s, kWorkbook);
     z.addStored(u"xl/_rels/workbook.xml.rels"_s, kWorkbookRels);
     if (sheetData)
-        z.addStored(u"xl/worksheets/sheet1.xml"_s,
-                    QByteArray(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)") +
-                        sheetData + "</sheetData></worksheet>");
+        z.addStored(
+            u"xl/worksheets/sheet1.xml"_s,
+            QByteArray(
+                R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)") +
+                sheetData + "</sheetData></worksheet>");
     return z;
 }
 
@@ -71,9 +72,11 @@ TEST(XlsxReader, ActiveSheetUsedRangeAndValuesByType) {
 
 TEST(XlsxReader, CellsWithoutReferencesAndEmptySheet) {
     WorkingTable t;
-    ZipWriter z = packageWithout(R"(<row><c><v>1</v></c><c t="inlineStr"><is><r><t>a</t></r><rPh><t>x</t></rPh><r><t>b</t></r></is></c></row><row r="3"><c r="C3" t="e"><v>#N/A</v></c></row>)");
+    ZipWriter z = packageWithout(
+        R"(<row><c><v>1</v></c><c t="inlineStr"><is><r><t>a</t></r><rPh><t>x</t></rPh><r><t>b</t></r></is></c></row><row r="3"><c r="C3" t="e"><v>#N/A</v></c></row>)");
     XlsxReader::loadBytes(z.finish(), t);
-    EXPECT_EQ(rowsOf(t), (Rows{{u"1"_s, u"ab"_s, u""_s}, {u""_s, u""_s, u""_s}, {u""_s, u""_s, u""_s}}));
+    EXPECT_EQ(rowsOf(t),
+              (Rows{{u"1"_s, u"ab"_s, u""_s}, {u""_s, u""_s, u""_s}, {u""_s, u""_s, u""_s}}));
     XlsxReader::loadBytes(packageWithout("").finish(), t);
     EXPECT_EQ(t.rowCount(), 1);
     EXPECT_EQ(t.columnCount(), 1);
@@ -85,21 +88,26 @@ TEST(XlsxReader, DateStyledValues) {
     ZipWriter z;
     z.addStored(u"_rels/.rels"_s, kRels);
     z.addStored(u"xl/workbook.xml"_s, kWorkbook);
-    z.addStored(u"xl/_rels/workbook.xml.rels"_s,
-                R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-                R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)");
-    z.addStored(u"xl/styles.xml"_s,
-                R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)");
+    z.addStored(
+        u"xl/_rels/workbook.xml.rels"_s,
+        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+        R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)");
+    z.addStored(
+        u"xl/styles.xml"_s,
+        R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)");
     const struct {
         const char* value;
         QString text;
     } cases[] = {
-        {"45356", u"05.03.2024"_s}, {"110892", u"11.08.2203"_s}, {"45356", u"05.03.2024"_s},
-        {"45356.5", u"05.03.2024 12:00:00"_s}, {"45356", u"05.03.2024"_s}, {"-1", u"-1"_s},
-        {"65535", u"04.06.2079"_s}, {"-1", u"-1"_s}, {"+45357", u"06.03.2024"_s},
+        {"45356", u"05.03.2024"_s},  {"110892", u"11.08.2203"_s},
+        {"45356", u"05.03.2024"_s},  {"45356.5", u"05.03.2024 12:00:00"_s},
+        {"45356", u"05.03.2024"_s},  {"-1", u"-1"_s},
+        {"65535", u"04.06.2079"_s},  {"-1", u"-1"_s},
+        {"+45357", u"06.03.2024"_s},
     };
-    QByteArray sheet = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row>)";
+    QByteArray sheet =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row>)";
     Rows expected(1);
     for (const auto& c : cases) {
         sheet += QByteArray(R"(<c s="1"><v>)") + c.value + "</v></c>";
@@ -117,7 +125,8 @@ TEST(XlsxReader, DamagedPackagesAreIncorrect) {
     EXPECT_EQ(errorOf(packageWithout(nullptr).finish()), incorrect); // sheet part missing
     EXPECT_EQ(errorOf(packageWithout(R"(<row><c t="s"><v>7</v></c></row>)").finish()), incorrect);
     EXPECT_EQ(errorOf(packageWithout(R"(<row><c><v>abc</v></c></row>)").finish()), incorrect);
-    EXPECT_EQ(errorOf(packageWithout(R"(<row><c r="XFE1"><v>1</v></c></row>)").finish()), incorrect);
+    EXPECT_EQ(errorOf(packageWithout(R"(<row><c r="XFE1"><v>1</v></c></row>)").finish()),
+              incorrect);
     EXPECT_EQ(errorOf(packageWithout(R"(<row><c><v>1</v></row>)").finish()), incorrect);
     QByteArray truncated = packageWithout("<row/>").finish();
     truncated.chop(30);
@@ -131,7 +140,9 @@ TEST(XlsxReader, RefusesDecompressionBombsQuickly) {
     struct {
         const char* name;
         qint64 declared;
-    } cases[] = {{"HonestDirectory", -1}, {"DirectoryUnderstatesSize", 1 << 20}, {"DirectoryUnderRatio", qint64(100) << 20}};
+    } cases[] = {{"HonestDirectory", -1},
+                 {"DirectoryUnderstatesSize", 1 << 20},
+                 {"DirectoryUnderRatio", qint64(100) << 20}};
     for (const auto& c : cases) {
         ZipWriter z = packageWithout(nullptr);
         z.addDeflatedFill(u"xl/worksheets/sheet1.xml"_s, prefix, ' ', twoGb, c.declared);
@@ -140,7 +151,8 @@ TEST(XlsxReader, RefusesDecompressionBombsQuickly) {
         QElapsedTimer timer;
         timer.start();
         const QString message = errorOf(bomb);
-        EXPECT_TRUE(message.startsWith(u"Incorrect Excel file: "_s)) << c.name << " " << message.toStdString();
+        EXPECT_TRUE(message.startsWith(u"Incorrect Excel file: "_s))
+            << c.name << " " << message.toStdString();
         EXPECT_LT(timer.elapsed(), 1000) << c.name;
     }
 }
@@ -150,10 +162,19 @@ TEST(XlsxValues, GeneralNumbers) {
         double value;
         QString text;
     } cases[] = {
-        {0, u"0"_s}, {1, u"1"_s}, {-2.5, u"-2,5"_s}, {100000, u"100000"_s}, {0.1 + 0.2, u"0,3"_s},
-        {123456789012345, u"123456789012345"_s}, {1234567890123456, u"1,23456789012346E15"_s},
-        {12345678901234567.0, u"1,23456789012346E16"_s}, {1e20, u"1E20"_s}, {0.00001, u"0,00001"_s},
-        {0.000001234, u"1,234E-6"_s}, {1.0 / 3, u"0,333333333333333"_s}, {999999999999999.9, u"1E15"_s},
+        {0, u"0"_s},
+        {1, u"1"_s},
+        {-2.5, u"-2,5"_s},
+        {100000, u"100000"_s},
+        {0.1 + 0.2, u"0,3"_s},
+        {123456789012345, u"123456789012345"_s},
+        {1234567890123456, u"1,23456789012346E15"_s},
+        {12345678901234567.0, u"1,23456789012346E16"_s},
+        {1e20, u"1E20"_s},
+        {0.00001, u"0,00001"_s},
+        {0.000001234, u"1,234E-6"_s},
+        {1.0 / 3, u"0,333333333333333"_s},
+        {999999999999999.9, u"1E15"_s},
     };
     for (const auto& c : cases)
         EXPECT_EQ(XlsxValues::generalNumber(c.value), c.text) << c.value;
@@ -165,12 +186,22 @@ TEST(XlsxValues, DateFormatsAndSerials) {
         QString code;
         bool date;
     } formats[] = {
-        {14, {}, true}, {22, {}, true}, {0, {}, false}, {4, {}, false}, {49, {}, false},
-        {164, u"dd.mm.yyyy"_s, true}, {165, u"#,##0.00\" mm\""_s, false}, {166, u"[Red]0.00"_s, false},
-        {167, u"[h]:mm"_s, true}, {168, u"[$-419]0%"_s, false}, {169, u"0.0\\m"_s, false}, {170, u"General"_s, false},
+        {14, {}, true},
+        {22, {}, true},
+        {0, {}, false},
+        {4, {}, false},
+        {49, {}, false},
+        {164, u"dd.mm.yyyy"_s, true},
+        {165, u"#,##0.00\" mm\""_s, false},
+        {166, u"[Red]0.00"_s, false},
+        {167, u"[h]:mm"_s, true},
+        {168, u"[$-419]0%"_s, false},
+        {169, u"0.0\\m"_s, false},
+        {170, u"General"_s, false},
     };
     for (const auto& f : formats)
-        EXPECT_EQ(XlsxValues::isDateFormat(f.id, f.code), f.date) << f.id << " " << f.code.toStdString();
+        EXPECT_EQ(XlsxValues::isDateFormat(f.id, f.code), f.date)
+            << f.id << " " << f.code.toStdString();
 
     EXPECT_EQ(XlsxValues::dateText(45356, false), u"05.03.2024"_s);
     EXPECT_EQ(XlsxValues::dateText(45356.5, false), u"05.03.2024 12:00:00"_s);
@@ -179,7 +210,8 @@ TEST(XlsxValues, DateFormatsAndSerials) {
     EXPECT_EQ(XlsxValues::dateText(61, false), u"01.03.1900"_s);
     EXPECT_EQ(XlsxValues::dateText(0, true), u"01.01.1904"_s);
     EXPECT_TRUE(XlsxValues::dateText(-1, false).isEmpty());
-    EXPECT_EQ(XlsxValues::unescapeText(u"a_x000D_b_x005F_x0041_ _xZZZZ_"_s), u"a\rb_x0041_ _xZZZZ_"_s);
+    EXPECT_EQ(XlsxValues::unescapeText(u"a_x000D_b_x005F_x0041_ _xZZZZ_"_s),
+              u"a\rb_x0041_ _xZZZZ_"_s);
 }
 
 } // namespace

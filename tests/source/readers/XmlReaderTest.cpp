@@ -1,13 +1,12 @@
-#include "TableText.h"
+#include "source/readers/XmlReader.h"
 
+#include "TableText.h"
 #include "shell/CodePage.h"
 #include "source/readers/ReaderError.h"
-#include "source/readers/XmlReader.h"
 #include "support/TempFolder.h"
 
-#include <libxml/parserInternals.h>
-
 #include <gtest/gtest.h>
+#include <libxml/parserInternals.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,7 +32,9 @@ struct XmlCase {
     QByteArray bytes;
     Rows expected;
 };
-void PrintTo(const XmlCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const XmlCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class XmlCases : public ::testing::TestWithParam<XmlCase> {};
 
@@ -47,9 +48,11 @@ const XmlCase kCases[] = {
      "  <p id=\"2\"><dept>HR</dept><name>Olga</name></p>\n</staff>",
      {{u"1"_s, u"a"_s, u"Ivan"_s, u"IT"_s}, {u"2"_s, u"HR"_s, u"Olga"_s, u""_s}}},
     {"EmptyElementTakesAColumnAndTwoQuotesAreEmpty",
-     "<r><p><a/><b>\"\"</b><c>x</c></p></r>", {{u""_s, u""_s, u"x"_s}}},
+     "<r><p><a/><b>\"\"</b><c>x</c></p></r>",
+     {{u""_s, u""_s, u"x"_s}}},
     {"OneChildElementGivesItsSubtreeText",
-     "<r><p><wrap><inner>deep</inner></wrap><n>1</n></p></r>", {{u"deep"_s, u"1"_s}}},
+     "<r><p><wrap><inner>deep</inner></wrap><n>1</n></p></r>",
+     {{u"deep"_s, u"1"_s}}},
     {"NestedElementsFlattenIntoColumns",
      "<r><p><name><first>A</first><last>B</last></name><n>1</n></p></r>",
      {{u"A"_s, u"B"_s, u"1"_s}}},
@@ -59,7 +62,9 @@ const XmlCase kCases[] = {
     {"EscapedTwiceComesOutOnce",
      "<r><p><a>&amp;lt;b&amp;gt; &amp;quot;q&amp;quot; &amp;amp;</a><b>A &amp; B</b></p></r>",
      {{u"<b> \"q\" &"_s, u"A & B"_s}}},
-    {"LineBreaksAndInnerBlanksKept", "<r><p><a> x\ny </a><b>2</b></p></r>", {{u" x\ny "_s, u"2"_s}}},
+    {"LineBreaksAndInnerBlanksKept",
+     "<r><p><a> x\ny </a><b>2</b></p></r>",
+     {{u" x\ny "_s, u"2"_s}}},
     {"CdataIsText", "<r><p><a><![CDATA[<&>]]></a><b>2</b></p></r>", {{u"<&>"_s, u"2"_s}}},
     {"RootWithoutChildrenIsEmpty", "<r/>", {}},
 };
@@ -71,7 +76,8 @@ TEST(XmlReader, HonoursDeclarationAndByteOrderMark) {
     const QString name = u"Иванов Пётр"_s;
     const QByteArray body = "<r><p><n>" + name.toUtf8() + "</n><x>1</x></p></r>";
     QByteArray utf16("\xFF\xFE");
-    const QString text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><p><n>"_s + name + u"</n><x>1</x></p></r>"_s;
+    const QString text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><p><n>"_s + name +
+                         u"</n><x>1</x></p></r>"_s;
     utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     const QByteArray inputs[] = {
         "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" +

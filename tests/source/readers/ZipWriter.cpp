@@ -1,7 +1,6 @@
 #include "ZipWriter.h"
 
 #include <QtEndian>
-
 #include <zlib.h>
 
 namespace {
@@ -17,7 +16,8 @@ void put32(QByteArray& b, quint32 v) {
 
 } // namespace
 
-void ZipWriter::add(const QString& name, quint16 method, quint32 crc, const QByteArray& data, quint32 size) {
+void ZipWriter::add(const QString& name, quint16 method, quint32 crc, const QByteArray& data,
+                    quint32 size) {
     Entry e{name.toUtf8(), method, crc, quint32(data.size()), size, quint32(m_data.size())};
     put32(m_data, 0x04034b50);
     put16(m_data, 20);
@@ -35,12 +35,13 @@ void ZipWriter::add(const QString& name, quint16 method, quint32 crc, const QByt
 }
 
 void ZipWriter::addStored(const QString& name, const QByteArray& data) {
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+    const quint32 crc =
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
     add(name, 0, crc, data, quint32(data.size()));
 }
 
-void ZipWriter::addDeflatedFill(const QString& name, const QByteArray& prefix, char filler, qint64 inflated,
-                                qint64 declared) {
+void ZipWriter::addDeflatedFill(const QString& name, const QByteArray& prefix, char filler,
+                                qint64 inflated, qint64 declared) {
     // Full flushes make every block independent of the ones before, so one compressed
     // chunk of filler can be repeated without compressing gigabytes.
     constexpr qint64 kChunk = 1 << 20;
@@ -59,7 +60,8 @@ void ZipWriter::addDeflatedFill(const QString& name, const QByteArray& prefix, c
     const QByteArray fill(int(kChunk), filler);
     QByteArray data = deflateSome(prefix, Z_FULL_FLUSH);
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(prefix.constData()), uInt(prefix.size()));
-    const uLong fillCrc = crc32(0, reinterpret_cast<const Bytef*>(fill.constData()), uInt(fill.size()));
+    const uLong fillCrc =
+        crc32(0, reinterpret_cast<const Bytef*>(fill.constData()), uInt(fill.size()));
     qint64 left = inflated - prefix.size();
     QByteArray repeated;
     for (; left >= kChunk; left -= kChunk) {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <vector>
 
 // Builds small zip packages in memory for reader tests: stored entries, and deflated ones
@@ -13,8 +12,8 @@ public:
     void addStored(const QString& name, const QByteArray& data);
     // prefix + `filler` bytes repeated until `inflated` bytes; `declared` is the size the
     // directory states (-1: the true size).
-    void addDeflatedFill(const QString& name, const QByteArray& prefix, char filler, qint64 inflated,
-                         qint64 declared = -1);
+    void addDeflatedFill(const QString& name, const QByteArray& prefix, char filler,
+                         qint64 inflated, qint64 declared = -1);
     QByteArray finish() const;
 
 private:
@@ -26,7 +25,8 @@ private:
         quint32 size;
         quint32 offset;
     };
-    void add(const QString& name, quint16 method, quint32 crc, const QByteArray& data, quint32 size);
+    void add(const QString& name, quint16 method, quint32 crc, const QByteArray& data,
+             quint32 size);
     QByteArray m_data;
     std::vector<Entry> m_entries;
 };

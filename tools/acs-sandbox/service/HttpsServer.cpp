@@ -16,13 +16,20 @@ constexpr qsizetype kMaxBody = 32 * 1024 * 1024;
 
 QByteArray reasonOf(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -44,9 +51,15 @@ HttpsServer::HttpsServer(const QSslConfiguration& tls, Handler handler, QObject*
 
 HttpsServer::~HttpsServer() = default;
 
-bool HttpsServer::listen(const QHostAddress& address, quint16 port) { return m_server->listen(address, port); }
-quint16 HttpsServer::port() const { return m_server->serverPort(); }
-QString HttpsServer::errorString() const { return m_server->errorString(); }
+bool HttpsServer::listen(const QHostAddress& address, quint16 port) {
+    return m_server->listen(address, port);
+}
+quint16 HttpsServer::port() const {
+    return m_server->serverPort();
+}
+QString HttpsServer::errorString() const {
+    return m_server->errorString();
+}
 
 void HttpsServer::onConnection() {
     while (QTcpSocket* t = m_server->nextPendingConnection()) {
@@ -82,7 +95,8 @@ void HttpsServer::onReadable(QSslSocket* s) {
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                req.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                   lines[i].mid(colon + 1).trimmed());
         }
         bool ok = true;
         const qsizetype length = req.headers.value("content-length", "0").toLongLong(&ok);
@@ -102,7 +116,8 @@ void HttpsServer::onReadable(QSslSocket* s) {
     }
 }
 
-QSslConfiguration HttpsServer::loadTls(const QString& certFile, const QString& keyFile, QString* error) {
+QSslConfiguration HttpsServer::loadTls(const QString& certFile, const QString& keyFile,
+                                       QString* error) {
     QFile cf(certFile), kf(keyFile);
     if (!cf.open(QIODevice::ReadOnly) || !kf.open(QIODevice::ReadOnly)) {
         if (error)
@@ -130,9 +145,11 @@ bool makeTlsDir(const QString& dir, QString* error) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(u"openssl"_s, args);
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit ||
+            p.exitCode() != 0) {
             if (error)
-                *error = u"openssl "_s + args.value(0) + u" failed: "_s + QString::fromLocal8Bit(p.readAll());
+                *error = u"openssl "_s + args.value(0) + u" failed: "_s +
+                         QString::fromLocal8Bit(p.readAll());
             return false;
         }
         return true;
@@ -150,12 +167,12 @@ bool makeTlsDir(const QString& dir, QString* error) {
     }
     e.close();
     const bool ok =
-        run({u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, caKey, u"-out"_s, ca,
-             u"-days"_s, u"3650"_s, u"-subj"_s, u"/CN=acs-sandbox test CA"_s}) &&
-        run({u"req"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, key, u"-out"_s, csr, u"-subj"_s,
-             u"/CN=127.0.0.1"_s}) &&
-        run({u"x509"_s, u"-req"_s, u"-in"_s, csr, u"-CA"_s, ca, u"-CAkey"_s, caKey, u"-CAcreateserial"_s,
-             u"-out"_s, cert, u"-days"_s, u"825"_s, u"-extfile"_s, ext});
+        run({u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, caKey,
+             u"-out"_s, ca, u"-days"_s, u"3650"_s, u"-subj"_s, u"/CN=acs-sandbox test CA"_s}) &&
+        run({u"req"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s, key, u"-out"_s, csr,
+             u"-subj"_s, u"/CN=127.0.0.1"_s}) &&
+        run({u"x509"_s, u"-req"_s, u"-in"_s, csr, u"-CA"_s, ca, u"-CAkey"_s, caKey,
+             u"-CAcreateserial"_s, u"-out"_s, cert, u"-days"_s, u"825"_s, u"-extfile"_s, ext});
     QFile::remove(csr);
     QFile::remove(ext);
     QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner);

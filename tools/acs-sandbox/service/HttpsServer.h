@@ -5,7 +5,6 @@
 #include <QMap>
 #include <QObject>
 #include <QSslConfiguration>
-
 #include <functional>
 #include <memory>
 
@@ -40,7 +39,8 @@ public:
     QString errorString() const;
 
     // PEM files to a server configuration; empty configuration (and `error`) on failure.
-    static QSslConfiguration loadTls(const QString& certFile, const QString& keyFile, QString* error);
+    static QSslConfiguration loadTls(const QString& certFile, const QString& keyFile,
+                                     QString* error);
 
 private:
     void onConnection();

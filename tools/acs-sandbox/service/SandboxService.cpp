@@ -11,18 +11,23 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList kReadOperations = {u"GetVariable"_s, u"GetAcsEmployee"_s, u"GetAcsKeysForEmployee"_s};
-const QStringList kWriteOperations = {
-    u"AddAccessLevelsToEmployeeWithPeriod"_s, u"GetAccessLevelsByEmployeeID"_s, u"SetUseEmployeeParentAccessLevel"_s,
-    u"AddAcsEmployee"_s, u"MoveEmployeesToGroup"_s, u"SaveAcsEmployee"_s, u"LockAcsEmployee"_s,
-    u"RemoveAcsEmployee"_s, u"ForceAssignAcsKeyForEmployee"_s};
+const QStringList kReadOperations = {u"GetVariable"_s, u"GetAcsEmployee"_s,
+                                     u"GetAcsKeysForEmployee"_s};
+const QStringList kWriteOperations = {u"AddAccessLevelsToEmployeeWithPeriod"_s,
+                                      u"GetAccessLevelsByEmployeeID"_s,
+                                      u"SetUseEmployeeParentAccessLevel"_s,
+                                      u"AddAcsEmployee"_s,
+                                      u"MoveEmployeesToGroup"_s,
+                                      u"SaveAcsEmployee"_s,
+                                      u"LockAcsEmployee"_s,
+                                      u"RemoveAcsEmployee"_s,
+                                      u"ForceAssignAcsKeyForEmployee"_s};
 
 // Ids are stored upper case without braces; the service answers in that form.
 QString dbId(const QString& id) {
@@ -31,7 +36,9 @@ QString dbId(const QString& id) {
         s = s.mid(1, s.size() - 2);
     return s.toUpper();
 }
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 HttpReply fault(const QString& text, const QString& code = u"s:Client"_s) {
     ServiceConfig config;
@@ -64,13 +71,21 @@ struct Query {
         return *this;
     }
     bool next() { return q.next(); }
-    QString text(const char* column) const { return q.value(QString::fromLatin1(column)).toString(); }
+    QString text(const char* column) const {
+        return q.value(QString::fromLatin1(column)).toString();
+    }
     int affected() const { return q.numRowsAffected(); }
 };
 
-QString param(const XmlElement& wrapper, const QString& name) { return wrapper.child(name).text().trimmed(); }
-bool boolParam(const XmlElement& wrapper, const QString& name) { return param(wrapper, name) == u"true"_s; }
-QString flag(const QString& dbValue) { return dbValue.toInt() ? u"true"_s : u"false"_s; }
+QString param(const XmlElement& wrapper, const QString& name) {
+    return wrapper.child(name).text().trimmed();
+}
+bool boolParam(const XmlElement& wrapper, const QString& name) {
+    return param(wrapper, name) == u"true"_s;
+}
+QString flag(const QString& dbValue) {
+    return dbValue.toInt() ? u"true"_s : u"false"_s;
+}
 
 } // namespace
 
@@ -118,7 +133,8 @@ HttpReply SandboxService::handle(const HttpRequest& request) {
         const XmlElement env = doc->root();
         const XmlElement body = env.child(u"Body"_s);
         const QList<XmlElement> content = body.children();
-        if (env.localName() != u"Envelope"_s || env.nsUri() != Soap::kEnvelopeNs || content.isEmpty())
+        if (env.localName() != u"Envelope"_s || env.nsUri() != Soap::kEnvelopeNs ||
+            content.isEmpty())
             return fault(u"The request is not a SOAP 1.1 envelope"_s);
         const XmlElement wrapper = content.first();
         const QString op = wrapper.localName();
@@ -146,17 +162,22 @@ HttpReply SandboxService::handle(const HttpRequest& request) {
         const QByteArray wantUser = m_o.login.toUtf8(), wantPass = m_o.password.toUtf8();
         // Compare the whole lengths without an early exit.
         unsigned diff = (user.size() != wantUser.size()) | (pass.size() != wantPass.size());
-        const auto at = [](const QByteArray& b, qsizetype i) { return i < b.size() ? uchar(b[i]) : uchar(0); };
+        const auto at = [](const QByteArray& b, qsizetype i) {
+            return i < b.size() ? uchar(b[i]) : uchar(0);
+        };
         for (qsizetype i = 0; i < std::max(pass.size(), wantPass.size()); ++i)
             diff |= unsigned(at(pass, i) ^ at(wantPass, i));
         if (diff || user != wantUser)
             return fault(u"The user name or password is wrong"_s, u"o:FailedAuthentication"_s);
         const XmlElement ts = sec.child(u"Timestamp"_s);
-        const QDateTime created = QDateTime::fromString(ts.child(u"Created"_s).text().trimmed(), Qt::ISODateWithMs);
-        const QDateTime expires = QDateTime::fromString(ts.child(u"Expires"_s).text().trimmed(), Qt::ISODateWithMs);
+        const QDateTime created =
+            QDateTime::fromString(ts.child(u"Created"_s).text().trimmed(), Qt::ISODateWithMs);
+        const QDateTime expires =
+            QDateTime::fromString(ts.child(u"Expires"_s).text().trimmed(), Qt::ISODateWithMs);
         const QDateTime now = m_o.now();
         if (!created.isValid() || !expires.isValid())
-            return fault(u"The security timestamp is missing or unreadable"_s, u"o:InvalidSecurity"_s);
+            return fault(u"The security timestamp is missing or unreadable"_s,
+                         u"o:InvalidSecurity"_s);
         if (created > now.addSecs(m_o.clockSkewSecs))
             return fault(u"The security timestamp lies in the future"_s, u"u:MessageExpired"_s);
         if (expires <= now)
@@ -211,7 +232,8 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
             result = [e, op](XmlWriter& w) { e->write(w, NsRole::Service, op + u"Result"_s); };
         }
     } else if (op == u"GetAcsKeysForEmployee"_s) {
-        Query q(d, u"SELECT k.KeyNumber, k.Description, k.StartDate, k.EndDate, a.IndexNumberOfAssignedKey "
+        Query q(d, u"SELECT k.KeyNumber, k.Description, k.StartDate, k.EndDate, "
+                   u"a.IndexNumberOfAssignedKey "
                    "FROM AcsKey2EmployeeAssignment a JOIN AcsKeys k ON k.KeyNumber = a.AcsKeyId "
                    "WHERE a.EmployeeId = :id ORDER BY a.IndexNumberOfAssignedKey"_s);
         q.bind(u":id"_s, dbId(param(in, u"employeeId"_s))).exec();
@@ -235,29 +257,41 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
     } else if (op == u"AddAccessLevelsToEmployeeWithPeriod"_s) {
         const QString emp = dbId(param(in, u"employeeID"_s));
         requireEmployee(emp);
-        Query(d, u"DELETE FROM EmployeeAcsAccessLevel WHERE EmployeeId = :e"_s).bind(u":e"_s, emp).exec();
+        Query(d, u"DELETE FROM EmployeeAcsAccessLevel WHERE EmployeeId = :e"_s)
+            .bind(u":e"_s, emp)
+            .exec();
         for (const XmlElement& t : in.child(u"accessLevelInfo"_s).children()) {
             AccessLevelPeriod p;
             p.read(t);
-            Query(d, u"INSERT INTO EmployeeAcsAccessLevel (_id, EmployeeId, AcsAccessLevelId, ExpirationDateTime) "
+            Query(d, u"INSERT INTO EmployeeAcsAccessLevel (_id, EmployeeId, AcsAccessLevelId, "
+                     u"ExpirationDateTime) "
                      "VALUES (:id, :e, :l, :x)"_s)
-                .bind(u":id"_s, newId()).bind(u":e"_s, emp).bind(u":l"_s, dbId(p.text(u"m_Item1"_s)))
-                .bind(u":x"_s, p.hasValue(u"m_Item2"_s) ? QVariant(p.text(u"m_Item2"_s)) : QVariant(QMetaType::fromType<QString>()))
+                .bind(u":id"_s, newId())
+                .bind(u":e"_s, emp)
+                .bind(u":l"_s, dbId(p.text(u"m_Item1"_s)))
+                .bind(u":x"_s, p.hasValue(u"m_Item2"_s) ? QVariant(p.text(u"m_Item2"_s))
+                                                        : QVariant(QMetaType::fromType<QString>()))
                 .exec();
         }
     } else if (op == u"GetAccessLevelsByEmployeeID"_s) {
         const QString emp = dbId(param(in, u"employeeID"_s));
-        Query e(d, u"SELECT IsAccessLevelsInherited, EmployeeGroupID FROM EMPLOYEE WHERE _id = :e"_s);
+        Query e(d,
+                u"SELECT IsAccessLevelsInherited, EmployeeGroupID FROM EMPLOYEE WHERE _id = :e"_s);
         if (!e.bind(u":e"_s, emp).exec().next())
             throw ServiceError(u"Employee not found: "_s + param(in, u"employeeID"_s));
         const bool self = param(in, u"accessLevelsOwner"_s) != u"Parent"_s;
         auto data = std::make_shared<LAccessLevelsData>();
         data->set(u"UseParentAccessLevel"_s, flag(e.text("IsAccessLevelsInherited")));
-        Query q(d, self ? u"SELECT l._id, l.Name, l.IsRemoved, x.ExpirationDateTime FROM EmployeeAcsAccessLevel x "
-                          "JOIN AcsAccessLevel l ON l._id = x.AcsAccessLevelId WHERE x.EmployeeId = :o ORDER BY l.Name"_s
-                        : u"SELECT l._id, l.Name, l.IsRemoved, NULL AS ExpirationDateTime FROM "
-                          "EmployeeGroupAcsAccessLevel x JOIN AcsAccessLevel l ON l._id = x.AcsAccessLevelId "
-                          "WHERE x.EmployeeGroupID = :o ORDER BY l.Name"_s);
+        Query q(
+            d,
+            self
+                ? u"SELECT l._id, l.Name, l.IsRemoved, x.ExpirationDateTime FROM "
+                  u"EmployeeAcsAccessLevel x "
+                  "JOIN AcsAccessLevel l ON l._id = x.AcsAccessLevelId WHERE x.EmployeeId = :o ORDER BY l.Name"_s
+                : u"SELECT l._id, l.Name, l.IsRemoved, NULL AS ExpirationDateTime FROM "
+                  "EmployeeGroupAcsAccessLevel x JOIN AcsAccessLevel l ON l._id = "
+                  "x.AcsAccessLevelId "
+                  "WHERE x.EmployeeGroupID = :o ORDER BY l.Name"_s);
         q.bind(u":o"_s, self ? emp : e.text("EmployeeGroupID")).exec();
         auto& items = data->items(u"AccessLevelsSlimInfo"_s);
         while (q.next()) {
@@ -277,7 +311,9 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
         const QString emp = dbId(param(in, u"employeeID"_s));
         requireEmployee(emp);
         Query(d, u"UPDATE EMPLOYEE SET IsAccessLevelsInherited = :f WHERE _id = :e"_s)
-            .bind(u":f"_s, boolParam(in, u"isUseParentAccessLevel"_s) ? 1 : 0).bind(u":e"_s, emp).exec();
+            .bind(u":f"_s, boolParam(in, u"isUseParentAccessLevel"_s) ? 1 : 0)
+            .bind(u":e"_s, emp)
+            .exec();
     } else if (op == u"AddAcsEmployee"_s || op == u"SaveAcsEmployee"_s) {
         const bool add = op == u"AddAcsEmployee"_s;
         AcsEmployeeSaveData data;
@@ -289,26 +325,35 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
         if (add) {
             id = newId();
             Query(d, u"INSERT INTO EMPLOYEE (_id, EmployeeGroupID) VALUES (:id, :g)"_s)
-                .bind(u":id"_s, id).bind(u":g"_s, dbId(param(in, u"employeeGroupID"_s))).exec();
+                .bind(u":id"_s, id)
+                .bind(u":g"_s, dbId(param(in, u"employeeGroupID"_s)))
+                .exec();
         } else {
             requireEmployee(id);
         }
         const std::pair<const char16_t*, const char16_t*> columns[] = {
-            {u"LastName", u"LastName"}, {u"FirstName", u"FirstName"}, {u"SecondName", u"SecondName"},
-            {u"Comment", u"Comment"}, {u"PINCode", u"PinCode"}, {u"EmployeePositionID", u"EmployeePositionID"}};
+            {u"LastName", u"LastName"},     {u"FirstName", u"FirstName"},
+            {u"SecondName", u"SecondName"}, {u"Comment", u"Comment"},
+            {u"PINCode", u"PinCode"},       {u"EmployeePositionID", u"EmployeePositionID"}};
         for (const auto& [member, column] : columns) {
             const QString m = QString::fromUtf16(member);
             if (!data.isPresent(m))
                 continue; // only what was sent changes
-            QVariant v = data.hasValue(m) ? QVariant(data.text(m)) : QVariant(QMetaType::fromType<QString>());
+            QVariant v = data.hasValue(m) ? QVariant(data.text(m))
+                                          : QVariant(QMetaType::fromType<QString>());
             if (m == u"EmployeePositionID"_s && data.hasValue(m))
                 v = dbId(data.text(m));
-            Query(d, u"UPDATE EMPLOYEE SET "_s + QString::fromUtf16(column) + u" = :v WHERE _id = :id"_s)
-                .bind(u":v"_s, v).bind(u":id"_s, id).exec();
+            Query(d, u"UPDATE EMPLOYEE SET "_s + QString::fromUtf16(column) +
+                         u" = :v WHERE _id = :id"_s)
+                .bind(u":v"_s, v)
+                .bind(u":id"_s, id)
+                .exec();
         }
         if (data.boolValue(u"IsChangeLocked"_s) && data.hasValue(u"IsLocked"_s))
             Query(d, u"UPDATE EMPLOYEE SET IsLocked = :v WHERE _id = :id"_s)
-                .bind(u":v"_s, data.boolValue(u"IsLocked"_s) ? 1 : 0).bind(u":id"_s, id).exec();
+                .bind(u":v"_s, data.boolValue(u"IsLocked"_s) ? 1 : 0)
+                .bind(u":id"_s, id)
+                .exec();
         if (add) {
             auto slim = std::make_shared<AcsEmployeeSlim>();
             slim->set(u"ID"_s, id);
@@ -316,7 +361,9 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
             for (const char16_t* m : {u"LastName", u"FirstName", u"SecondName", u"Comment"})
                 if (data.hasValue(QString::fromUtf16(m)))
                     slim->set(QString::fromUtf16(m), data.text(QString::fromUtf16(m)));
-            result = [slim, op](XmlWriter& w) { slim->write(w, NsRole::Service, op + u"Result"_s); };
+            result = [slim, op](XmlWriter& w) {
+                slim->write(w, NsRole::Service, op + u"Result"_s);
+            };
         }
     } else if (op == u"MoveEmployeesToGroup"_s || op == u"LockAcsEmployee"_s) {
         const bool move = op == u"MoveEmployeesToGroup"_s;
@@ -326,10 +373,14 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
             requireEmployee(id);
             if (move)
                 Query(d, u"UPDATE EMPLOYEE SET EmployeeGroupID = :g WHERE _id = :id"_s)
-                    .bind(u":g"_s, dbId(param(in, u"groupId"_s))).bind(u":id"_s, id).exec();
+                    .bind(u":g"_s, dbId(param(in, u"groupId"_s)))
+                    .bind(u":id"_s, id)
+                    .exec();
             else
                 Query(d, u"UPDATE EMPLOYEE SET IsLocked = :v WHERE _id = :id"_s)
-                    .bind(u":v"_s, boolParam(in, u"isLocked"_s) ? 1 : 0).bind(u":id"_s, id).exec();
+                    .bind(u":v"_s, boolParam(in, u"isLocked"_s) ? 1 : 0)
+                    .bind(u":id"_s, id)
+                    .exec();
         }
     } else if (op == u"RemoveAcsEmployee"_s) {
         const QString id = dbId(param(in, u"id"_s));
@@ -347,22 +398,35 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
         if (number.isEmpty())
             throw ServiceError(u"No key number"_s);
         const int slot = param(in, u"indexNumber"_s).toInt();
-        Query(d, u"INSERT OR IGNORE INTO AcsKeys (KeyNumber) VALUES (:k)"_s).bind(u":k"_s, number).exec();
+        Query(d, u"INSERT OR IGNORE INTO AcsKeys (KeyNumber) VALUES (:k)"_s)
+            .bind(u":k"_s, number)
+            .exec();
         for (const char16_t* m : {u"Description", u"StartDate", u"EndDate"}) {
             const QString member = QString::fromUtf16(m);
             if (key.isPresent(member))
                 Query(d, u"UPDATE AcsKeys SET "_s + member + u" = :v WHERE KeyNumber = :k"_s)
-                    .bind(u":v"_s, key.hasValue(member) ? QVariant(key.text(member)) : QVariant(QMetaType::fromType<QString>()))
-                    .bind(u":k"_s, number).exec();
+                    .bind(u":v"_s, key.hasValue(member) ? QVariant(key.text(member))
+                                                        : QVariant(QMetaType::fromType<QString>()))
+                    .bind(u":k"_s, number)
+                    .exec();
         }
         // Forced: the key leaves any holder, the slot leaves any key.
         Query(d, u"DELETE FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = :k OR "
                  "(EmployeeId = :e AND IndexNumberOfAssignedKey = :n)"_s)
-            .bind(u":k"_s, number).bind(u":e"_s, emp).bind(u":n"_s, slot).exec();
-        Query(d, u"INSERT INTO AcsKey2EmployeeAssignment (_id, EmployeeId, AcsKeyId, "
-                 "AssignmentModificationDateTime, IndexNumberOfAssignedKey) VALUES (:id, :e, :k, :t, :n)"_s)
-            .bind(u":id"_s, newId()).bind(u":e"_s, emp).bind(u":k"_s, number)
-            .bind(u":t"_s, m_o.now().toString(u"yyyy-MM-dd HH:mm:ss"_s)).bind(u":n"_s, slot).exec();
+            .bind(u":k"_s, number)
+            .bind(u":e"_s, emp)
+            .bind(u":n"_s, slot)
+            .exec();
+        Query(
+            d,
+            u"INSERT INTO AcsKey2EmployeeAssignment (_id, EmployeeId, AcsKeyId, "
+            "AssignmentModificationDateTime, IndexNumberOfAssignedKey) VALUES (:id, :e, :k, :t, :n)"_s)
+            .bind(u":id"_s, newId())
+            .bind(u":e"_s, emp)
+            .bind(u":k"_s, number)
+            .bind(u":t"_s, m_o.now().toString(u"yyyy-MM-dd HH:mm:ss"_s))
+            .bind(u":n"_s, slot)
+            .exec();
         auto info = std::make_shared<AcsKeyInfo>();
         for (const char16_t* m : {u"Description", u"StartDate", u"EndDate", u"KeyNumber"})
             if (key.hasValue(QString::fromUtf16(m)))
@@ -382,8 +446,9 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
 
 namespace {
 int usage() {
-    std::fprintf(stderr, "usage: acs-sandbox serve DB --port P --tls-dir DIR --login L --password-env VAR "
-                         "[--record FILE] [--settings DIR]\n");
+    std::fprintf(stderr,
+                 "usage: acs-sandbox serve DB --port P --tls-dir DIR --login L --password-env VAR "
+                 "[--record FILE] [--settings DIR]\n");
     return 2;
 }
 } // namespace
@@ -412,21 +477,23 @@ int runServe(const QStringList& args) {
         else
             return usage();
     }
-    if (o.databaseFile.isEmpty() || port < 0 || port > 65535 || tlsDir.isEmpty() || o.login.isEmpty() ||
-        passwordEnv.isEmpty())
+    if (o.databaseFile.isEmpty() || port < 0 || port > 65535 || tlsDir.isEmpty() ||
+        o.login.isEmpty() || passwordEnv.isEmpty())
         return usage();
     if (!QFile::exists(o.databaseFile)) {
-        std::fprintf(stderr, "acs-sandbox: no database %s\n", o.databaseFile.toLocal8Bit().constData());
+        std::fprintf(stderr, "acs-sandbox: no database %s\n",
+                     o.databaseFile.toLocal8Bit().constData());
         return 1;
     }
     // The password comes from the environment so that it shows in no process list.
     o.password = qEnvironmentVariable(passwordEnv.toLocal8Bit().constData());
     if (!settingsDir.isEmpty())
-        o.config = ServiceConfig::load(IniFile::load(QDir(settingsDir).filePath(u"DoziVuvaviRevav.ini"_s)));
+        o.config = ServiceConfig::load(
+            IniFile::load(QDir(settingsDir).filePath(u"DoziVuvaviRevav.ini"_s)));
 
     QString error;
-    const QSslConfiguration tls = HttpsServer::loadTls(QDir(tlsDir).filePath(u"server.pem"_s),
-                                                       QDir(tlsDir).filePath(u"server.key"_s), &error);
+    const QSslConfiguration tls = HttpsServer::loadTls(
+        QDir(tlsDir).filePath(u"server.pem"_s), QDir(tlsDir).filePath(u"server.key"_s), &error);
     if (tls.isNull()) {
         std::fprintf(stderr, "acs-sandbox: %s\n", error.toLocal8Bit().constData());
         return 1;
@@ -438,7 +505,8 @@ int runServe(const QStringList& args) {
                      server.errorString().toLocal8Bit().constData());
         return 1;
     }
-    std::printf("acs-sandbox: serving https://127.0.0.1:%d/LNetworkServer/LNetworkService.svc\n", server.port());
+    std::printf("acs-sandbox: serving https://127.0.0.1:%d/LNetworkServer/LNetworkService.svc\n",
+                server.port());
     std::fflush(stdout);
     return QCoreApplication::exec();
 }

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QStringList>
-
 #include <functional>
 
 struct SandboxServiceOptions {
@@ -14,7 +13,7 @@ struct SandboxServiceOptions {
     QString login;
     QString password;
     ServiceConfig config;
-    QString recordFile;   // every request, password redacted, one envelope per line
+    QString recordFile;     // every request, password redacted, one envelope per line
     int clockSkewSecs = 60; // how far Created may lie in the future
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
