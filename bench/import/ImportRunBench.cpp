@@ -3,10 +3,10 @@
 // rows again into that sandbox (all recognised). Counters: rows per second, statements
 // per row and the peak resident set, for QSQLITE and QODBC over the SQLite ODBC driver.
 #include "KordonixDB/Sandbox.h"
+#include "commands/Workspace.h"
 #include "import/ImportRun.h"
 #include "shell/AppPaths.h"
 #include "support/SqliteOdbc.h"
-#include "ui/Workspace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

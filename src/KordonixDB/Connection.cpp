@@ -25,9 +25,6 @@ QString errorText(const QSqlError& e) {
 
 } // namespace
 
-DatabaseError::DatabaseError(const QString& text)
-    : std::runtime_error(text.toStdString()), m_text(text) {}
-
 Connection::Connection() : m_name(u"kx-db-%1"_s.arg(g_connectionSerial.fetchAndAddRelaxed(1))) {}
 
 Connection::~Connection() {

@@ -2,6 +2,7 @@
 
 #include "KordonixDB/Dialect.h"
 #include "KordonixDB/LookupList.h"
+#include "shell/KxError.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -14,13 +15,9 @@
 namespace KordonixDB {
 
 // A database or driver error that a routine lets pass to its caller.
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public KxError {
 public:
-    explicit DatabaseError(const QString& text);
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+    using KxError::KxError;
 };
 
 class Connection {

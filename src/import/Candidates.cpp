@@ -1,9 +1,10 @@
 #include "import/Candidates.h"
 
+#include "commands/CandidateProcessing.h"
+#include "commands/Workspace.h"
 #include "import/ImportContext.h"
-#include "service/CandidateProcessing.h"
 #include "service/ServiceError.h"
-#include "ui/Workspace.h"
+#include "shell/KxError.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -37,8 +38,7 @@ void afterLoop(ImportContext& ctx) {
         CandidateProcessing::processAutomatically(ws, CandidateProcessing::Caller::Import);
     } catch (const std::exception& e) {
         // The pass stopped with the list as it left it; the data file must stay.
-        const auto* service = dynamic_cast<const ServiceError*>(&e);
-        const QString text = service ? service->text() : QString::fromLocal8Bit(e.what());
+        const QString text = KxError::textOf(e);
         ws.log.add(text);
         if (!ws.state.AutoMode)
             ws.dialogs().showError(text);

@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 
 #include "KordonixDB/Utilities.h"
+#include "commands/Workspace.h"
 #include "import/BaseStation.h"
 #include "import/Candidates.h"
 #include "import/Employees.h"
@@ -10,11 +11,10 @@
 #include "import/Vehicles.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
+#include "shell/KxError.h"
 #include "shell/LocalFormats.h"
-#include "ui/Workspace.h"
 
 #include <QFile>
-#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,11 +27,7 @@ namespace ImportRun {
 namespace {
 
 QString errorText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const KordonixDB::DatabaseError*>(&e))
-        return db->text();
-    if (const auto* service = dynamic_cast<const ServiceError*>(&e))
-        return service->text();
-    return QString::fromLocal8Bit(e.what());
+    return KxError::textOf(e);
 }
 
 // A run that ends before its rows: one line, the log saved, unattended runs close.
@@ -165,11 +161,9 @@ void deleteDataFile(ImportContext& ctx) {
 
 void run(Workspace& ws) {
     // The rows pump events: a second click on "Перенести данные" meanwhile is ignored.
-    static bool running = false;
-    if (running)
+    const RunScope scope(ws);
+    if (!scope.entered())
         return;
-    running = true;
-    const auto done = qScopeGuard([] { running = false; });
     AppState& st = ws.state;
     if (!st.AutoMode)
         ws.log.add(OperationLog::StartLine());

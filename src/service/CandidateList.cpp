@@ -1,7 +1,6 @@
 #include "service/CandidateList.h"
 
 #include "shell/OperationLog.h"
-#include "ui/Workspace.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -116,33 +115,33 @@ void CandidateList::setProgress(int value, int maximum) {
     Q_EMIT progressChanged(value, maximum);
 }
 
-void CandidateList::open(Workspace& ws) {
-    connection.config = configSource ? configSource() : ws.service.config;
-    connection.open(ServiceCommands::settingsOf(ws));
+void CandidateList::open(const CandidatePassContext& ctx) {
+    connection.config = configSource ? configSource() : ctx.mainConfig;
+    connection.open(ctx.settings);
     m_statusText = u"Версия БД"_s + connection.probeVersion();
     Q_EMIT fieldsChanged();
-    ws.pump().processEvents();
-    ws.pump().wait(1000);
+    ctx.pump.processEvents();
+    ctx.pump.wait(1000);
 }
 
-void CandidateList::finish(Workspace& ws, const QStringList& totals) {
+void CandidateList::finish(const CandidatePassContext& ctx, const QStringList& totals) {
     setProgress(0, m_progressMaximum);
     connection.drop();
-    ws.log.add(OperationLog::RunSeparator);
+    ctx.log.add(OperationLog::RunSeparator);
     for (const QString& t : totals)
-        ws.log.add(t);
+        ctx.log.add(t);
     AdvStringClear();
     clearSelection();
-    ws.log.add(OperationLog::RunSeparator);
+    ctx.log.add(OperationLog::RunSeparator);
     Q_EMIT closeRequested();
 }
 
 // Rows are copied before events are pumped: a command run from the pump may change the list.
-void CandidateList::deletePass(Workspace& ws) {
+void CandidateList::deletePass(const CandidatePassContext& ctx) {
     if (m_running)
         return;
     const PassScope scope(*this);
-    open(ws);
+    open(ctx);
     int deleted = 0;
     const int maximum = int(m_rows.size()) + 1; // the header row counts
     setProgress(0, maximum);
@@ -151,27 +150,27 @@ void CandidateList::deletePass(Workspace& ws) {
         if (!m_rows[i].hasMark || !m_rows[i].marked)
             continue;
         const TCandidateRow r = m_rows[i];
-        ws.pump().processEvents();
+        ctx.pump.processEvents();
         // Refreshed before every call, so that a pass longer than the header's lifetime
         // does not fail half-way.
         connection.header().refresh();
         connection.attachToConfiguration();
         connection.configuration().RemoveAcsEmployee(r.id);
-        ws.log.add(u"Удален "_s + names(r));
+        ctx.log.add(u"Удален "_s + names(r));
         ++deleted;
     }
-    finish(ws, {u"Всего удаленно сотрудников: "_s + QString::number(deleted)});
+    finish(ctx, {u"Всего удаленно сотрудников: "_s + QString::number(deleted)});
 }
 
-void CandidateList::blockPass(Workspace& ws) {
+void CandidateList::blockPass(const CandidatePassContext& ctx) {
     if (m_running)
         return;
     const PassScope scope(*this);
-    open(ws);
+    open(ctx);
     int blocked = 0, unblocked = 0;
     QStringList blockBatch, unblockBatch;
     auto send = [&](QStringList& batch, bool lock) {
-        ws.pump().processEvents();
+        ctx.pump.processEvents();
         connection.header().refresh();
         connection.attachToConfiguration();
         connection.configuration().LockAcsEmployee(batch, lock);
@@ -189,14 +188,14 @@ void CandidateList::blockPass(Workspace& ws) {
         if (toBlock) {
             blockBatch.append(id);
             ++blocked;
-            ws.log.add(u"Заблокирован "_s + line);
+            ctx.log.add(u"Заблокирован "_s + line);
         }
         if (blockBatch.size() == kBatch)
             send(blockBatch, true);
         if (toUnblock) {
             unblockBatch.append(id);
             ++unblocked;
-            ws.log.add(u"Разблокирован "_s + line);
+            ctx.log.add(u"Разблокирован "_s + line);
         }
         if (unblockBatch.size() == kBatch)
             send(unblockBatch, false);
@@ -205,6 +204,6 @@ void CandidateList::blockPass(Workspace& ws) {
         send(blockBatch, true);
     if (!unblockBatch.isEmpty())
         send(unblockBatch, false);
-    finish(ws, {u"Всего заблокировано сотрудников: "_s + QString::number(blocked),
-                u"Всего разблокировано сотрудников: "_s + QString::number(unblocked)});
+    finish(ctx, {u"Всего заблокировано сотрудников: "_s + QString::number(blocked),
+                 u"Всего разблокировано сотрудников: "_s + QString::number(unblocked)});
 }

@@ -1,13 +1,22 @@
 #pragma once
 
 #include "service/ServiceConnection.h"
+#include "shell/OperationLog.h"
+#include "ui/Ports.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 
-class Workspace;
+// What a pass needs from its caller: where it logs, how it lets events run, and the
+// settings fields and configuration of the moment it starts.
+struct CandidatePassContext {
+    LogPane& log;
+    EventPump& pump;
+    ServiceSettings settings;
+    ServiceConfig mainConfig; // used when the list has no configSource
+};
 
 // One row of the candidate list. A row without any of the three names has no mark.
 struct TCandidateRow {
@@ -76,12 +85,12 @@ public:
     // when one is running, so that the pass keeps a valid connection).
     void windowClosed();
 
-    // The two passes. They log into ws.log, pump ws.pump() and, when they complete, empty
+    // The two passes. They log into ctx.log, pump ctx.pump and, when they complete, empty
     // the list and emit closeRequested(). A failure (ServiceError) is not caught: the pass
     // stops, rows and marks stay, no totals are logged, the window stays open and the
     // connection stays until the window closes. A pass started while one runs does nothing.
-    void deletePass(Workspace& ws);
-    void blockPass(Workspace& ws);
+    void deletePass(const CandidatePassContext& ctx);
+    void blockPass(const CandidatePassContext& ctx);
 
 Q_SIGNALS:
     void rowsReset();
@@ -94,9 +103,9 @@ Q_SIGNALS:
 
 private:
     class PassScope;
-    void open(Workspace& ws);
+    void open(const CandidatePassContext& ctx);
     void setProgress(int value, int maximum);
-    void finish(Workspace& ws, const QStringList& totals);
+    void finish(const CandidatePassContext& ctx, const QStringList& totals);
 
     QList<TCandidateRow> m_rows;
     QString m_total;

@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class Workspace;
-
 // What the connection settings fields hold at the moment a connection is opened.
 struct ServiceSettings {
     QString serverUrl; // host[:port], used unchanged
@@ -73,25 +71,3 @@ inline const QString kServiceFailureText = QStringLiteral("Ошибка подк
 // KXAPIGetVersion: (re)opens `main` with `settings` and probes it. "Версия БД" + version,
 // or "Ошибка подключения к серверу KX" with the connection dropped.
 QString KXAPIGetVersion(ServiceConnection& main, const ServiceSettings& settings);
-
-namespace ServiceCommands {
-
-ServiceSettings settingsOf(const Workspace& ws);
-
-// "Проверить": status field and one log line.
-void checkService(Workspace& ws);
-// Close sequence: drops the main connection.
-void releaseService(Workspace& ws);
-
-// Sets commands.checkService / releaseService and the candidate list's configuration
-// source. The "Service" section of the settings file is read again at every check and
-// every candidate pass, so that namespaces and CaFile need no restart.
-void wire(Workspace& ws);
-
-// The rights window's connection: dialogs on empty fields, timeouts 5000/300000 ms on the
-// main channels, probe, status "Версия БД " + version, pump, wait 500 ms. Returns false
-// (after the error dialog, with `rights` dropped) when the command must end. `rights`
-// is the command's own connection, made with ServiceConnection::onChannelsOf(ws.service).
-bool openRightsConnection(Workspace& ws, ServiceConnection& rights);
-
-} // namespace ServiceCommands

@@ -1,17 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <exception>
+#include "shell/KxError.h"
 
 // A failed service call: the SOAP fault's text, or the transport's. Never carries the
 // password or a message body.
-class ServiceError : public std::exception {
+class ServiceError : public KxError {
 public:
-    explicit ServiceError(QString text) : m_text(std::move(text)), m_bytes(m_text.toUtf8()) {}
-    const QString& text() const { return m_text; }
-    const char* what() const noexcept override { return m_bytes.constData(); }
-
-private:
-    QString m_text;
-    QByteArray m_bytes;
+    using KxError::KxError;
 };

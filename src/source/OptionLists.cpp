@@ -1,7 +1,10 @@
 #include "source/OptionLists.h"
 
+#include "shell/AppState.h"
+#include "shell/Options.h"
 #include "source/ColumnMapping.h"
-#include "ui/Workspace.h"
+#include "source/FieldCatalogue.h"
+#include "source/WorkingTable.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,11 +52,8 @@ bool photoModeUsesFolder(const Selector& m) {
     return m.current == 3 || m.current == 4;
 }
 
-void ComboboxList(Workspace& ws) {
-    Options& o = ws.options;
-    AppState& st = ws.state;
-    const CatalogueSource& src = ws.catalogueSource;
-
+void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& table,
+             const CatalogueSource& src, bool fileLoaded) {
     const QList<AdditionalFieldItem> fields =
         src.additionalFields ? src.additionalFields() : QList<AdditionalFieldItem>{};
 
@@ -68,28 +68,27 @@ void ComboboxList(Workspace& ws) {
     fillPhotoMode(o.ConditionalFotoRules);
     select(o.ConditionalFotoRules, st.ConditionalFotoRules, 1);
 
-    ws.catalogue.reset();
+    catalogue.reset();
 
     st.PhotoContentIndex.clear();
     if (src.photoContents)
         for (const PhotoContentItem& p : src.photoContents())
-            st.PhotoContentIndex.add(QString::number(ws.catalogue.add(p.name)), p.number);
+            st.PhotoContentIndex.add(QString::number(catalogue.add(p.name)), p.number);
 
     st.AddFieldIndex.clear();
     o.FieldTermination.clear();
     for (const AdditionalFieldItem& f : fields) {
         if (f.type != u"0"_s)
             continue;
-        st.AddFieldIndex.add(QString::number(ws.catalogue.add(f.name)), f.id);
+        st.AddFieldIndex.add(QString::number(catalogue.add(f.name)), f.id);
         o.FieldTermination.add(f.name, f.id);
         if (f.id == st.FieldTermination)
             o.FieldTermination.current = int(o.FieldTermination.entries.size()) - 1;
     }
 
-    if (ws.dialogFileName.isEmpty())
-        ws.table.setColumnCount(ws.catalogue.count() - 1);
-    ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd,
-                           ColumnMapping::BeyondCatalogue::Empty);
+    if (!fileLoaded)
+        table.setColumnCount(catalogue.count() - 1);
+    ColumnMapping::restore(table, catalogue, st.ComboInd, ColumnMapping::BeyondCatalogue::Empty);
 
     // A fixed entry chosen from the stored "0"/"1" has cleared ParentGr; it must survive
     // the rebuild after connecting, or an unattended run loses "-- Создать новую --".
@@ -105,9 +104,6 @@ void ComboboxList(Workspace& ws) {
         st.ParentGr.clear();
     else if (st.ParentGr.isEmpty() && (previous == u"0"_s || previous == u"1"_s))
         o.ParentGr.selectValue(previous);
-
-    ws.window().tableReloaded();
-    ws.window().refreshFromCore();
 }
 
 } // namespace OptionLists

@@ -6,7 +6,10 @@
 #include <QString>
 #include <functional>
 
-class Workspace;
+struct AppState;
+struct Options;
+class FieldCatalogue;
+class WorkingTable;
 
 // What the catalogue and the selectors read from the database; empty without one.
 struct AdditionalFieldItem {
@@ -40,8 +43,10 @@ void fillPhotoMode(Selector& s);
 bool photoModeUsesMask(const Selector& photoMode);
 bool photoModeUsesFolder(const Selector& photoMode);
 
-// Rebuilds the catalogue and every selector, restores the stored selections and the
-// mapping row. Runs at window creation and after every successful connection.
-void ComboboxList(Workspace& ws);
+// Rebuilds the catalogue and every selector from `source`, restores the stored selections
+// and the mapping row. Without a loaded file (`fileLoaded` false) the table gets one
+// column per catalogue entry.
+void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& table,
+             const CatalogueSource& source, bool fileLoaded);
 
 } // namespace OptionLists

@@ -1,18 +1,16 @@
 #include "windows/TForm1.h"
 
-#include "KordonixDB/ConnectCommand.h"
-#include "shell/MainCommands.h"
-#include "shell/StartSequence.h"
-#include "source/FileLoading.h"
+#include "commands/MainCommands.h"
+#include "commands/StartSequence.h"
 #include "source/OptionLists.h"
-#include "source/PhotoFolder.h"
-#include "ui/CommandWiring.h"
+#include "windows/AllCommands.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/CollapsiblePanel.h"
 #include "windows/MappingDelegate.h"
 #include "windows/TForm2.h"
 #include "windows/WorkingTableModel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -35,6 +33,10 @@
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QString kNotBuiltYet = QStringLiteral("Эта функция ещё не реализована");
+} // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(u"TForm1"_s);
@@ -68,7 +70,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(&m_ws.log, &LogPane::lineAdded, m_memo, &QPlainTextEdit::appendPlainText);
     connect(&m_ws.log, &LogPane::cleared, m_memo, &QPlainTextEdit::clear);
 
-    installMainCommands(m_ws);
+    installAllCommands(m_ws);
     wireCommands();
     m_form2 = std::make_unique<TForm2>(m_ws, this);
 
@@ -175,32 +177,52 @@ void TForm1::buildStatusBar() {
 }
 
 void TForm1::wireCommands() {
-    auto run = [this](std::function<void()> MainCommandSet::*command) {
-        return [this, command] {
+    // Each control runs its entry of the command set; a control whose entry is empty is
+    // disabled and says why.
+    auto bind = [this](QAbstractButton* button, std::function<void()> MainCommandSet::*command) {
+        if (!(m_ws.commands.*command)) {
+            m_unbuilt.insert(button);
+            button->setToolTip(kNotBuiltYet);
+        }
+        connect(button, &QAbstractButton::clicked, this, [this, command] {
             if (const auto& c = m_ws.commands.*command)
                 c();
-        };
+        });
     };
-    connect(m_import, &QToolButton::clicked, this, run(&MainCommandSet::importData));
-    connect(m_stop, &QToolButton::clicked, this, [this] { MainCommands::stopTransfer(m_ws); });
+    bind(m_import, &MainCommandSet::importData);
+    bind(m_stop, &MainCommandSet::stopTransfer);
     connect(m_exit, &QToolButton::clicked, this, [this] { m_ws.closeMainWindow(); });
-    connect(m_memo, &LogMemo::doubleClicked, this, [this] { MainCommands::clearLog(m_ws); });
-    connect(m_clock, &ClockLabel::doubleClicked, this, [this] { MainCommands::unlock(m_ws); });
-    connect(m_openFile, &QPushButton::clicked, this, run(&MainCommandSet::openFile));
-    connect(m_panels->connectDb, &QPushButton::clicked, this,
-            run(&MainCommandSet::connectDatabase));
-    connect(m_panels->editConnection, &QPushButton::clicked, this,
-            [this] { KordonixDB::RzBitBtn3Click(m_ws); });
-    connect(m_panels->checkService, &QPushButton::clicked, this,
-            run(&MainCommandSet::checkService));
-    connect(m_panels->attendance, &QPushButton::clicked, this,
-            run(&MainCommandSet::attendanceAnalysis));
+    connect(m_memo, &LogMemo::doubleClicked, this, [this] {
+        if (m_ws.commands.clearLog)
+            m_ws.commands.clearLog();
+    });
+    connect(m_clock, &ClockLabel::doubleClicked, this, [this] {
+        if (m_ws.commands.unlock)
+            m_ws.commands.unlock();
+    });
+    bind(m_openFile, &MainCommandSet::openFile);
+    connect(m_sheets, &QComboBox::activated, this, [this](int i) {
+        if (m_ws.commands.chooseSheet)
+            m_ws.commands.chooseSheet(i);
+    });
+    bind(m_panels->photoFolder, &MainCommandSet::choosePhotoFolder);
+    bind(m_panels->connectDb, &MainCommandSet::connectDatabase);
+    bind(m_panels->editConnection, &MainCommandSet::changeConnectionParameters);
+    bind(m_panels->checkService, &MainCommandSet::checkService);
+    bind(m_panels->absentFromList, &MainCommandSet::absentFromList);
+    bind(m_panels->attendance, &MainCommandSet::attendanceAnalysis);
+    bind(m_panels->structure, &MainCommandSet::groupStructure);
+    bind(m_panels->departments, &MainCommandSet::departmentAnalysis);
+    bind(m_panels->dismissal, &MainCommandSet::dismissalAnalysis);
+    bind(m_panels->rightsByList, &MainCommandSet::rightsByList);
+    bind(m_panels->photoExport, &MainCommandSet::exportPhotos);
+    bind(m_panels->photoExportListed, &MainCommandSet::exportListedPhotos);
+    bind(m_panels->photoImportListed, &MainCommandSet::importListedPhotos);
+    bind(m_panels->photoImportById, &MainCommandSet::importPhotosById);
+    for (QAbstractButton* b : m_unbuilt)
+        b->setEnabled(false);
     connect(m_panels->photoMode, &QComboBox::currentIndexChanged, this,
             [this] { applyPhotoModeState(); });
-    connect(m_sheets, &QComboBox::activated, this,
-            [this](int i) { FileLoading::chooseSheet(m_ws, i); });
-    connect(m_panels->photoFolder, &QPushButton::clicked, this,
-            [this] { PhotoFolder::choose(m_ws); });
 }
 
 void TForm1::startUp(const QStringList& arguments, bool showWindow) {
@@ -297,7 +319,7 @@ void TForm1::applyLockState() {
     m_panels->analysis->setVisible(l.analysisPanelVisible);
     m_panels->server->setVisible(l.serverPanelVisible);
     m_grid->setEnabled(l.tableEnabled);
-    m_import->setEnabled(l.importEnabled);
+    m_import->setEnabled(l.importEnabled && !m_ws.runActive() && !m_unbuilt.contains(m_import));
     m_stop->setEnabled(l.stopEnabled);
 }
 
@@ -305,7 +327,8 @@ void TForm1::applyPhotoModeState() {
     m_panels->photoMask->setEnabled(
         OptionLists::photoModeUsesMask(m_ws.options.ConditionalFotoRules));
     m_panels->photoFolder->setEnabled(
-        OptionLists::photoModeUsesFolder(m_ws.options.ConditionalFotoRules));
+        OptionLists::photoModeUsesFolder(m_ws.options.ConditionalFotoRules) &&
+        !m_unbuilt.contains(m_panels->photoFolder));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

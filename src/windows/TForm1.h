@@ -1,14 +1,16 @@
 #pragma once
 
-#include "ui/Workspace.h"
+#include "commands/Workspace.h"
 #include "windows/OptionBinder.h"
 #include "windows/SidePanels.h"
 #include "windows/WidgetPorts.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <memory>
 
 class ClockLabel;
+class QAbstractButton;
 class TForm2;
 class MappingDelegate;
 class WorkingTableModel;
@@ -79,4 +81,5 @@ private:
     ClockLabel* m_clock = nullptr; // RzClockStatus1
     QTimer* m_startTimer = nullptr;
     bool m_closed = false;
+    QSet<QAbstractButton*> m_unbuilt; // controls whose command is not built yet
 };

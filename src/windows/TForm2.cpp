@@ -1,7 +1,8 @@
 #include "windows/TForm2.h"
 
+#include "commands/CandidateCommands.h"
+#include "commands/Workspace.h"
 #include "service/CandidateList.h"
-#include "ui/Workspace.h"
 #include "windows/CandidateTableModel.h"
 
 #include <QHBoxLayout>
@@ -102,8 +103,10 @@ TForm2::TForm2(Workspace& ws, QWidget* parent) : QDialog(parent), m_ws(ws) {
     connect(m_selectAll, &QPushButton::clicked, this, [this] { m_ws.candidates.selectAll(); });
     connect(m_clearSelection, &QPushButton::clicked, this,
             [this] { m_ws.candidates.clearSelection(); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { runPass(&CandidateList::deletePass); });
-    connect(m_block, &QPushButton::clicked, this, [this] { runPass(&CandidateList::blockPass); });
+    connect(m_delete, &QPushButton::clicked, this,
+            [this] { CandidateCommands::deleteSelected(m_ws); });
+    connect(m_block, &QPushButton::clicked, this,
+            [this] { CandidateCommands::blockSelected(m_ws); });
 
     connect(&list, &CandidateList::fieldsChanged, this, &TForm2::refreshFields);
     connect(&list, &CandidateList::progressChanged, this, &TForm2::showProgress);
@@ -152,15 +155,6 @@ void TForm2::hideEvent(QHideEvent* event) {
     // Minimising is spontaneous; closing, Escape and a completed pass are not.
     if (!event->spontaneous())
         m_ws.candidates.windowClosed();
-}
-
-void TForm2::runPass(void (CandidateList::*pass)(Workspace&)) {
-    try {
-        (m_ws.candidates.*pass)(m_ws);
-    } catch (const std::exception& e) {
-        // The pass stopped where it failed; what it did before stays, and so does the window.
-        m_ws.dialogs().showError(QString::fromUtf8(e.what()));
-    }
 }
 
 void TForm2::refreshFields() {

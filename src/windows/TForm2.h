@@ -27,7 +27,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void runPass(void (CandidateList::*pass)(Workspace&));
     void refreshFields();
     void showProgress(int value, int maximum);
     void fitColumns();

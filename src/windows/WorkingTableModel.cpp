@@ -1,6 +1,6 @@
 #include "windows/WorkingTableModel.h"
 
-#include "ui/Workspace.h"
+#include "commands/Workspace.h"
 
 #include <QBrush>
 

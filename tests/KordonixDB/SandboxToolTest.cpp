@@ -1,8 +1,8 @@
-#include "KordonixDB/ConnectCommand.h"
+#include "commands/ConnectDatabase.h"
+#include "commands/Workspace.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
 #include "support/TempFolder.h"
-#include "ui/Workspace.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ TEST(AcsSandboxTool, InitWithSettingsPreparesAFolder) {
 
     Workspace ws;
     ws.options.ConectionStringKX = Secrets::unprotect(stored).text;
-    KordonixDB::RzBitBtn2Click(ws);
+    DatabaseCommands::connectDatabase(ws);
     EXPECT_TRUE(ws.state.DatabaseConnected);
     EXPECT_EQ(ws.options.DatabaseVersionText, u"Версия БД 3.2.15"_s);
     EXPECT_EQ(ws.options.ParentGr.entries.size(), 2); // fixed entries rebuilt

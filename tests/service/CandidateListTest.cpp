@@ -3,11 +3,12 @@
 #include "service/CandidateList.h"
 
 #include "ServiceTestSupport.h"
-#include "service/CandidateProcessing.h"
+#include "commands/CandidateCommands.h"
+#include "commands/CandidateProcessing.h"
+#include "commands/Workspace.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
 #include "support/ScriptedPorts.h"
-#include "ui/Workspace.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(CandidatePasses, BlockBatchesOfAtMost1500) {
             p.add(u"Ф%1"_s.arg(i), u"ID%1"_s.arg(i), CandidateList::kBlock);
         p.list.selectAll();
         p.replies("LockAcsEmployee", 3);
-        p.list.blockPass(p.ws);
+        p.list.blockPass(CandidateCommands::passContext(p.ws));
         const std::vector<int> expected =
             n == 3001 ? std::vector<int>{1500, 1500, 1} : std::vector<int>{1500};
         ASSERT_EQ(p.rec.posts->size(), expected.size() + 1) << n;
@@ -99,7 +100,7 @@ TEST(CandidatePasses, MixedRowsBlockFirstAndRowsWithoutNamesUntouched) {
     p.list.setMarked(2, true);
     EXPECT_FALSE(p.list.rows()[2].marked) << "a row without a mark cannot be marked";
     p.replies("LockAcsEmployee", 2);
-    p.list.blockPass(p.ws);
+    p.list.blockPass(CandidateCommands::passContext(p.ws));
     ASSERT_EQ(p.rec.posts->size(), 3u);
     EXPECT_TRUE((*p.rec.posts)[1].body.contains("<r:guid>B1</r:guid></ids><isLocked>true"));
     EXPECT_TRUE((*p.rec.posts)[2].body.contains("<r:guid>U1</r:guid></ids><isLocked>false"));
@@ -121,7 +122,7 @@ TEST(CandidatePasses, DeletePassActsOnSelectedRowsOnly) {
     p.list.selectAll();
     p.list.setMarked(2, false);
     p.replies("RemoveAcsEmployee", 2);
-    p.list.deletePass(p.ws);
+    p.list.deletePass(CandidateCommands::passContext(p.ws));
     ASSERT_EQ(p.calls("RemoveAcsEmployee"), 2u);
     EXPECT_TRUE((*p.rec.posts)[1].body.contains("D1"));
     EXPECT_TRUE((*p.rec.posts)[2].body.contains("D2"));
@@ -134,7 +135,8 @@ TEST(CandidatePasses, DeletePassActsOnSelectedRowsOnly) {
 TEST(CandidatePasses, EmptyListConnectsSendsNothingAndLogsZeroTotals) {
     for (const bool block : {false, true}) {
         Pass p;
-        block ? p.list.blockPass(p.ws) : p.list.deletePass(p.ws);
+        block ? p.list.blockPass(CandidateCommands::passContext(p.ws))
+              : p.list.deletePass(CandidateCommands::passContext(p.ws));
         EXPECT_EQ(p.rec.posts->size(), 1u) << "only the version probe";
         EXPECT_EQ(p.closed, 1);
         if (block) {
@@ -164,7 +166,8 @@ TEST(CandidatePasses, FailuresKeepListAndWindow) {
                   std::max(0, c.callsBeforeFault));
         p.rec.reply(soapFault("Сотрудник не найден"), 500);
         try {
-            c.block ? p.list.blockPass(p.ws) : p.list.deletePass(p.ws);
+            c.block ? p.list.blockPass(CandidateCommands::passContext(p.ws))
+                    : p.list.deletePass(CandidateCommands::passContext(p.ws));
             ADD_FAILURE() << c.name << ": no error";
         } catch (const ServiceError& e) {
             EXPECT_EQ(e.text(), u"Сотрудник не найден"_s) << c.name;
@@ -195,7 +198,7 @@ TEST(CandidatePasses, LongPassSendsAFreshHeaderWithEveryCall) {
     p.list.selectAll();
     p.replies("RemoveAcsEmployee", 8);
     p.ports.pump.onProcess = [&](int) { p.now = p.now.addSecs(60); }; // a minute per row
-    p.list.deletePass(p.ws);
+    p.list.deletePass(CandidateCommands::passContext(p.ws));
     ASSERT_EQ(p.rec.posts->size(), 9u);
     static const QRegularExpression created(u"<u:Created>([^<]+)</u:Created><u:Expires>([^<]+)<"_s);
     const auto last = created.match(QString::fromUtf8(p.rec.posts->back().body));
@@ -216,10 +219,10 @@ TEST(CandidatePasses, WindowClosedOrPassRestartedDuringAPass) {
     bool openDuringPass = true;
     p.ports.pump.onProcess = [&](int) {
         p.list.windowClosed();
-        p.list.blockPass(p.ws); // ignored while a pass runs
+        p.list.blockPass(CandidateCommands::passContext(p.ws)); // ignored while a pass runs
         openDuringPass = openDuringPass && p.list.connection.isOpen();
     };
-    p.list.deletePass(p.ws);
+    p.list.deletePass(CandidateCommands::passContext(p.ws));
     EXPECT_TRUE(openDuringPass);
     EXPECT_EQ(p.calls("RemoveAcsEmployee"), 2u);
     EXPECT_EQ(p.calls("LockAcsEmployee"), 0u);

@@ -1,11 +1,12 @@
 // Security header times and refresh rules, pending headers, the check command and the
 // rights-window connection, over a recording transport.
 #include "ServiceTestSupport.h"
+#include "commands/ServiceCommands.h"
+#include "commands/Workspace.h"
 #include "service/ServiceConnection.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
 #include "support/ScriptedPorts.h"
-#include "ui/Workspace.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>

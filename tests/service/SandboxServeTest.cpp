@@ -1,11 +1,13 @@
 // The acs-sandbox tool end to end: init with a TLS folder, serve as a separate process on
 // 127.0.0.1, and the check command and the candidate passes against it.
+#include "commands/CandidateCommands.h"
+#include "commands/ServiceCommands.h"
+#include "commands/Workspace.h"
 #include "service/CandidateList.h"
 #include "service/ServiceConnection.h"
 #include "shell/IniFile.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
-#include "ui/Workspace.h"
 
 #include <QFile>
 #include <QProcess>
@@ -128,7 +130,7 @@ TEST(AcsSandboxServe, InitAndServeCarryTheCheckAndTheCandidatePasses) {
     list.AddCandidateRow({}, u"Сидорова"_s, u"Анна"_s, {}, {}, {},
                          u"{90000000-0000-0000-0000-000000000002}"_s, CandidateList::kUnblock);
     list.selectAll();
-    list.blockPass(ws);
+    list.blockPass(CandidateCommands::passContext(ws));
     EXPECT_EQ(
         sql(db,
             u"SELECT group_concat(IsLocked, '') FROM (SELECT IsLocked FROM EMPLOYEE ORDER BY _id)"_s),
@@ -138,7 +140,7 @@ TEST(AcsSandboxServe, InitAndServeCarryTheCheckAndTheCandidatePasses) {
     list.AddCandidateRow({}, u"Козлов"_s, u"Пётр"_s, {}, {}, {},
                          u"{90000000-0000-0000-0000-000000000003}"_s, {});
     list.selectAll();
-    list.deletePass(ws);
+    list.deletePass(CandidateCommands::passContext(ws));
     EXPECT_EQ(
         sql(db,
             u"SELECT group_concat(IsRemoved, '') FROM (SELECT IsRemoved FROM EMPLOYEE ORDER BY _id)"_s),

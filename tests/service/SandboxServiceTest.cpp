@@ -4,10 +4,11 @@
 
 #include "KordonixDB/Sandbox.h"
 #include "ServiceTestSupport.h"
+#include "commands/ServiceCommands.h"
+#include "commands/Workspace.h"
 #include "service/ServiceConnection.h"
 #include "service/ServiceError.h"
 #include "support/ScriptedPorts.h"
-#include "ui/Workspace.h"
 
 #include <QFile>
 #include <QSqlDatabase>

@@ -1,11 +1,12 @@
 #include "shell/Settings.h"
 
+#include "commands/OptionListsRebuild.h"
+#include "commands/Workspace.h"
 #include "shell/CodePage.h"
 #include "shell/IniFile.h"
 #include "shell/LegacyScramble.h"
 #include "shell/Secrets.h"
 #include "source/OptionLists.h"
-#include "ui/Workspace.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ struct Loaded {
 // loadset, then the option lists select the stored entries, as at window creation.
 void load(Loaded& l, const IniFile& file) {
     l.log = Settings::loadset(file, l.ws.options, l.ws.state, l.ws.keptSecrets);
-    OptionLists::ComboboxList(l.ws);
+    rebuildOptionLists(l.ws);
 }
 
 QByteArray save(Workspace& ws, IniFile file = {}, const QList<int>& mapping = {}) {
@@ -102,7 +103,7 @@ TEST(Settings, BooleanEdgeCases) {
 
 TEST(Settings, SaveThenLoadGivesTheSameValuesForEveryKey) {
     Workspace a;
-    OptionLists::ComboboxList(a);
+    rebuildOptionLists(a);
     Options& o = a.options;
     AppState& s = a.state;
     o.ConectionStringKX = u"Provider=SQLOLEDB;Data Source=srv;Password=p@ss"_s;

@@ -1,9 +1,9 @@
 // The candidate window on the offscreen platform over a scripted service.
+#include "commands/CandidateProcessing.h"
+#include "commands/Workspace.h"
 #include "service/CandidateList.h"
-#include "service/CandidateProcessing.h"
 #include "service/Transport.h"
 #include "support/ScriptedPorts.h"
-#include "ui/Workspace.h"
 #include "windows/TForm2.h"
 
 #include <QHeaderView>

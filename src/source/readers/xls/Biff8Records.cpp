@@ -1,6 +1,6 @@
 #include "Biff8Records.h"
 
-#include "../ReaderError.h"
+#include "source/readers/ReaderError.h"
 
 using namespace Qt::StringLiterals;
 

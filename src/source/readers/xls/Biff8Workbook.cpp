@@ -1,7 +1,7 @@
 #include "Biff8Workbook.h"
 
-#include "../ReaderError.h"
 #include "Biff8Records.h"
+#include "source/readers/ReaderError.h"
 
 #include <algorithm>
 #include <cmath>

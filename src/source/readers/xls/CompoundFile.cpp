@@ -1,6 +1,6 @@
 #include "CompoundFile.h"
 
-#include "../ReaderError.h"
+#include "source/readers/ReaderError.h"
 
 #include <QtEndian>
 

@@ -1,11 +1,11 @@
 #include "XlsReader.h"
 
-#include "../FileBytes.h"
-#include "../ReaderError.h"
 #include "Biff8Workbook.h"
 #include "CompoundFile.h"
 #include "Metafile.h"
 #include "source/WorkingTable.h"
+#include "source/readers/FileBytes.h"
+#include "source/readers/ReaderError.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,8 +1,9 @@
+#include "commands/CommandWiring.h"
+#include "commands/OptionListsRebuild.h"
+#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
-#include "ui/CommandWiring.h"
-#include "ui/Workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct Rebuild : ::testing::TestWithParam<SandboxDriver> {
     void SetUp() override {
         ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
         installMainCommands(ws);
-        OptionLists::ComboboxList(ws);
+        rebuildOptionLists(ws);
         ws.options.ConectionStringKX = sandbox.connectionString();
     }
 };
@@ -30,7 +31,7 @@ TEST_P(Rebuild, ConnectingAddsPhotoContentsTextFieldsAndRootGroups) {
     ws.state.ComboInd.add(u"1"_s, u"36"_s);
     ws.state.FieldTermination = u"{30000000-0000-0000-0000-000000000001}"_s;
     ws.state.ParentGr = u"{10000000-0000-0000-0000-000000000002}"_s;
-    OptionLists::ComboboxList(ws);
+    rebuildOptionLists(ws);
     EXPECT_EQ(ws.catalogue.count(), 34);
     EXPECT_TRUE(ws.table.cell(0, 0).isEmpty()) << "beyond the catalogue: unmapped until a rebuild";
 
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Rebuild,
 
 TEST_P(Rebuild, CreateNewRootChoiceSurvivesTheRebuildAfterConnecting) {
     ws.state.ParentGr = u"1"_s;
-    OptionLists::ComboboxList(ws); // window creation
+    rebuildOptionLists(ws); // window creation
     EXPECT_EQ(ws.options.ParentGr.text(), u"-- Создать новую --"_s);
     EXPECT_TRUE(ws.state.ParentGr.isEmpty());
     ws.commands.connectDatabase();

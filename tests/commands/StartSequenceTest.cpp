@@ -1,12 +1,12 @@
-#include "shell/StartSequence.h"
+#include "commands/StartSequence.h"
 
+#include "commands/MainCommands.h"
+#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/CodePage.h"
 #include "shell/LocalFormats.h"
-#include "shell/MainCommands.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
-#include "ui/Workspace.h"
 
 #include <QFile>
 #include <QFileInfo>

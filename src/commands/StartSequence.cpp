@@ -1,12 +1,12 @@
-#include "shell/StartSequence.h"
+#include "commands/StartSequence.h"
 
+#include "commands/MainCommands.h"
+#include "commands/OptionListsRebuild.h"
+#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/CommandLine.h"
 #include "shell/LocalFormats.h"
-#include "shell/MainCommands.h"
-#include "source/OptionLists.h"
-#include "ui/Workspace.h"
 
 #include <QFileInfo>
 
@@ -71,7 +71,7 @@ void creationStep(Workspace& ws, const QStringList& arguments) {
     st.AddFieldColumns.clear();
     st.PhotoContentColumns.clear();
 
-    OptionLists::ComboboxList(ws);
+    rebuildOptionLists(ws);
     ws.window().refreshFromCore();
 }
 

@@ -1,11 +1,12 @@
-#include "ui/CommandWiring.h"
+#include "commands/CommandWiring.h"
 
 #include "KordonixDB/CatalogueLists.h"
-#include "KordonixDB/ConnectCommand.h"
-#include "import/ImportRun.h"
-#include "service/ServiceConnection.h"
-#include "source/FileLoading.h"
-#include "ui/Workspace.h"
+#include "commands/ConnectDatabase.h"
+#include "commands/FileLoading.h"
+#include "commands/MainCommands.h"
+#include "commands/PhotoFolder.h"
+#include "commands/ServiceCommands.h"
+#include "commands/Workspace.h"
 
 namespace {
 
@@ -54,8 +55,13 @@ void installCatalogueSource(Workspace& ws) {
 
 void installMainCommands(Workspace& ws) {
     installCatalogueSource(ws);
-    ws.commands.openFile = [&ws] { FileLoading::openFile(ws); };
-    ws.commands.importData = [&ws] { ImportRun::run(ws); };
-    KordonixDB::installDatabaseCommands(ws);
+    MainCommandSet& c = ws.commands;
+    c.openFile = [&ws] { FileLoading::openFile(ws); };
+    c.chooseSheet = [&ws](int position) { FileLoading::chooseSheet(ws, position); };
+    c.choosePhotoFolder = [&ws] { PhotoFolder::choose(ws); };
+    c.stopTransfer = [&ws] { MainCommands::stopTransfer(ws); };
+    c.clearLog = [&ws] { MainCommands::clearLog(ws); };
+    c.unlock = [&ws] { MainCommands::unlock(ws); };
+    DatabaseCommands::install(ws);
     ServiceCommands::wire(ws);
 }

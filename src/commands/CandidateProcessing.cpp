@@ -1,6 +1,7 @@
-#include "service/CandidateProcessing.h"
+#include "commands/CandidateProcessing.h"
 
-#include "ui/Workspace.h"
+#include "commands/CandidateCommands.h"
+#include "commands/Workspace.h"
 
 namespace CandidateProcessing {
 
@@ -23,9 +24,9 @@ Outcome processAutomatically(Workspace& ws, Caller caller) {
         ws.pump().wait(500);
     ws.pump().processEvents();
     if (ws.options.BlockEmp)
-        list.blockPass(ws);
+        list.blockPass(CandidateCommands::passContext(ws));
     else
-        list.deletePass(ws);
+        list.deletePass(CandidateCommands::passContext(ws));
     ws.pump().processEvents();
     return Outcome::Processed;
 }

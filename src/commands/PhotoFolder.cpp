@@ -1,6 +1,6 @@
-#include "source/PhotoFolder.h"
+#include "commands/PhotoFolder.h"
 
-#include "ui/Workspace.h"
+#include "commands/Workspace.h"
 
 #include <QDir>
 

@@ -1,11 +1,11 @@
-#include "KordonixDB/ConnectCommand.h"
+#include "commands/ConnectDatabase.h"
 
-#include "DbTest.h"
+#include "KordonixDB/DbTest.h"
+#include "commands/Workspace.h"
 #include "support/ScriptedPorts.h"
-#include "ui/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
-using namespace KordonixDB;
+using namespace DatabaseCommands;
 
 namespace {
 
@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         DbTest::SetUp();
         db().close();
-        installDatabaseCommands(ws);
+        install(ws);
     }
     Workspace ws;
 };
@@ -37,7 +37,7 @@ TEST_P(ConnectCommandTest, MalformedVersionStillCountsAsConnected) {
     sandbox->exec(u"UPDATE variables SET value = '3'"_s);
     sandbox->connection().close();
     ws.options.ConectionStringKX = sandbox->connectionString();
-    RzBitBtn2Click(ws);
+    connectDatabase(ws);
     EXPECT_TRUE(ws.state.DatabaseConnected);
     EXPECT_EQ(ws.options.DatabaseVersionText, u"Ошибка"_s);
     EXPECT_EQ(ws.log.lines(), QStringList{u"БД подключенна"_s});
@@ -48,7 +48,7 @@ TEST_P(ConnectCommandTest, FailureIsOneLogLineWithoutTheString) {
     ws.state.AutoMode = true;
     ws.options.ConectionStringKX =
         u"Provider=SQLite;Password="_s + secret + u";Data Source=/none/x.db"_s;
-    RzBitBtn2Click(ws);
+    connectDatabase(ws);
     EXPECT_FALSE(ws.state.DatabaseConnected);
     EXPECT_EQ(ws.options.DatabaseVersionText, u"Ошибка"_s);
     EXPECT_EQ(ws.log.lines(), QStringList{u"Ощибка подключения к БД"_s});
@@ -58,7 +58,7 @@ TEST_P(ConnectCommandTest, FailureIsOneLogLineWithoutTheString) {
     dialogs.connectionStrings.push_back(sandbox->connectionString());
     ws.setPorts(nullptr, nullptr, &dialogs, nullptr);
     ws.options.ConectionStringKX.clear();
-    RzBitBtn2Click(ws);
+    connectDatabase(ws);
     EXPECT_EQ(dialogs.connectionStrings.size(), 1u); // not asked
     EXPECT_FALSE(ws.state.DatabaseConnected);
 }
@@ -67,7 +67,7 @@ TEST_P(ConnectCommandTest, EmptyStringAsksInteractively) {
     ScriptedDialogs dialogs;
     dialogs.connectionStrings.push_back(sandbox->connectionString());
     ws.setPorts(nullptr, nullptr, &dialogs, nullptr);
-    RzBitBtn2Click(ws);
+    connectDatabase(ws);
     EXPECT_TRUE(ws.state.DatabaseConnected);
     EXPECT_TRUE(ws.options.ConectionStringKX ==
                 sandbox->connectionString()); // no string in the output
@@ -77,18 +77,18 @@ TEST_P(ConnectCommandTest, ChangeParameters) {
     ScriptedDialogs dialogs;
     ws.setPorts(nullptr, nullptr, &dialogs, nullptr);
     ws.options.ConectionStringKX = sandbox->connectionString();
-    RzBitBtn2Click(ws);
+    connectDatabase(ws);
     ASSERT_TRUE(ws.state.DatabaseConnected);
 
     // Cancelling on an open connection leaves it closed with an empty string.
-    RzBitBtn3Click(ws);
+    changeConnectionParameters(ws);
     EXPECT_FALSE(ws.state.DatabaseConnected);
     EXPECT_FALSE(ws.db.isOpen());
     EXPECT_TRUE(ws.options.ConectionStringKX.isEmpty());
     EXPECT_TRUE(ws.options.DatabaseVersionText.isEmpty());
 
     dialogs.connectionStrings.push_back(sandbox->connectionString());
-    RzBitBtn3Click(ws);
+    changeConnectionParameters(ws);
     EXPECT_TRUE(ws.state.DatabaseConnected);
     EXPECT_EQ(ws.options.DatabaseVersionText, u"Версия БД 3.2.15"_s);
 }

@@ -1,4 +1,4 @@
-#include "ui/Workspace.h"
+#include "commands/Workspace.h"
 
 #include <cstdio>
 
@@ -29,4 +29,19 @@ void Workspace::reportFailure(const QString& message) {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     if (!state.AutoMode)
         m_dialogs->showError(message);
+}
+
+RunScope::RunScope(Workspace& ws) : m_ws(ws) {
+    if (ws.m_runActive)
+        return;
+    m_entered = true;
+    ws.m_runActive = true;
+    ws.window().refreshFromCore();
+}
+
+RunScope::~RunScope() {
+    if (!m_entered)
+        return;
+    m_ws.m_runActive = false;
+    m_ws.window().refreshFromCore();
 }

@@ -34,14 +34,30 @@ struct SheetChoice {
     bool enabled = false; // only while an XLS workbook is loaded
 };
 
-// The main window's commands as the start sequence and the controls trigger them.
-// A command whose subsystem has not been built yet is empty.
+// The main window's commands, one per control, as the controls, the start sequence and
+// headless runs trigger them. installMainCommands fills them; a control whose entry is
+// empty is disabled in the window (its subsystem is not built yet).
 struct MainCommandSet {
-    std::function<void()> connectDatabase;    // "Подключить БД KX"
-    std::function<void()> checkService;       // "Проверить"
-    std::function<void()> openFile;           // "Открыть файл"
-    std::function<void()> importData;         // "Перенести данные"
-    std::function<void()> attendanceAnalysis; // "Анализ по посещаемости"
+    std::function<void()> openFile;                   // RzBitBtn1 "Открыть файл"
+    std::function<void(int)> chooseSheet;             // RzComboBox1, the sheet's position
+    std::function<void()> choosePhotoFolder;          // RzBitBtn10 "..."
+    std::function<void()> connectDatabase;            // RzBitBtn2 "Подключить БД KX"
+    std::function<void()> changeConnectionParameters; // RzBitBtn3 "Изменить параметры"
+    std::function<void()> checkService;               // RzBitBtn4 "Проверить"
+    std::function<void()> importData;         // RzToolButton1 "Перенести данные"
+    std::function<void()> stopTransfer;       // RzToolButton2 "Остановить перенос"
+    std::function<void()> clearLog;           // Memo1, double-click
+    std::function<void()> unlock;             // RzClockStatus1, double-click
+    std::function<void()> absentFromList;     // BtnAbsentFromList
+    std::function<void()> attendanceAnalysis; // RzBitBtn8 "Анализ по посещаемости"
+    std::function<void()> groupStructure;     // BtnStructure "Анализ структуры"
+    std::function<void()> departmentAnalysis; // BtnDepartments "Анализ подразделений"
+    std::function<void()> dismissalAnalysis;  // BtnDismissal
+    std::function<void()> rightsByList;       // BtnRightsByList
+    std::function<void()> exportPhotos;       // BtnPhotoExport
+    std::function<void()> exportListedPhotos; // BtnPhotoExportListed
+    std::function<void()> importListedPhotos; // BtnPhotoImportListed
+    std::function<void()> importPhotosById;   // BtnPhotoImportById
     std::function<void()> closeDatabase;      // close sequence, step 1
     std::function<void()> releaseService;     // close sequence, step 2
 };
@@ -76,6 +92,10 @@ public:
     // Ports are owned by the host (window or test) and must outlive the workspace's use.
     void setPorts(EventPump* pump, Progress* progress, Dialogs* dialogs, WindowControl* window);
 
+    // A long command (import, analysis, photo tool, rights pass) is running. The views
+    // follow it (the import button is disabled meanwhile); RunScope sets it.
+    bool runActive() const { return m_runActive; }
+
     // Closes the main window once; later steps of an unattended run check closeRequested().
     void closeMainWindow();
     bool closeRequested() const { return m_closeRequested; }
@@ -97,4 +117,21 @@ private:
     Dialogs* m_dialogs = &m_nullDialogs;
     WindowControl* m_window = &m_nullWindow;
     bool m_closeRequested = false;
+    bool m_runActive = false;
+    friend class RunScope;
+};
+
+// Marks one long command as running for its lifetime. A second scope while one is held
+// is not entered: the command checks entered() and returns at once.
+class RunScope {
+public:
+    explicit RunScope(Workspace& ws);
+    ~RunScope();
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    Workspace& m_ws;
+    bool m_entered = false;
 };

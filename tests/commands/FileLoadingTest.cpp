@@ -1,13 +1,14 @@
-#include "source/FileLoading.h"
+#include "commands/FileLoading.h"
 
+#include "commands/OptionListsRebuild.h"
+#include "commands/PhotoFolder.h"
+#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/CodePage.h"
 #include "shell/OperationLog.h"
 #include "source/OptionLists.h"
-#include "source/PhotoFolder.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
-#include "ui/Workspace.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ struct Loading : ::testing::Test {
     void SetUp() override {
         AppPaths::setExecutableDir(dir.path());
         ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
-        OptionLists::ComboboxList(ws); // 33 columns before any load
+        rebuildOptionLists(ws); // 33 columns before any load
     }
     void TearDown() override { AppPaths::setExecutableDir({}); }
 

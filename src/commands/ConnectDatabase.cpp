@@ -1,14 +1,14 @@
-#include "KordonixDB/ConnectCommand.h"
+#include "commands/ConnectDatabase.h"
 
 #include "KordonixDB/DatabaseVersion.h"
-#include "source/OptionLists.h"
-#include "ui/Workspace.h"
+#include "commands/OptionListsRebuild.h"
+#include "commands/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace KordonixDB {
+namespace DatabaseCommands {
 
-void RzBitBtn2Click(Workspace& ws) {
+void connectDatabase(Workspace& ws) {
     ws.state.DatabaseConnected = false;
     ws.options.DatabaseVersionText.clear();
     if (ws.db.isOpen())
@@ -20,21 +20,21 @@ void RzBitBtn2Click(Workspace& ws) {
     }
     // An open failure is not reported here: the version read decides.
     ws.db.open(ws.options.ConectionStringKX);
-    const DatabaseVersion v = GetDatabaseVersion(ws.db);
+    const KordonixDB::DatabaseVersion v = KordonixDB::GetDatabaseVersion(ws.db);
     ws.options.DatabaseVersionText = v.line;
     ws.window().refreshFromCore();
     ws.pump().processEvents();
     if (v.ok) {
         ws.state.DatabaseConnected = true;
         ws.log.add(u"БД подключенна"_s);
-        OptionLists::ComboboxList(ws);
+        rebuildOptionLists(ws);
         ws.window().refreshFromCore();
     } else {
         ws.log.add(u"Ощибка подключения к БД"_s);
     }
 }
 
-void RzBitBtn3Click(Workspace& ws) {
+void changeConnectionParameters(Workspace& ws) {
     ws.state.DatabaseConnected = false;
     ws.options.DatabaseVersionText.clear();
     if (ws.db.isOpen()) {
@@ -46,12 +46,13 @@ void RzBitBtn3Click(Workspace& ws) {
     if (!edited || edited->isEmpty())
         return;
     ws.options.ConectionStringKX = *edited;
-    RzBitBtn2Click(ws);
+    connectDatabase(ws);
 }
 
-void installDatabaseCommands(Workspace& ws) {
-    ws.commands.connectDatabase = [&ws] { RzBitBtn2Click(ws); };
+void install(Workspace& ws) {
+    ws.commands.connectDatabase = [&ws] { connectDatabase(ws); };
+    ws.commands.changeConnectionParameters = [&ws] { changeConnectionParameters(ws); };
     ws.commands.closeDatabase = [&ws] { ws.db.close(); };
 }
 
-} // namespace KordonixDB
+} // namespace DatabaseCommands

@@ -1,10 +1,11 @@
-#include "source/FileLoading.h"
+#include "commands/FileLoading.h"
 
+#include "commands/Workspace.h"
+#include "shell/KxError.h"
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
 #include "source/readers/FileReaders.h"
 #include "source/readers/ReaderError.h"
-#include "ui/Workspace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,11 +81,8 @@ void openFile(Workspace& ws) {
         } else {
             FileReaders::load(path, ws.table); // other extensions: nothing is loaded
         }
-    } catch (const ReaderError& e) {
-        readerFailed(ws, e.message(), dt);
-        return;
     } catch (const std::exception& e) {
-        readerFailed(ws, QString::fromLocal8Bit(e.what()), dt);
+        readerFailed(ws, KxError::textOf(e), dt);
         return;
     }
 

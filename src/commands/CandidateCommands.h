@@ -1,0 +1,19 @@
+#pragma once
+
+#include "service/CandidateList.h"
+
+class Workspace;
+
+// The candidate window's two passes as its buttons run them.
+namespace CandidateCommands {
+
+// The pass context of this moment: the workspace's log, pump and connection fields.
+CandidatePassContext passContext(Workspace& ws);
+
+// "Подключиться и удалить выбранных" (DeleteButton) and "Подключиться и заблок./разблок.
+// выбранных" (BlockButton). A failing pass stops where it failed; what it did before
+// stays, the window stays open, and the failure is shown.
+void deleteSelected(Workspace& ws);
+void blockSelected(Workspace& ws);
+
+} // namespace CandidateCommands

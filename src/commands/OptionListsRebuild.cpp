@@ -1,0 +1,11 @@
+#include "commands/OptionListsRebuild.h"
+
+#include "commands/Workspace.h"
+#include "source/OptionLists.h"
+
+void rebuildOptionLists(Workspace& ws) {
+    OptionLists::rebuild(ws.options, ws.state, ws.catalogue, ws.table, ws.catalogueSource,
+                         !ws.dialogFileName.isEmpty());
+    ws.window().tableReloaded();
+    ws.window().refreshFromCore();
+}

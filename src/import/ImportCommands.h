@@ -1,0 +1,6 @@
+#pragma once
+
+class Workspace;
+
+// Puts the import run into ws.commands.importData ("Перенести данные").
+void installImportCommands(Workspace& ws);
