@@ -1,5 +1,6 @@
 #include "KordonixDB/AdditionalFields.h"
 
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,7 +35,8 @@ QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QS
     if (!c.isOpen() || fieldId.isEmpty() || employeeId.isEmpty())
         return {};
     QString result;
-    try {
+    // On a database error, the result as far as it was set.
+    guarded(c, "SaveAdditionalFieldValue", [&] {
         Statement st(c);
         st.sql(u"SELECT FieldType FROM AdditionalFields WHERE _id = :FieldId"_s)
             .guid(u"FieldId"_s, fieldId);
@@ -76,9 +78,7 @@ QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QS
                 result = insertValue(st, table, fieldId, employeeId, value);
             }
         }
-    } catch (const DatabaseError&) {
-        // The result as far as it was set.
-    }
+    });
     return result;
 }
 

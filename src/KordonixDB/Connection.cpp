@@ -126,4 +126,11 @@ void Transaction::commit() {
     m_done = true;
 }
 
+void Connection::noteFailure(const QString& routine, const QString& reason) {
+    ++m_failures;
+    m_lastFailure = Failure{routine, reason};
+    if (m_failureSink)
+        m_failureSink(*m_lastFailure);
+}
+
 } // namespace KordonixDB

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 // The one database connection. Wraps a QSqlDatabase of its own name: QSQLITE for a
@@ -45,6 +46,20 @@ public:
     qint64 statementCount() const { return m_statements; }
     void noteStatement(const QString& text);
 
+    // A database error that a routine swallowed to return its "nothing" value: the
+    // routine's name and the driver's text (never the connection string). Each one is
+    // kept as the last and handed to the sink, so that a caller can tell a failed write
+    // from a write that had nothing to do.
+    struct Failure {
+        QString routine;
+        QString reason;
+    };
+    using FailureSink = std::function<void(const Failure&)>;
+    void setFailureSink(FailureSink sink) { m_failureSink = std::move(sink); }
+    void noteFailure(const QString& routine, const QString& reason);
+    const std::optional<Failure>& lastFailure() const { return m_lastFailure; }
+    qint64 failureCount() const { return m_failures; }
+
 private:
     bool openSandbox(const QString& file);
     bool openOdbc(const QString& odbc, bool sqlite);
@@ -56,6 +71,9 @@ private:
     StatementObserver m_observer;
     qint64 m_statements = 0;
     LookupLists m_lists;
+    FailureSink m_failureSink;
+    std::optional<Failure> m_lastFailure;
+    qint64 m_failures = 0;
 };
 
 // An explicit transaction, rolled back unless committed. Throws DatabaseError when it

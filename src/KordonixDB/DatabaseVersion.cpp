@@ -1,6 +1,7 @@
 #include "KordonixDB/DatabaseVersion.h"
 
 #include "KordonixDB/Conversions.h"
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -11,7 +12,7 @@ DatabaseVersion GetDatabaseVersion(Connection& c) {
     DatabaseVersion v;
     if (!c.isOpen())
         return v;
-    try {
+    const bool read = guarded(c, "GetDatabaseVersion", [&] {
         Statement st(c);
         st.sql(u"SELECT name, value FROM variables\r\nWHERE name = 'version'"_s).open();
         const QString value = st.textAt(0, u"value"_s);
@@ -23,9 +24,9 @@ DatabaseVersion GetDatabaseVersion(Connection& c) {
             wellFormed = wellFormed && ParseIntegerText(p).has_value();
         if (!wellFormed)
             v.line = u"Ошибка"_s;
-    } catch (const DatabaseError&) {
+    });
+    if (!read)
         v.line = u"Ошибка"_s;
-    }
     return v;
 }
 

@@ -1,6 +1,7 @@
 #include "KordonixDB/Employees.h"
 
 #include "KordonixDB/Conversions.h"
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Statement.h"
 
@@ -146,7 +147,7 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
 
     if (!u.ExsistingUser) {
         const QString id = newBracedId();
-        try {
+        const bool inserted = guarded(c, "InsertEmployee", [&] {
             Statement st(c);
             st.sql(u"INSERT INTO EMPLOYEE (_id, FirstName, SecondName, LastName, Comment, PinCode, "
                    "ResidentialAddress, EMPLOYEEGROUPID, TableNumber, EmployeePositionID, "
@@ -172,9 +173,9 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
                 .boolean(u"IsAccessLevelsInherited_"_s, accessLevelsInherited)
                 .boolean(u"IsWorkSchedulesInherited_"_s, workSchedulesInherited);
             st.execute();
-        } catch (const DatabaseError&) {
+        });
+        if (!inserted)
             return {};
-        }
         u.Sid = id;
         result = id;
     }
@@ -267,7 +268,7 @@ bool UpdateEmployee(Connection& c, TUserData& u, const UpdateFlags& f) {
 bool AppendEmployeeComment(Connection& c, const QString& id, const QString& text) {
     if (!c.isOpen() || id.isEmpty() || text.isEmpty())
         return false;
-    try {
+    return guarded(c, "AppendEmployeeComment", false, [&]() -> bool {
         Statement st(c);
         if (st.sql(u"SELECT _id, comment FROM EMPLOYEE WHERE _id = :id"_s)
                 .guid(u"id"_s, id)
@@ -279,9 +280,7 @@ bool AppendEmployeeComment(Connection& c, const QString& id, const QString& text
             .text(u"Comment"_s, comment)
             .guid(u"id"_s, id);
         return st.execute() > 0;
-    } catch (const DatabaseError&) {
-        return false;
-    }
+    });
 }
 
 } // namespace KordonixDB

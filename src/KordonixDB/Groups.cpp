@@ -1,6 +1,7 @@
 #include "KordonixDB/Groups.h"
 
 #include "KordonixDB/Conversions.h"
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 #include "shell/Clock.h"
 
@@ -182,7 +183,7 @@ QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& c
     const QString flags = parentId.isEmpty() ? u"0, 0, 0, 0, 0"_s
                           : inherit          ? u"0, '1', 1, 1, 0"_s
                                              : u"0, '0', 1, 1, 0"_s;
-    try {
+    return guarded(c, "InsertEmployeeGroup", QString(), [&]() -> QString {
         Statement st(c);
         st.sql(
               u"INSERT INTO EmployeeGroup VALUES (:Id, :ParentID, :Name, :Comment, :Created, :Created, "_s +
@@ -194,9 +195,7 @@ QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& c
             .text(u"Created"_s, now)
             .execute();
         return id;
-    } catch (const DatabaseError&) {
-        return {};
-    }
+    });
 }
 
 bool SetGroupParent(Connection& c, const QString& groupId, const QString& parentId) {

@@ -1,6 +1,7 @@
 #include "KordonixDB/Keys.h"
 
 #include "KordonixDB/Conversions.h"
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 #include "shell/Clock.h"
 
@@ -27,7 +28,7 @@ void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& k
     const QString index = (key.KeyInd == u"1"_s || key.KeyInd == u"2"_s || key.KeyInd == u"3"_s)
                               ? key.KeyInd
                               : u"1"_s;
-    try {
+    guarded(c, "AssignKeyDirect", [&] {
         Transaction tx(c);
         Statement st(c);
         // One query says whether the key is held in force and whether its row exists.
@@ -69,9 +70,7 @@ void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& k
             .integer(u"IndexNumber"_s, index.toInt())
             .execute();
         tx.commit();
-    } catch (const DatabaseError&) {
-        // Reported by nothing; the transaction rolls back.
-    }
+    });
 }
 
 void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start,
@@ -87,7 +86,7 @@ void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& sta
         sets << u"StartDate = :StartDate"_s;
     if (!e.isEmpty())
         sets << u"EndDate = :EndDate"_s;
-    try {
+    guarded(c, "UpdateKeyPeriod", [&] {
         Statement st(c);
         st.sql(u"UPDATE AcsKeys SET "_s + sets.join(u", "_s) + u" WHERE KeyNumber = :KeyNumber"_s)
             .text(u"KeyNumber"_s, keyNumber);
@@ -96,8 +95,7 @@ void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& sta
         if (!e.isEmpty())
             st.text(u"EndDate"_s, e);
         st.execute();
-    } catch (const DatabaseError&) {
-    }
+    });
 }
 
 QString GetEmployeeKey(Connection& c, const QString& employeeId, const QString& index) {

@@ -1,5 +1,6 @@
 #include "KordonixDB/Photos.h"
 
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 #include "KordonixDB/Utilities.h"
 #include "shell/Clock.h"
@@ -20,7 +21,7 @@ namespace {
 // found writable, and may refuse (nullopt) to end with false.
 bool writeImage(Connection& c, const QString& employeeId, int photoNumber, bool replace,
                 const std::function<std::optional<QByteArray>()>& image) {
-    try {
+    return guarded(c, "writeImage", false, [&]() -> bool {
         const QString id = newUnbracedId();
         const QString now = Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
         Statement st(c);
@@ -48,9 +49,7 @@ bool writeImage(Connection& c, const QString& employeeId, int photoNumber, bool 
             .bytes(u"Photo"_s, *bytes);
         st.execute();
         return true;
-    } catch (const DatabaseError&) {
-        return false;
-    }
+    });
 }
 
 // Only regular files (no devices, pipes or folders), and never more than one byte past
@@ -104,7 +103,7 @@ bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, 
 QByteArray LoadPhotoStream(Connection& c, const QString& employeeId, int photoNumber) {
     if (!c.isOpen() || employeeId.isEmpty())
         return {};
-    try {
+    return guarded(c, "LoadPhotoStream", QByteArray(), [&]() -> QByteArray {
         Statement st(c);
         st.sql(u"SELECT EmployeeID, PhotoNumber, Photo FROM EmployeePhoto WHERE Photo IS NOT NULL "
                "AND EmployeeID = :EmployeeID AND PhotoNumber = :PhotoNumber"_s)
@@ -113,9 +112,7 @@ QByteArray LoadPhotoStream(Connection& c, const QString& employeeId, int photoNu
         if (st.open() == 0)
             return {};
         return st.bytesAt(0, u"Photo"_s);
-    } catch (const DatabaseError&) {
-        return {};
-    }
+    });
 }
 
 } // namespace KordonixDB

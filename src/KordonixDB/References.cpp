@@ -1,5 +1,6 @@
 #include "KordonixDB/References.h"
 
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -15,16 +16,16 @@ int loadMap(Connection& c, LookupList& list, const QString& query) {
     if (!c.isOpen())
         return -1;
     list.clear();
-    try {
+    const int n = guarded(c, "loadMap", -1, [&] {
         Statement st(c);
-        const int n = st.sql(query).open();
-        for (int i = 0; i < n; ++i)
+        const int rows = st.sql(query).open();
+        for (int i = 0; i < rows; ++i)
             list.add(st.textAt(i, u"name"_s), st.guidAt(i, u"_Id"_s));
-        return n;
-    } catch (const DatabaseError&) {
+        return rows;
+    });
+    if (n < 0)
         list.clear();
-        return -1;
-    }
+    return n;
 }
 
 } // namespace
@@ -47,15 +48,15 @@ int LoadAccessLevelList(Connection& c, TListAccessLevelData& levels) {
     if (!c.isOpen())
         return -1;
     int n = -1;
-    try {
+    const bool read = guarded(c, "LoadAccessLevelList", [&] {
         Statement st(c);
         n = st.sql(kAccessLevelQuery).open();
         levels.resize(n);
         for (int i = 0; i < n; ++i)
             levels[i] = {st.guidAt(i, u"_id"_s), st.textAt(i, u"Name"_s)};
-    } catch (const DatabaseError&) {
+    });
+    if (!read)
         levels.clear();
-    }
     return n;
 }
 
@@ -85,7 +86,7 @@ QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QStri
     if (!c.isOpen() || name.isEmpty())
         return {};
     const QString id = newBracedId();
-    try {
+    return guarded(c, "FindOrCreateWorkSchedule", QString(), [&]() -> QString {
         Statement st(c);
         if (searchFirst) {
             st.sql(u"SELECT _Id, name FROM WorkSchedules WHERE name = :Name"_s)
@@ -99,16 +100,14 @@ QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QStri
             .text(u"Comment"_s, comment)
             .execute();
         return id;
-    } catch (const DatabaseError&) {
-        return {};
-    }
+    });
 }
 
 QString InsertAccessLevel(Connection& c, const QString& name, const QString& description) {
     if (!c.isOpen() || name.isEmpty())
         return {};
     const QString id = newUnbracedId();
-    try {
+    return guarded(c, "InsertAccessLevel", QString(), [&]() -> QString {
         Statement st(c);
         st.sql(u"INSERT INTO AcsAccessLevel VALUES (:Id, :Name, :Description, 0)"_s)
             .guid(u"Id"_s, id)
@@ -116,9 +115,7 @@ QString InsertAccessLevel(Connection& c, const QString& name, const QString& des
             .textOrNull(u"Description"_s, description)
             .execute();
         return id;
-    } catch (const DatabaseError&) {
-        return {};
-    }
+    });
 }
 
 QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
@@ -126,7 +123,7 @@ QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
     if (!c.isOpen() || employeeId.isEmpty() || workScheduleId.isEmpty())
         return {};
     const QString id = newUnbracedId();
-    try {
+    return guarded(c, "InsertEmployeeWorkSchedule", QString(), [&]() -> QString {
         Statement st(c);
         st.sql(u"INSERT INTO EmployeeWorkSchedule VALUES (:Id, :EmployeeId, :WorkScheduleId)"_s)
             .guid(u"Id"_s, id)
@@ -134,9 +131,7 @@ QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
             .guid(u"WorkScheduleId"_s, workScheduleId)
             .execute();
         return id;
-    } catch (const DatabaseError&) {
-        return {};
-    }
+    });
 }
 
 QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
@@ -144,7 +139,7 @@ QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
     if (!c.isOpen() || employeeId.isEmpty() || accessLevelId.isEmpty())
         return {};
     const QString id = newBracedId();
-    try {
+    return guarded(c, "InsertEmployeeAccessLevel", QString(), [&]() -> QString {
         Statement st(c);
         st.sql(
               u"INSERT INTO EmployeeAcsAccessLevel VALUES (:Id, :EmployeeId, :AccessLevelId, NULL)"_s)
@@ -153,9 +148,7 @@ QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
             .guid(u"AccessLevelId"_s, accessLevelId)
             .execute();
         return id;
-    } catch (const DatabaseError&) {
-        return {};
-    }
+    });
 }
 
 bool ReadDbVariable(Connection& c, const QString& name, QString& value) {

@@ -1,5 +1,6 @@
 #include "KordonixDB/Vehicles.h"
 
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 #include "KordonixDB/Utilities.h"
 
@@ -14,7 +15,7 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId) {
     u.AutoNumber = RemoveSpaces(u.AutoNumber);
     if (u.AutoName.isEmpty())
         u.AutoName = u.AutoNumber;
-    try {
+    return guarded(c, "FindOrCreateVehicle", false, [&]() -> bool {
         Statement st(c);
         st.sql(u"SELECT _id, Name, RegistrationNumber FROM Vehicle WHERE IsRemoved = 0 "
                "AND (RegistrationNumber = :RegistrationNumber_ OR Name = :Name_)"_s)
@@ -40,16 +41,14 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId) {
             .execute();
         vehicleId = id;
         return true;
-    } catch (const DatabaseError&) {
-        return false;
-    }
+    });
 }
 
 bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId,
                            bool checkExisting) {
     if (!c.isOpen() || employeeId.isEmpty() || vehicleId.isEmpty())
         return false;
-    try {
+    return guarded(c, "LinkVehicleToEmployee", false, [&]() -> bool {
         Statement st(c);
         if (checkExisting) {
             st.sql(u"SELECT EmployeeID, VehicleID FROM Employee2Vehicles WHERE EmployeeID = "
@@ -66,15 +65,13 @@ bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QStri
             .guid(u"VehicleID"_s, vehicleId)
             .execute();
         return true;
-    } catch (const DatabaseError&) {
-        return false;
-    }
+    });
 }
 
 bool ClearVehicleLinks(Connection& c, const QString& groupId) {
     if (!c.isOpen())
         return false;
-    try {
+    return guarded(c, "ClearVehicleLinks", false, [&]() -> bool {
         Statement st(c);
         if (groupId.isEmpty()) {
             st.sql(c.dialect().truncate(u"Employee2Vehicles"_s));
@@ -85,9 +82,7 @@ bool ClearVehicleLinks(Connection& c, const QString& groupId) {
         }
         st.execute();
         return true;
-    } catch (const DatabaseError&) {
-        return false;
-    }
+    });
 }
 
 int LoadVehicleList(Connection& c) {
@@ -95,17 +90,17 @@ int LoadVehicleList(Connection& c) {
         return -1;
     LookupList& list = c.lists().VehicleIds;
     list.clear();
-    try {
+    const int n = guarded(c, "LoadVehicleList", -1, [&] {
         Statement st(c);
-        const int n =
+        const int rows =
             st.sql(u"Select _Id, RegistrationNumber from Vehicle\r\nWhere IsRemoved=0"_s).open();
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < rows; ++i)
             list.add(st.textAt(i, u"RegistrationNumber"_s), st.guidAt(i, u"_Id"_s));
-        return n;
-    } catch (const DatabaseError&) {
+        return rows;
+    });
+    if (n < 0)
         list.clear();
-        return -1;
-    }
+    return n;
 }
 
 } // namespace KordonixDB

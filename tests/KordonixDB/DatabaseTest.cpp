@@ -79,6 +79,25 @@ TEST_P(StatementTest, DatabaseVersion) {
     EXPECT_EQ(GetDatabaseVersion(db()).line, u"Ошибка"_s);
 }
 
+// A routine that swallows a database error still returns its "nothing" value, and the
+// connection names the routine and the driver's reason for the callers that report it.
+TEST_P(StatementTest, SwallowedErrorsAreNotedOnTheConnection) {
+    QList<Connection::Failure> seen;
+    db().setFailureSink([&](const Connection::Failure& f) { seen.append(f); });
+    EXPECT_FALSE(db().lastFailure().has_value());
+    EXPECT_TRUE(GetDatabaseVersion(db()).ok);
+    EXPECT_EQ(db().failureCount(), 0);
+
+    sandbox->exec(u"DROP TABLE variables"_s);
+    EXPECT_FALSE(GetDatabaseVersion(db()).ok);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].routine, u"GetDatabaseVersion"_s);
+    EXPECT_TRUE(seen[0].reason.contains(u"variables"_s, Qt::CaseInsensitive))
+        << seen[0].reason.toStdString();
+    EXPECT_EQ(db().lastFailure()->routine, u"GetDatabaseVersion"_s);
+    EXPECT_EQ(db().failureCount(), 1);
+}
+
 TEST_P(StatementTest, CatalogueLists) {
     // Duplicate, removed and nameless roots are not listed.
     sandbox->exec(u"INSERT INTO EmployeeGroup (_id, ParentID, Name, IsRemoved) VALUES "
