@@ -7,6 +7,9 @@
 #include "commands/PhotoFolder.h"
 #include "commands/ServiceCommands.h"
 #include "commands/Workspace.h"
+#include "shell/ErrorReport.h"
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -14,7 +17,8 @@ namespace {
 template <class F> auto orEmpty(F read) -> decltype(read()) {
     try {
         return read();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ErrorReport::toStderr(u"catalogue lists"_s, e);
         return {};
     }
 }

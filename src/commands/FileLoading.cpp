@@ -1,6 +1,7 @@
 #include "commands/FileLoading.h"
 
 #include "commands/Workspace.h"
+#include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
@@ -102,7 +103,8 @@ void chooseSheet(Workspace& ws, int position) {
             FileReaders::load(ws.state.FilePath, ws.table, position + 1);
         ws.table.insertRow(0);
         ColumnMapping::clear(ws.table, ws.catalogue);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ErrorReport::toStderr(ws.state.FilePath, e);
         ws.window().tableReloaded();
         ws.dialogs().showError(u"Ошибка иморта таблицы"_s);
         return;

@@ -2,6 +2,7 @@
 
 #include "commands/Workspace.h"
 #include "shell/AppPaths.h"
+#include "shell/ErrorReport.h"
 #include "shell/IniFile.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,7 +50,8 @@ bool openRightsConnection(Workspace& ws, ServiceConnection& rights) {
         const QString version = rights.probeVersion();
         ws.options.ServiceStatusText = u"Версия БД "_s + version;
         ws.window().refreshFromCore();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ErrorReport::toStderr(u"rights service"_s, e);
         ws.dialogs().showError(kServiceFailureText +
                                u"\r\nПроверьте правильность данных для подключения"_s);
         rights.drop();

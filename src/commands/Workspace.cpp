@@ -26,7 +26,7 @@ void Workspace::saveLog(const QString& dt) {
 }
 
 void Workspace::reportFailure(const QString& message) {
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fputs((message + u'\n').toLocal8Bit().constData(), stderr);
     if (!state.AutoMode)
         m_dialogs->showError(message);
 }

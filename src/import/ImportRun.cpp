@@ -11,6 +11,7 @@
 #include "import/Vehicles.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
+#include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 #include "shell/LocalFormats.h"
 
@@ -119,8 +120,13 @@ void rowLoop(ImportContext& ctx) {
         ctx.row = r;
         try {
             processRow(ctx);
+        } catch (const std::exception& e) {
+            ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
+            ErrorReport::toStderr(u"row "_s + QString::number(r), e);
+            ctx.criticalError = true;
         } catch (...) {
             ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
+            ErrorReport::toStderr(u"row "_s + QString::number(r), u"unknown error"_s);
             ctx.criticalError = true;
         }
     }

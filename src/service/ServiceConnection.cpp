@@ -1,6 +1,7 @@
 #include "service/ServiceConnection.h"
 
 #include "service/ServiceError.h"
+#include "shell/ErrorReport.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,7 +66,8 @@ QString KXAPIGetVersion(ServiceConnection& main, const ServiceSettings& settings
     try {
         main.open(settings);
         return u"Версия БД"_s + main.probeVersion();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ErrorReport::toStderr(u"service"_s, e);
         main.drop();
         return kServiceFailureText;
     }
