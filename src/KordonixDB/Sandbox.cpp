@@ -193,7 +193,7 @@ QString connectionString(const QString& file) {
 }
 
 bool writeSettings(const QString& dir, const QString& file, QString* error) {
-    const QString path = QDir(dir).filePath(QString::fromUtf16(AppPaths::kSettingsFileName));
+    const QString path = AppPaths::settingsFileIn(dir);
     IniFile ini = IniFile::load(path);
     QString protectError;
     const QString stored = Secrets::protect(connectionString(file), &protectError);

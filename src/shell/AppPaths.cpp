@@ -32,7 +32,11 @@ void setExecutableDir(const QString& dir) {
 }
 
 QString settingsFile() {
-    return QDir(executableDir()).filePath(QString::fromUtf16(kSettingsFileName));
+    return settingsFileIn(executableDir());
+}
+
+QString settingsFileIn(const QString& dir) {
+    return QDir(dir).filePath(QString::fromUtf16(kSettingsFileName));
 }
 
 } // namespace AppPaths

@@ -12,5 +12,7 @@ void setExecutableDir(const QString& dir);
 
 inline constexpr const char16_t* kSettingsFileName = u"DoziVuvaviRevav.ini";
 QString settingsFile();
+// The settings file in another folder (the tools write it for a prepared folder).
+QString settingsFileIn(const QString& dir);
 
 } // namespace AppPaths

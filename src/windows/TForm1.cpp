@@ -40,7 +40,8 @@ const QString kNotBuiltYet = QStringLiteral("Эта функция ещё не �
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(u"TForm1"_s);
-    setWindowTitle(u"Импорт в Kordonix данных из файлов Xls, Xlsx, Csv, Xml ver. 25.1"_s);
+    setWindowTitle(u"Импорт в Kordonix данных из файлов Xls, Xlsx, Csv, Xml ver. "_s +
+                   QStringLiteral(KX_VERSION));
     resize(1280, 860);
 
     buildToolBar();

@@ -11,6 +11,7 @@
 #include "KordonixDB/Sandbox.h"
 #include "SandboxService.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
@@ -32,25 +33,18 @@ void fail(const QString& text) {
 }
 
 int runInit(const QStringList& args) {
-    QString file;
-    QString settingsDir;
-    QString tlsDir;
-    bool sample = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == u"--sample"_s)
-            sample = true;
-        else if (a == u"--settings"_s && i + 1 < args.size())
-            settingsDir = args.at(++i);
-        else if (a == u"--tls-dir"_s && i + 1 < args.size())
-            tlsDir = args.at(++i);
-        else if (!a.startsWith(u"--"_s) && file.isEmpty())
-            file = a;
-        else
-            return usage();
-    }
-    if (file.isEmpty())
+    QCommandLineParser parser;
+    const QCommandLineOption sampleOption(u"sample"_s, u"Add reference data."_s);
+    const QCommandLineOption settingsOption(u"settings"_s, u"Settings folder."_s, u"DIR"_s);
+    const QCommandLineOption tlsOption(u"tls-dir"_s, u"Certificate folder."_s, u"DIR"_s);
+    parser.addOptions({sampleOption, settingsOption, tlsOption});
+    if (!parser.parse(QStringList{u"acs-sandbox init"_s} + args) ||
+        parser.positionalArguments().size() != 1)
         return usage();
+    const QString file = parser.positionalArguments().constFirst();
+    const bool sample = parser.isSet(sampleOption);
+    const QString settingsDir = parser.value(settingsOption);
+    const QString tlsDir = parser.value(tlsOption);
     QString error;
     if (!KordonixDB::Sandbox::create(file, sample, &error)) {
         fail(error);

@@ -7,6 +7,7 @@
 #include "source/readers/FileReaders.h"
 #include "source/readers/ReaderError.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
@@ -16,29 +17,23 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    QString file;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption sheetOption(u"sheet"_s, u"Sheet number (0 is the first)."_s, u"N"_s);
+    const QCommandLineOption sheetsOption(u"sheets"_s, u"Print the workbook's sheet names."_s);
+    parser.addOption(sheetOption);
+    parser.addOption(sheetsOption);
+    parser.addPositionalArgument(u"FILE"_s, u"The data file."_s);
+    bool ok = parser.parse(app.arguments()) && parser.positionalArguments().size() == 1;
     int sheet = 0;
-    bool sheets = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--sheets") {
-            sheets = true;
-        } else if (args[i] == u"--sheet" && i + 1 < args.size()) {
-            bool ok = false;
-            sheet = args[++i].toInt(&ok);
-            if (!ok)
-                file.clear(), i = args.size();
-        } else if (file.isEmpty()) {
-            file = args[i];
-        } else {
-            file.clear();
-            break;
-        }
-    }
-    if (file.isEmpty()) {
+    if (ok && parser.isSet(sheetOption))
+        sheet = parser.value(sheetOption).toInt(&ok);
+    if (!ok) {
         std::fprintf(stderr, "usage: kxread FILE [--sheet N] | kxread FILE.xls --sheets\n");
         return 2;
     }
+    const QString file = parser.positionalArguments().constFirst();
+    const bool sheets = parser.isSet(sheetsOption);
     if (sheets) {
         try {
             writeStringArrayJson(FileReaders::sheetNames(file), stdout);

@@ -1,10 +1,12 @@
 // kxsettings DIR [--set KEY=VALUE]... [--set SECTION.KEY=VALUE]... [--secret KEY --from-env VAR]...
 // Creates or updates DIR/DoziVuvaviRevav.ini for unattended runs, as the user who will run
 // them: secrets are read from environment variables and stored in that user's protected form.
+#include "shell/AppPaths.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
 #include "shell/Settings.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -34,61 +36,72 @@ bool isSecretKey(const QString& key) {
 
 } // namespace
 
+// One --secret KEY --from-env VAR pair: the secret's key and its variable.
+struct SecretSource {
+    QString key;
+    QString variable;
+};
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2 || args[1].startsWith(u"--"_s))
+    QCommandLineParser parser;
+    const QCommandLineOption setOption(u"set"_s, u"A key to write."_s, u"KEY=VALUE"_s);
+    const QCommandLineOption secretOption(u"secret"_s, u"A secret key to write."_s, u"KEY"_s);
+    const QCommandLineOption envOption(u"from-env"_s, u"The secret's variable."_s, u"VAR"_s);
+    parser.addOptions({setOption, secretOption, envOption});
+    parser.addPositionalArgument(u"DIR"_s, u"The prepared folder."_s);
+    if (!parser.parse(QCoreApplication::arguments()) || parser.positionalArguments().size() != 1)
         return usage();
-    const QDir dir(args[1]);
+    const QStringList secretKeys = parser.values(secretOption);
+    const QStringList secretVars = parser.values(envOption);
+    if (secretKeys.size() != secretVars.size())
+        return usage();
+
+    const QString folder = parser.positionalArguments().constFirst();
+    const QDir dir(folder);
     if (!dir.exists()) {
-        fail(u"folder not found: "_s + args[1]);
+        fail(u"folder not found: "_s + folder);
         return 1;
     }
-    const QString path = dir.filePath(u"DoziVuvaviRevav.ini"_s);
+    const QString path = AppPaths::settingsFileIn(dir.path());
     IniFile ini = IniFile::load(path);
 
-    for (int i = 2; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == u"--set"_s && i + 1 < args.size()) {
-            const QString assignment = args[++i];
-            const auto eq = assignment.indexOf(u'=');
-            if (eq <= 0)
-                return usage();
-            QString key = assignment.left(eq);
-            const QString value = assignment.mid(eq + 1);
-            QString section = Settings::kSection;
-            if (const auto dot = key.indexOf(u'.'); dot > 0) {
-                section = key.left(dot);
-                key = key.mid(dot + 1);
-            }
-            if (isSecretKey(key)) {
-                fail(key + u" is a secret: use --secret "_s + key + u" --from-env VAR"_s);
-                return 2;
-            }
-            ini.write(section, key, value);
-        } else if (a == u"--secret"_s && i + 3 < args.size() && args[i + 2] == u"--from-env"_s) {
-            const QString key = args[i + 1];
-            const QString var = args[i + 3];
-            i += 3;
-            if (!isSecretKey(key)) {
-                fail(key + u" is not a secret key"_s);
-                return 2;
-            }
-            if (!qEnvironmentVariableIsSet(var.toLocal8Bit().constData())) {
-                fail(u"environment variable not set: "_s + var);
-                return 1;
-            }
-            const QString plain = qEnvironmentVariable(var.toLocal8Bit().constData());
-            QString error;
-            const QString stored = Secrets::protect(plain, &error);
-            if (!plain.isEmpty() && stored.isEmpty()) {
-                fail(u"cannot protect "_s + key + u": "_s + error);
-                return 1;
-            }
-            ini.write(Settings::kSection, key, stored);
-        } else {
+    for (const QString& assignment : parser.values(setOption)) {
+        const auto eq = assignment.indexOf(u'=');
+        if (eq <= 0)
             return usage();
+        QString key = assignment.left(eq);
+        const QString value = assignment.mid(eq + 1);
+        QString section = Settings::kSection;
+        if (const auto dot = key.indexOf(u'.'); dot > 0) {
+            section = key.left(dot);
+            key = key.mid(dot + 1);
         }
+        if (isSecretKey(key)) {
+            fail(key + u" is a secret: use --secret "_s + key + u" --from-env VAR"_s);
+            return 2;
+        }
+        ini.write(section, key, value);
+    }
+    for (qsizetype i = 0; i < secretKeys.size(); ++i) {
+        const SecretSource secret{secretKeys[i], secretVars[i]};
+        if (!isSecretKey(secret.key)) {
+            fail(secret.key + u" is not a secret key"_s);
+            return 2;
+        }
+        const QByteArray var = secret.variable.toLocal8Bit();
+        if (!qEnvironmentVariableIsSet(var.constData())) {
+            fail(u"environment variable not set: "_s + secret.variable);
+            return 1;
+        }
+        const QString plain = qEnvironmentVariable(var.constData());
+        QString error;
+        const QString stored = Secrets::protect(plain, &error);
+        if (!plain.isEmpty() && stored.isEmpty()) {
+            fail(u"cannot protect "_s + secret.key + u": "_s + error);
+            return 1;
+        }
+        ini.write(Settings::kSection, secret.key, stored);
     }
 
     QString error;

@@ -3,8 +3,10 @@
 #include "service/Contracts.h"
 #include "service/Envelope.h"
 #include "service/ServiceError.h"
+#include "shell/AppPaths.h"
 #include "shell/IniFile.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -455,30 +457,28 @@ int usage() {
 
 int runServe(const QStringList& args) {
     SandboxServiceOptions o;
-    QString tlsDir, passwordEnv, settingsDir;
-    int port = -1;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (a == u"--port"_s && hasValue)
-            port = args.at(++i).toInt();
-        else if (a == u"--tls-dir"_s && hasValue)
-            tlsDir = args.at(++i);
-        else if (a == u"--login"_s && hasValue)
-            o.login = args.at(++i);
-        else if (a == u"--password-env"_s && hasValue)
-            passwordEnv = args.at(++i);
-        else if (a == u"--record"_s && hasValue)
-            o.recordFile = args.at(++i);
-        else if (a == u"--settings"_s && hasValue)
-            settingsDir = args.at(++i);
-        else if (!a.startsWith(u"--"_s) && o.databaseFile.isEmpty())
-            o.databaseFile = a;
-        else
-            return usage();
-    }
-    if (o.databaseFile.isEmpty() || port < 0 || port > 65535 || tlsDir.isEmpty() ||
-        o.login.isEmpty() || passwordEnv.isEmpty())
+    QCommandLineParser parser;
+    const QCommandLineOption portOption(u"port"_s, u"Port (0: any free one)."_s, u"P"_s);
+    const QCommandLineOption tlsOption(u"tls-dir"_s, u"Certificate folder."_s, u"DIR"_s);
+    const QCommandLineOption loginOption(u"login"_s, u"Accepted login."_s, u"L"_s);
+    const QCommandLineOption passwordOption(u"password-env"_s, u"Password variable."_s, u"VAR"_s);
+    const QCommandLineOption recordOption(u"record"_s, u"Request record file."_s, u"FILE"_s);
+    const QCommandLineOption settingsOption(u"settings"_s, u"Settings folder."_s, u"DIR"_s);
+    parser.addOptions(
+        {portOption, tlsOption, loginOption, passwordOption, recordOption, settingsOption});
+    if (!parser.parse(QStringList{u"acs-sandbox serve"_s} + args) ||
+        parser.positionalArguments().size() != 1 || !parser.isSet(portOption))
+        return usage();
+    bool portOk = false;
+    const int port = parser.value(portOption).toInt(&portOk);
+    o.databaseFile = parser.positionalArguments().constFirst();
+    o.login = parser.value(loginOption);
+    o.recordFile = parser.value(recordOption);
+    const QString tlsDir = parser.value(tlsOption);
+    const QString passwordEnv = parser.value(passwordOption);
+    const QString settingsDir = parser.value(settingsOption);
+    if (!portOk || port < 0 || port > 65535 || tlsDir.isEmpty() || o.login.isEmpty() ||
+        passwordEnv.isEmpty())
         return usage();
     if (!QFile::exists(o.databaseFile)) {
         std::fprintf(stderr, "acs-sandbox: no database %s\n",
@@ -488,8 +488,7 @@ int runServe(const QStringList& args) {
     // The password comes from the environment so that it shows in no process list.
     o.password = qEnvironmentVariable(passwordEnv.toLocal8Bit().constData());
     if (!settingsDir.isEmpty())
-        o.config = ServiceConfig::load(
-            IniFile::load(QDir(settingsDir).filePath(u"DoziVuvaviRevav.ini"_s)));
+        o.config = ServiceConfig::load(IniFile::load(AppPaths::settingsFileIn(settingsDir)));
 
     QString error;
     const QSslConfiguration tls = HttpsServer::loadTls(
