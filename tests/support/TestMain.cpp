@@ -1,6 +1,14 @@
 // Shared main of the test executables: an application object, the ru_RU locale the
-// expected texts are written for, and a private config folder for the secrets key.
+// expected texts are written for, and a private config folder for the secrets key. Core
+// tests run under QGuiApplication (pictures of workbooks are decoded, no widget exists);
+// window tests are built with KX_WIDGETS_TEST_MAIN and get a QApplication.
+#ifdef KX_WIDGETS_TEST_MAIN
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -11,7 +19,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     return RUN_ALL_TESTS();
 }
