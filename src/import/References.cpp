@@ -31,11 +31,11 @@ void chooseRootGroup(ImportContext& ctx) {
     Selector& selector = ws.options.ParentGr;
     const QString value = selector.hasSelection() ? selector.value() : QString();
     if (value.isEmpty() || value == kNotAssigned) {
-        ws.state.ParentGr.clear();
+        ws.state.stored.ParentGr.clear();
     } else if (value == kCreateNew) {
         QString name;
         const QString id = createImportGroup(ctx, &name);
-        ws.state.ParentGr = id;
+        ws.state.stored.ParentGr = id;
         ctx.importGroupId = id;
         if (!id.isEmpty()) {
             selector.add(name, id);
@@ -43,7 +43,7 @@ void chooseRootGroup(ImportContext& ctx) {
             ws.window().refreshFromCore();
         }
     } else {
-        ws.state.ParentGr = value;
+        ws.state.stored.ParentGr = value;
         ctx.importGroupId = value;
     }
 }
@@ -77,8 +77,8 @@ void prepare(ImportContext& ctx) {
         return;
     }
     DB::LoadGroupPathMap(db);
-    if (!ws.state.ParentGr.isEmpty())
-        ctx.rootPath = db.lists().GroupPathsById.valueOr(ws.state.ParentGr);
+    if (!ws.state.stored.ParentGr.isEmpty())
+        ctx.rootPath = db.lists().GroupPathsById.valueOr(ws.state.stored.ParentGr);
     DB::LoadPositionList(db);
     if (u.SchedulesInd >= 0)
         DB::LoadWorkScheduleList(db);

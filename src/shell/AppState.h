@@ -17,19 +17,24 @@ struct AppState {
 
     QString FileDir;
     QString FilePath;
-    QString ParentGr;
     QString FotoDir;
     QString LastUpdate;
     QString WorkAutoGroup;
-    QString FieldTermination;
     bool DeleteDataFile = false;
 
-    // Stored selector values; the option lists select their entries from these.
-    QString ConditionalFotoRules = QStringLiteral("0"); // key "СonditionalFotoRules"
-    QString key1Format = QStringLiteral("0");
-    QString key2Format = QStringLiteral("0");
-    QString DateFormat = QStringLiteral("0");
-    QString SaveFotoFormat = QStringLiteral("0");
+    // The selector values as the settings file holds them, under the settings keys. The
+    // selectors themselves (Options, same names) own the current choice: the option lists
+    // select their entries from these texts when they are rebuilt, and saving writes the
+    // selectors' values, not these.
+    struct StoredSelections {
+        QString ParentGr;
+        QString FieldTermination;
+        QString ConditionalFotoRules = QStringLiteral("0"); // key "СonditionalFotoRules"
+        QString key1Format = QStringLiteral("0");
+        QString key2Format = QStringLiteral("0");
+        QString DateFormat = QStringLiteral("0");
+        QString SaveFotoFormat = QStringLiteral("0");
+    } stored;
 
     NameValueList ComboInd;
     NameValueList AddFieldIndex;

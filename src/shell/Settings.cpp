@@ -51,7 +51,7 @@ QStringList loadset(const IniFile& ini, Options& o, AppState& st, KeptSecrets& k
     o.ConectionStringKX = readSecret(ini, u"ConectionStringKX"_s, log, kept.connection);
     st.FileDir = ini.readString(S, u"FileDir"_s, QDir::toNativeSeparators(QDir::currentPath()));
     st.FilePath = ini.readString(S, u"FilePath"_s, {});
-    st.ParentGr = ini.readString(S, u"ParentGr"_s, {});
+    st.stored.ParentGr = ini.readString(S, u"ParentGr"_s, {});
     st.FotoDir = ini.readString(S, u"FotoDir"_s, QDir::toNativeSeparators(QDir::currentPath()));
     st.LastUpdate = ini.readString(S, u"LastUpdate"_s, {});
     st.LvkMode = ini.readBool(S, u"AutoLoadLvk"_s, false);
@@ -78,12 +78,12 @@ QStringList loadset(const IniFile& ini, Options& o, AppState& st, KeptSecrets& k
     o.Period = readRanged(ini, u"Period"_s, 30, 1, 1000);
     o.MaskFileFoto = ini.readString(S, u"MaskFileFoto"_s, u"_small.jpg"_s);
     o.TelName = ini.readString(S, u"TelName"_s, u"Телефон"_s);
-    st.FieldTermination = ini.readString(S, u"FieldTermination"_s, {});
-    st.ConditionalFotoRules = ini.readString(S, kConditionalFotoRulesKey, u"0"_s);
-    st.key1Format = ini.readString(S, u"key1Format"_s, u"0"_s);
-    st.key2Format = ini.readString(S, u"key2Format"_s, u"0"_s);
-    st.DateFormat = ini.readString(S, u"DateFormat"_s, u"0"_s);
-    st.SaveFotoFormat = ini.readString(S, u"SaveFotoFormat"_s, u"0"_s);
+    st.stored.FieldTermination = ini.readString(S, u"FieldTermination"_s, {});
+    st.stored.ConditionalFotoRules = ini.readString(S, kConditionalFotoRulesKey, u"0"_s);
+    st.stored.key1Format = ini.readString(S, u"key1Format"_s, u"0"_s);
+    st.stored.key2Format = ini.readString(S, u"key2Format"_s, u"0"_s);
+    st.stored.DateFormat = ini.readString(S, u"DateFormat"_s, u"0"_s);
+    st.stored.SaveFotoFormat = ini.readString(S, u"SaveFotoFormat"_s, u"0"_s);
     o.HeadrLine = readRanged(ini, u"HeadrLine"_s, 0, 0, 4);
     st.DeleteDataFile = ini.readBool(S, u"DeleteDataFile"_s, false);
 

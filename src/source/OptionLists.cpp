@@ -58,15 +58,15 @@ void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& 
         src.additionalFields ? src.additionalFields() : QList<AdditionalFieldItem>{};
 
     fillSaveFotoFormat(o.SaveFotoFormat);
-    select(o.SaveFotoFormat, st.SaveFotoFormat, 0);
+    select(o.SaveFotoFormat, st.stored.SaveFotoFormat, 0);
     fillKeyFormat(o.key1Format);
-    select(o.key1Format, st.key1Format, 0);
+    select(o.key1Format, st.stored.key1Format, 0);
     fillKeyFormat(o.key2Format);
-    select(o.key2Format, st.key2Format, 0);
+    select(o.key2Format, st.stored.key2Format, 0);
     fillDateFormat(o.DateFormat);
-    select(o.DateFormat, st.DateFormat, 0);
+    select(o.DateFormat, st.stored.DateFormat, 0);
     fillPhotoMode(o.ConditionalFotoRules);
-    select(o.ConditionalFotoRules, st.ConditionalFotoRules, 1);
+    select(o.ConditionalFotoRules, st.stored.ConditionalFotoRules, 1);
 
     catalogue.reset();
 
@@ -82,7 +82,7 @@ void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& 
             continue;
         st.AddFieldIndex.add(QString::number(catalogue.add(f.name)), f.id);
         o.FieldTermination.add(f.name, f.id);
-        if (f.id == st.FieldTermination)
+        if (f.id == st.stored.FieldTermination)
             o.FieldTermination.current = int(o.FieldTermination.entries.size()) - 1;
     }
 
@@ -99,10 +99,10 @@ void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& 
     if (src.rootGroups)
         for (const GroupItem& g : src.rootGroups())
             o.ParentGr.add(g.name, g.id);
-    o.ParentGr.selectValue(st.ParentGr);
-    if (st.ParentGr == u"0"_s || st.ParentGr == u"1"_s)
-        st.ParentGr.clear();
-    else if (st.ParentGr.isEmpty() && (previous == u"0"_s || previous == u"1"_s))
+    o.ParentGr.selectValue(st.stored.ParentGr);
+    if (st.stored.ParentGr == u"0"_s || st.stored.ParentGr == u"1"_s)
+        st.stored.ParentGr.clear();
+    else if (st.stored.ParentGr.isEmpty() && (previous == u"0"_s || previous == u"1"_s))
         o.ParentGr.selectValue(previous);
 }
 

@@ -29,8 +29,8 @@ struct Rebuild : ::testing::TestWithParam<SandboxDriver> {
 TEST_P(Rebuild, ConnectingAddsPhotoContentsTextFieldsAndRootGroups) {
     ws.state.ComboInd.add(u"0"_s, u"35"_s); // "Фото документа", known only once connected
     ws.state.ComboInd.add(u"1"_s, u"36"_s);
-    ws.state.FieldTermination = u"{30000000-0000-0000-0000-000000000001}"_s;
-    ws.state.ParentGr = u"{10000000-0000-0000-0000-000000000002}"_s;
+    ws.state.stored.FieldTermination = u"{30000000-0000-0000-0000-000000000001}"_s;
+    ws.state.stored.ParentGr = u"{10000000-0000-0000-0000-000000000002}"_s;
     rebuildOptionLists(ws);
     EXPECT_EQ(ws.catalogue.count(), 34);
     EXPECT_TRUE(ws.table.cell(0, 0).isEmpty()) << "beyond the catalogue: unmapped until a rebuild";
@@ -63,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Rebuild,
                          [](const auto& info) { return std::string(driverName(info.param) + 1); });
 
 TEST_P(Rebuild, CreateNewRootChoiceSurvivesTheRebuildAfterConnecting) {
-    ws.state.ParentGr = u"1"_s;
+    ws.state.stored.ParentGr = u"1"_s;
     rebuildOptionLists(ws); // window creation
     EXPECT_EQ(ws.options.ParentGr.text(), u"-- Создать новую --"_s);
-    EXPECT_TRUE(ws.state.ParentGr.isEmpty());
+    EXPECT_TRUE(ws.state.stored.ParentGr.isEmpty());
     ws.commands.connectDatabase();
     ASSERT_TRUE(ws.state.DatabaseConnected);
     EXPECT_EQ(ws.options.ParentGr.text(), u"-- Создать новую --"_s);
-    EXPECT_TRUE(ws.state.ParentGr.isEmpty());
+    EXPECT_TRUE(ws.state.stored.ParentGr.isEmpty());
 }

@@ -157,7 +157,7 @@ TEST_F(Import, CreateNewRootGroupMakesTheRunsGroupAndSelectsIt) {
     Clock::setSource({});
     const QString root = u"Импорт 05.03.2025 09:30:15"_s;
     ASSERT_EQ(ws.options.ParentGr.text(), root);
-    EXPECT_EQ(ws.state.ParentGr, ws.options.ParentGr.value());
+    EXPECT_EQ(ws.state.stored.ParentGr, ws.options.ParentGr.value());
     EXPECT_EQ(sandbox.scalar(u"SELECT g.Name || '<' || p.Name || '<' || r.Name FROM EMPLOYEE e "
                              u"JOIN EmployeeGroup g ON "
                              "g._id = e.EmployeeGroupID JOIN EmployeeGroup p ON p._id = g.ParentID "

@@ -45,7 +45,7 @@ TEST(Settings, NoFileGivesEveryDefault) {
     EXPECT_TRUE(o.ConectionStringKX.isEmpty());
     EXPECT_EQ(s.FileDir, QDir::toNativeSeparators(QDir::currentPath()));
     EXPECT_EQ(s.FotoDir, QDir::toNativeSeparators(QDir::currentPath()));
-    EXPECT_TRUE(s.FilePath.isEmpty() && s.ParentGr.isEmpty() && s.LastUpdate.isEmpty());
+    EXPECT_TRUE(s.FilePath.isEmpty() && s.stored.ParentGr.isEmpty() && s.LastUpdate.isEmpty());
     EXPECT_FALSE(s.LvkMode || s.LockControl || s.DeleteDataFile);
     EXPECT_FALSE(o.BlockEmp); // radio "удалять" selected
     EXPECT_EQ(o.ServerURL, u"127.0.0.1"_s);
@@ -153,8 +153,8 @@ TEST(Settings, SaveThenLoadGivesTheSameValuesForEveryKey) {
     EXPECT_EQ(t.LastUpdate, s.LastUpdate);
     EXPECT_EQ(t.WorkAutoGroup, s.WorkAutoGroup);
     EXPECT_EQ(t.DeleteDataFile, s.DeleteDataFile);
-    EXPECT_EQ(t.ParentGr, u"{11111111-2222-3333-4444-555555555555}"_s);
-    EXPECT_EQ(t.FieldTermination, u"{AAAAAAAA-2222-3333-4444-555555555555}"_s);
+    EXPECT_EQ(t.stored.ParentGr, u"{11111111-2222-3333-4444-555555555555}"_s);
+    EXPECT_EQ(t.stored.FieldTermination, u"{AAAAAAAA-2222-3333-4444-555555555555}"_s);
     EXPECT_EQ(p.BlockEmp, o.BlockEmp);
     EXPECT_EQ(p.ServerURL, o.ServerURL);
     EXPECT_EQ(p.Login, o.Login);
@@ -270,10 +270,10 @@ TEST(Settings, RootGroupFixedEntriesSelectAndClearTheStoredValue) {
         Loaded l;
         load(l, ini(u"[settings]\r\nParentGr="_s + stored + u"\r\n"_s));
         EXPECT_EQ(l.ws.options.ParentGr.text(), text);
-        EXPECT_TRUE(l.ws.state.ParentGr.isEmpty());
+        EXPECT_TRUE(l.ws.state.stored.ParentGr.isEmpty());
     }
     Loaded missing;
     load(missing, ini(u"[settings]\r\nParentGr={gone}\r\n"_s));
     EXPECT_EQ(missing.ws.options.ParentGr.current, -1);
-    EXPECT_EQ(missing.ws.state.ParentGr, u"{gone}"_s);
+    EXPECT_EQ(missing.ws.state.stored.ParentGr, u"{gone}"_s);
 }
