@@ -9,7 +9,7 @@
 #include "import/RowExtras.h"
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
-#include "ui/Workspace.h"
+#include "commands/Workspace.h"
 
 #include <QRandomGenerator>
 #include <stdexcept>

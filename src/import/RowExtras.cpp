@@ -5,7 +5,7 @@
 #include "KordonixDB/Conversions.h"
 #include "import/ImportContext.h"
 #include "import/RowPhotos.h"
-#include "ui/Workspace.h"
+#include "commands/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;

@@ -3,7 +3,7 @@
 #include "KordonixDB/Photos.h"
 #include "import/ImportContext.h"
 #include "import/PhotoDownload.h"
-#include "ui/Workspace.h"
+#include "commands/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;

@@ -3,10 +3,11 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/References.h"
 #include "KordonixDB/Vehicles.h"
+#include "commands/Workspace.h"
 #include "import/ImportContext.h"
 #include "shell/Clock.h"
+#include "shell/KxError.h"
 #include "shell/LocalFormats.h"
-#include "ui/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;
@@ -41,8 +42,8 @@ void prepare(ImportContext& ctx) {
         return;
     const std::optional<QDateTime> due = LocalFormats::parseDateTime(text.trimmed());
     if (!due || !due->isValid())
-        throw DB::DatabaseError(u"Дата следующей очистки привязок авто ("_s + kNextClearing +
-                                u") не распознана: "_s + text);
+        throw KxError(u"Дата следующей очистки привязок авто ("_s + kNextClearing +
+                      u") не распознана: "_s + text);
     const QDateTime now = Clock::now();
     if (isZero(*due) || now <= *due)
         return;

@@ -6,7 +6,7 @@
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
-#include "ui/Workspace.h"
+#include "commands/Workspace.h"
 
 #include <gtest/gtest.h>
 
