@@ -1,11 +1,250 @@
 #include "import/BaseStation.h"
 
+#include "KordonixDB/Contacts.h"
+#include "KordonixDB/Conversions.h"
+#include "KordonixDB/Employees.h"
+#include "KordonixDB/Keys.h"
+#include "KordonixDB/Utilities.h"
+#include "commands/Workspace.h"
 #include "import/ImportContext.h"
+#include "import/RowExtras.h"
+#include "service/SecurityHeader.h"
+#include "service/ServiceError.h"
+
+#include <QRandomGenerator>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+namespace DB = KordonixDB;
 
 namespace BaseStation {
 
-bool processRow(ImportContext&) {
-    return false;
+namespace {
+
+// Draws until `taken` says no; a database that calls every value taken is an error of
+// the row rather than an endless loop.
+template <class Taken> int draw(int lowest, int highest, Taken taken) {
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        const int v = lowest + int(QRandomGenerator::global()->bounded(highest - lowest + 1));
+        if (!taken(v))
+            return v;
+    }
+    throw std::runtime_error("no free generated value");
+}
+
+int drawPin(DB::Connection& db) {
+    return draw(kPinLowest, kPinHighest, [&db](int pin) {
+        DB::TListUserData found;
+        return DB::SelectEmployees(db, {}, {}, {}, {}, QString::number(pin), found) != 0;
+    });
+}
+
+int drawKeyNumber(DB::Connection& db) {
+    return draw(kKeyLowest, kKeyHighest, [&db](int key) {
+        return !DB::FindEmployeeByKey(db, QString::number(key)).isEmpty();
+    });
+}
+
+NetworkService& network(Workspace& ws) {
+    if (!ws.service.isOpen())
+        throw ServiceError(kServiceFailureText);
+    ws.service.header().refresh();
+    ws.service.attachToNetwork();
+    return ws.service.network();
+}
+
+ConfigurationService& configuration(Workspace& ws) {
+    if (!ws.service.isOpen())
+        throw ServiceError(kServiceFailureText);
+    ws.service.header().refresh();
+    ws.service.attachToConfiguration();
+    return ws.service.configuration();
+}
+
+// A key date from the row: its date at midnight, in UTC or local time; none when the
+// text is empty or does not parse.
+std::optional<QDateTime> rowDate(const QString& text, const QString& format, Qt::TimeSpec spec) {
+    QDate d;
+    if (text.isEmpty() || !DB::TryParseDateByFormat(text, format, d))
+        return std::nullopt;
+    return QDateTime(d, QTime(0, 0), spec);
+}
+
+std::optional<QDateTime> wireDate(const DataContract& c, const QString& member) {
+    const std::optional<QString> v = c.value(member);
+    if (!v)
+        return std::nullopt;
+    QDateTime t = QDateTime::fromString(v->trimmed(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(v->trimmed(), Qt::ISODate);
+    return t;
+}
+
+void copyMember(DataContract& to, const DataContract& from, const QString& member) {
+    if (from.hasValue(member))
+        to.set(member, from.text(member));
+    else if (from.presence(member) == Presence::Nil)
+        to.setNil(member);
+}
+
+void setDate(DataContract& data, const QString& member, const std::optional<QDateTime>& t) {
+    if (t)
+        data.set(member, serviceDateTime(*t));
+    else
+        data.setNil(member);
+}
+
+QString positionId(const DataContract& employee) {
+    const DataContract* position = employee.nested(u"Position"_s);
+    return position ? position->text(u"ID"_s) : QString();
+}
+
+// The existing-employee path; a ServiceError of any call ends it.
+void correctExisting(ImportContext& ctx, const QString& id) {
+    Workspace& ws = ctx.ws;
+    const DB::TUserData& u = ctx.record;
+    bool changed = false;
+
+    const std::unique_ptr<AcsEmployeeFull> current = network(ws).GetAcsEmployee(id);
+    if (!current)
+        throw ServiceError(u"no employee "_s + id);
+    const QString currentId = current->text(u"ID"_s);
+
+    AcsEmployeeSaveData data;
+    copyMember(data, *current, u"PINCode"_s);
+    data.set(u"LastName"_s, u.LASTNAME);
+    data.set(u"FirstName"_s, u.FIRSTNAME);
+    data.set(u"SecondName"_s, u.MIDDLENAME);
+    const QString oldComment = current->text(u"Comment"_s);
+    const QString rowComment = RowReader::trim(u.EmpComment);
+    const QString comment = oldComment.isEmpty()   ? rowComment
+                            : rowComment.isEmpty() ? oldComment
+                                                   : oldComment + u'\n' + rowComment;
+    data.set(u"Comment"_s, comment);
+    if (!u.PositionId.isEmpty())
+        data.set(u"EmployeePositionID"_s, u.PositionId);
+
+    // A row without a position leaves the position out of the comparison: it sends none.
+    const bool same =
+        u.LASTNAME == current->text(u"LastName"_s) &&
+        u.FIRSTNAME == current->text(u"FirstName"_s) &&
+        u.MIDDLENAME == current->text(u"SecondName"_s) && comment == oldComment &&
+        (u.PositionId.isEmpty() || !DB::TextDiffers(u.PositionId, positionId(*current)));
+    if (!same) {
+        configuration(ws).SaveAcsEmployee(currentId, &data);
+        changed = true;
+    }
+
+    if (DB::TextDiffers(u.Groupid, current->text(u"EmployeeGroupID"_s))) {
+        ctx.employeeIds = QStringList{currentId};
+        configuration(ws).MoveEmployeesToGroup(u.Groupid, ctx.employeeIds);
+        changed = true;
+    }
+
+    const auto keys = network(ws).GetAcsKeysForEmployee(id);
+    const AcsKeyInfo* slot1 = nullptr;
+    if (keys) {
+        for (const auto& k : *keys) {
+            if (k && k->text(u"IndexNumber"_s).trimmed() == u"1"_s) {
+                slot1 = static_cast<const AcsKeyInfo*>(k.get());
+                break;
+            }
+        }
+    }
+    if (slot1) {
+        AcsKeySaveData key;
+        for (const QString& m : {u"Description"_s, u"StartDate"_s, u"EndDate"_s, u"KeyNumber"_s})
+            copyMember(key, *slot1, m);
+        std::optional<QDateTime> start = wireDate(*slot1, u"StartDate"_s);
+        std::optional<QDateTime> end = wireDate(*slot1, u"EndDate"_s);
+        const std::optional<QDateTime> oldStart = start, oldEnd = end;
+        if (u.KeyStartInd >= 0) {
+            start = rowDate(u.KeyStart, u.DateFormat, Qt::UTC);
+            setDate(key, u"StartDate"_s, start);
+        }
+        if (u.KeyEndInd >= 0) {
+            end = rowDate(u.KeyEnd, u.DateFormat, Qt::UTC);
+            setDate(key, u"EndDate"_s, end);
+        }
+        if (DB::XSDateTimeDiffers(start, oldStart) || DB::XSDateTimeDiffers(end, oldEnd)) {
+            configuration(ws).ForceAssignAcsKeyForEmployee(currentId, 1, &key, false);
+            changed = true;
+        }
+    }
+    if (changed)
+        ++ctx.counters.synchronised;
+}
+
+void createNew(ImportContext& ctx, const QString& phoneCell) {
+    Workspace& ws = ctx.ws;
+    const DB::TUserData& u = ctx.record;
+
+    AcsEmployeeSaveData data;
+    data.set(u"LastName"_s, u.LASTNAME);
+    data.set(u"FirstName"_s, u.FIRSTNAME);
+    data.set(u"SecondName"_s, u.MIDDLENAME);
+    data.set(u"Comment"_s, u.EmpComment);
+    if (!u.PositionId.isEmpty())
+        data.set(u"EmployeePositionID"_s, u.PositionId);
+    data.set(u"PINCode"_s, QString::number(drawPin(ws.db)));
+
+    QString id;
+    try {
+        if (const auto created = configuration(ws).AddAcsEmployee(u.Groupid, &data))
+            id = created->text(u"ID"_s);
+    } catch (const ServiceError&) {
+        id.clear();
+    }
+    if (id.isEmpty()) {
+        ws.log.add(u"Ошибка создания сотрудника "_s + ctx.fullName() +
+                   u" , проверьте подключение к серверу KX"_s);
+        return;
+    }
+
+    RowExtras::savePhone(ctx, id, phoneCell);
+
+    AcsKeySaveData key;
+    key.setInt(u"KeyNumber"_s, drawKeyNumber(ws.db));
+    if (const auto start = rowDate(u.KeyStart, u.DateFormat, Qt::LocalTime))
+        key.set(u"StartDate"_s, serviceDateTime(*start));
+    if (const auto end = rowDate(u.KeyEnd, u.DateFormat, Qt::LocalTime))
+        key.set(u"EndDate"_s, serviceDateTime(*end));
+    try {
+        configuration(ws).ForceAssignAcsKeyForEmployee(id, 1, &key, false);
+    } catch (const ServiceError&) {
+        ws.log.add(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
+    }
+    ++ctx.counters.created;
+}
+
+} // namespace
+
+bool processRow(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    const DB::TUserData& u = ctx.record;
+    if (!ws.state.LvkMode || !u.Sid.isEmpty() || u.PhoneInd < 0)
+        return false;
+    const QString phoneCell = ws.table.cell(u.PhoneInd, ctx.row);
+    if (phoneCell.isEmpty())
+        return false;
+
+    const QString phone = DB::NormalizePhone(phoneCell);
+    const DB::TPhoneNumber parts = DB::SplitPhone(phone);
+    const NameValueList found =
+        DB::FindEmployeeByPhone(ws.db, {}, parts.CountryCode, parts.CityCode, parts.Number, {});
+    if (found.isEmpty()) {
+        createNew(ctx, phoneCell);
+        return true;
+    }
+
+    ws.log.add(u"Номер "_s + phone +
+               u" уже есть в БД, сотрудник не созданн, корректировка данных"_s);
+    try {
+        correctExisting(ctx, found.items().first().name);
+    } catch (const ServiceError&) {
+        ws.log.add(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
+    }
+    return true;
 }
 
 } // namespace BaseStation

@@ -1,11 +1,20 @@
 #pragma once
 
+#include <QDateTime>
+
 struct ImportContext;
 
-// Vehicle rows: a run with a column mapped to "Авто гос. номер" imports vehicles.
+// Vehicle rows: a run with a column mapped to "Авто гос. номер" imports vehicles and
+// links them to employees by personnel number; no employee is created or changed.
 namespace Vehicles {
 
-// Once per run, before the rows.
+// The same time of day as `due`, on the day after `now`: when the next daily clearing
+// of vehicle links falls due.
+QDateTime nextClearing(const QDateTime& now, const QDateTime& due);
+
+// Once per run, before the rows: VehicleIds loaded, then the daily clearing of links
+// when NextDeleteVeh2Emp has passed. A NextDeleteVeh2Emp that cannot be read as a date
+// and time throws (the run ends before its first row); database errors pass.
 void prepare(ImportContext& ctx);
 // One vehicle row; the row ends after it.
 void processRow(ImportContext& ctx);

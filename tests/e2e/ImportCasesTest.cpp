@@ -10,13 +10,22 @@
 //                           matches by prefix
 //   rows.txt                "> SELECT ..." followed by the expected rows, cells joined by "|"
 //   datafile.txt            optional: "kept" or "deleted"
+//   files/                  optional: copied next to the data file (photos and the like)
+//   sized-files.txt         optional: "name size" lines, files of that many bytes made there
+//   http.txt                optional: "path status [file | -> location]" lines served by a
+//                           local HTTP server on 127.0.0.1 for the run
+//   args.txt                optional: the switch to start with instead of "/-a"
+// In input.csv and settings.ini "{DIR}" stands for the run's folder (with "/" after it) and
+// "{HTTP}" for the local HTTP server's "http://127.0.0.1:port".
 #include "KordonixDB/Sandbox.h"
 #include "e2e/SandboxService.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
 #include "support/EndToEnd.h"
+#include "support/LocalHttpServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -120,6 +129,37 @@ QString checkLog(const QStringList& log, const QStringList& expected) {
     return {};
 }
 
+// The routes of http.txt; bodies are files of the case folder.
+QMap<QByteArray, LocalHttpServer::Reply> httpRoutes(const QDir& dir) {
+    QMap<QByteArray, LocalHttpServer::Reply> routes;
+    for (const QString& line : readText(dir.filePath(u"http.txt"_s)).split(u'\n')) {
+        const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() < 2)
+            continue;
+        LocalHttpServer::Reply r;
+        r.status = parts[1].toInt();
+        if (parts.size() == 4 && parts[2] == u"->"_s) {
+            r.headers.append({"Location", parts[3].toUtf8()});
+        } else if (parts.size() == 3) {
+            QFile f(dir.filePath(parts[2]));
+            if (f.open(QIODevice::ReadOnly))
+                r.body = f.readAll();
+        }
+        routes.insert(parts[0].toUtf8(), r);
+    }
+    return routes;
+}
+
+void copyTree(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(file, target);
+    }
+}
+
 class ImportCase : public ::testing::TestWithParam<QString> {};
 
 TEST_P(ImportCase, RunsUnattended) {
@@ -127,10 +167,38 @@ TEST_P(ImportCase, RunsUnattended) {
     EndToEnd e;
     if (qEnvironmentVariableIsSet("KX_E2E_KEEP"))
         std::fprintf(stderr, "case folder: %s\n", qPrintable(e.folder()));
-    const QString input =
-        QFile::exists(dir.filePath(u"input.xlsx"_s)) ? u"input.xlsx"_s : u"input.csv"_s;
+    std::unique_ptr<LocalHttpServer> http;
+    if (QFile::exists(dir.filePath(u"http.txt"_s)))
+        http = std::make_unique<LocalHttpServer>(httpRoutes(dir));
+    const auto expand = [&](QString text) {
+        text.replace(u"{DIR}"_s, e.folder() + u'/');
+        if (http)
+            text.replace(u"{HTTP}"_s, QString::fromLatin1(http->url({})));
+        return text;
+    };
+    QString input = u"input.csv"_s;
+    for (const QString& name : {u"input.xlsx"_s, u"input.xls"_s})
+        if (QFile::exists(dir.filePath(name)))
+            input = name;
     const QString data = e.path(u"staff."_s + input.section(u'.', 1));
-    ASSERT_TRUE(QFile::copy(dir.filePath(input), data));
+    if (input == u"input.csv"_s) {
+        QFile f(dir.filePath(input));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        e.writeFile(u"staff.csv"_s, expand(QString::fromUtf8(f.readAll())).toUtf8());
+    } else {
+        ASSERT_TRUE(QFile::copy(dir.filePath(input), data));
+    }
+    copyTree(dir.filePath(u"files"_s), e.folder());
+    for (const QString& line : readText(dir.filePath(u"sized-files.txt"_s)).split(u'\n')) {
+        const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() == 2) {
+            QByteArray bytes(parts[1].toInt(), 'x');
+            bytes[0] = char(0xFF);
+            bytes[1] = char(0xD8);
+            QDir().mkpath(QFileInfo(e.path(parts[0])).path());
+            e.writeFile(parts[0], bytes);
+        }
+    }
 
     const QString db = e.path(u"acs.db"_s);
     ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
@@ -144,7 +212,7 @@ TEST_P(ImportCase, RunsUnattended) {
     }
 
     std::unique_ptr<SandboxService> service;
-    QString ini = readText(dir.filePath(u"settings.ini"_s));
+    QString ini = expand(readText(dir.filePath(u"settings.ini"_s)));
     ini.replace(u"[settings]\n"_s, u"[settings]\nFilePath="_s + data + u'\n');
     if (QFile::exists(dir.filePath(u"service.txt"_s))) {
         service = std::make_unique<SandboxService>(e.folder(), db);
@@ -158,7 +226,10 @@ TEST_P(ImportCase, RunsUnattended) {
     e.writeSettings(ini);
     ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
 
-    const EndToEnd::Result r = e.run({u"/-a"_s}, 60000);
+    QString mode = readText(dir.filePath(u"args.txt"_s)).trimmed();
+    if (mode.isEmpty())
+        mode = u"/-a"_s;
+    const EndToEnd::Result r = e.run({mode}, 60000);
     ASSERT_TRUE(r.finished) << r.stdErr.toStdString();
     EXPECT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
 

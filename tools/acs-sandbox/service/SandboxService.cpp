@@ -196,6 +196,11 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
     const ServiceConfig& cfg = m_o.config;
     std::function<void(XmlWriter&)> result; // writes the Result element, if any
 
+    auto requireGroup = [&](const QString& id) {
+        Query q(d, u"SELECT _id FROM EmployeeGroup WHERE _id = :id AND IsRemoved = 0"_s);
+        if (!q.bind(u":id"_s, dbId(id)).exec().next())
+            throw ServiceError(u"Group not found: "_s + id);
+    };
     auto requireEmployee = [&](const QString& id) {
         Query q(d, u"SELECT _id FROM EMPLOYEE WHERE _id = :id"_s);
         if (!q.bind(u":id"_s, dbId(id)).exec().next())
@@ -324,6 +329,11 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
             throw ServiceError(u"No employee data"_s);
         data.read(de);
         QString id = dbId(param(in, u"id"_s));
+        // As the ACS server: an employee needs a last name, and a group that exists.
+        if (add && data.text(u"LastName"_s).trimmed().isEmpty())
+            throw ServiceError(u"The employee's last name is required"_s);
+        if (add)
+            requireGroup(param(in, u"employeeGroupID"_s));
         if (add) {
             id = newId();
             Query(d, u"INSERT INTO EMPLOYEE (_id, EmployeeGroupID) VALUES (:id, :g)"_s)
@@ -370,6 +380,8 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
     } else if (op == u"MoveEmployeesToGroup"_s || op == u"LockAcsEmployee"_s) {
         const bool move = op == u"MoveEmployeesToGroup"_s;
         const XmlElement list = in.child(move ? u"employeesIDs"_s : u"ids"_s);
+        if (move)
+            requireGroup(param(in, u"groupId"_s));
         for (const XmlElement& g : list.children()) {
             const QString id = dbId(g.text());
             requireEmployee(id);
@@ -399,6 +411,12 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
         const QString number = key.text(u"KeyNumber"_s);
         if (number.isEmpty())
             throw ServiceError(u"No key number"_s);
+        const QDateTime start =
+            QDateTime::fromString(key.text(u"StartDate"_s).trimmed(), Qt::ISODateWithMs);
+        const QDateTime end =
+            QDateTime::fromString(key.text(u"EndDate"_s).trimmed(), Qt::ISODateWithMs);
+        if (start.isValid() && end.isValid() && start > end)
+            throw ServiceError(u"The key's start date lies after its end date"_s);
         const int slot = param(in, u"indexNumber"_s).toInt();
         Query(d, u"INSERT OR IGNORE INTO AcsKeys (KeyNumber) VALUES (:k)"_s)
             .bind(u":k"_s, number)

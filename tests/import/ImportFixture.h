@@ -1,0 +1,63 @@
+#pragma once
+
+// A workspace with scripted ports on a fresh sample sandbox, and a table builder: the
+// shared set-up of the import command's tests.
+#include "commands/Workspace.h"
+#include "shell/AppPaths.h"
+#include "support/SandboxDatabase.h"
+#include "support/ScriptedPorts.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+struct ImportFixture : ::testing::Test {
+    TempFolder dir;
+    ScriptedPorts ports;
+    SandboxDatabase sandbox{SandboxDriver::Sqlite};
+    Workspace ws;
+
+    // Catalogue entries the sample sandbox offers beyond the fixed ones.
+    int photo1 = -1, photo2 = -1, noteField = -1, dismissalField = -1;
+
+    void SetUp() override {
+        using namespace Qt::Literals::StringLiterals;
+        AppPaths::setExecutableDir(dir.path());
+        ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
+        ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
+        ws.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
+        ws.options.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
+        ws.options.ParentGr.current = 0;
+        for (Selector* s :
+             {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
+            s->add(u"0"_s, u"0"_s);
+            s->current = 0;
+        }
+        for (int m = 0; m <= 6; ++m)
+            ws.options.ConditionalFotoRules.add(QString::number(m), QString::number(m));
+        photoMode(u"1"_s);
+        photo1 = ws.catalogue.add(u"Фото сотрудника"_s);
+        ws.state.PhotoContentIndex.add(QString::number(photo1), u"1"_s);
+        photo2 = ws.catalogue.add(u"Фото документа"_s);
+        ws.state.PhotoContentIndex.add(QString::number(photo2), u"2"_s);
+        noteField = ws.catalogue.add(u"Примечание"_s);
+        ws.state.AddFieldIndex.add(QString::number(noteField),
+                                   u"{30000000-0000-0000-0000-000000000002}"_s);
+        dismissalField = ws.catalogue.add(u"Дата увольнения"_s);
+        ws.state.AddFieldIndex.add(QString::number(dismissalField),
+                                   u"{30000000-0000-0000-0000-000000000001}"_s);
+    }
+    void TearDown() override { AppPaths::setExecutableDir({}); }
+
+    void photoMode(const QString& mode) { ws.options.ConditionalFotoRules.selectValue(mode); }
+
+    // Row 0 maps each column to `mapping`; the rows below hold `rows`.
+    void table(const QList<int>& mapping, const QList<QStringList>& rows) {
+        ws.table.resize(int(mapping.size()), int(rows.size()) + 1);
+        for (int c = 0; c < mapping.size(); ++c)
+            ws.table.setCell(c, 0, ws.catalogue.text(mapping[c]));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                ws.table.setCell(c, r + 1, rows[r][c]);
+    }
+    bool logged(const QString& line) const { return ws.log.contains(line); }
+};
