@@ -1,6 +1,7 @@
 #include "KordonixDB/Employees.h"
 
 #include "DbTest.h"
+#include "KordonixDB/Dialect.h"
 #include "KordonixDB/Keys.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -60,6 +61,16 @@ TEST_P(EmployeesTest, InsertWritesEveryColumnAndFindsByNormalisedNumber) {
     for (const QString& absent : {u"12.5"_s, u"4294967296"_s, u"0"_s, u""_s})
         EXPECT_EQ(FindEmployeeByTableNumber(db(), absent, false), QString())
             << absent.toStdString();
+
+    // The limit 2^32: rows holding both numbers exist, so a miss means the number was refused.
+    for (const QString& n : {u"4294967295"_s, u"4294967296"_s})
+        sandbox->exec(u"INSERT INTO EMPLOYEE (_id, LastName, TableNumber, IsRemoved) VALUES ('"_s +
+                      newUnbracedId() + u"', 'Граница', '"_s + n + u"', 0)"_s);
+    EXPECT_FALSE(FindEmployeeByTableNumber(db(), u"4294967295"_s, false).isEmpty());
+    EXPECT_FALSE(FindEmployeeByTableNumber(db(), u"04294967295"_s, false).isEmpty());
+    EXPECT_TRUE(FindEmployeeByTableNumber(db(), u"4294967296"_s, false).isEmpty());
+    EXPECT_EQ(NormalizeTableNumber(u"4294967295"_s), u"4294967295"_s);
+    EXPECT_EQ(NormalizeTableNumber(u"4294967296"_s), QString());
 }
 
 TEST_P(EmployeesTest, DuplicateNumbersAreNotFoundSoAThirdPersonIsMade) {

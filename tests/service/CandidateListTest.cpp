@@ -192,21 +192,34 @@ TEST(CandidatePasses, FailuresKeepListAndWindow) {
 }
 
 TEST(CandidatePasses, LongPassSendsAFreshHeaderWithEveryCall) {
-    Pass p;
-    for (int i = 0; i < 8; ++i)
-        p.add(u"Ф%1"_s.arg(i), u"ID%1"_s.arg(i), {});
-    p.list.selectAll();
-    p.replies("RemoveAcsEmployee", 8);
-    p.ports.pump.onProcess = [&](int) { p.now = p.now.addSecs(60); }; // a minute per row
-    p.list.deletePass(CandidateCommands::passContext(p.ws));
-    ASSERT_EQ(p.rec.posts->size(), 9u);
-    static const QRegularExpression created(u"<u:Created>([^<]+)</u:Created><u:Expires>([^<]+)<"_s);
-    const auto last = created.match(QString::fromUtf8(p.rec.posts->back().body));
-    ASSERT_TRUE(last.hasMatch());
-    // Eight simulated minutes after the start the header still has five minutes to run.
-    const QDateTime expires = QDateTime::fromString(last.captured(2), Qt::ISODateWithMs);
-    EXPECT_GT(expires, p.now.addSecs(240));
-    EXPECT_EQ(p.closed, 1);
+    const struct {
+        const char* name;
+        bool block;
+    } cases[] = {{"delete", false}, {"block", true}};
+    for (const auto& c : cases) {
+        Pass p;
+        for (int i = 0; i < 8; ++i)
+            p.add(u"Ф%1"_s.arg(i), u"ID%1"_s.arg(i),
+                  i % 2 ? CandidateList::kBlock : CandidateList::kUnblock);
+        p.list.selectAll();
+        p.replies(c.block ? "LockAcsEmployee" : "RemoveAcsEmployee", 8);
+        p.ports.pump.onProcess = [&](int) { p.now = p.now.addSecs(60); }; // a minute per call
+        const QDateTime start = p.now;
+        if (c.block)
+            p.list.blockPass(CandidateCommands::passContext(p.ws));
+        else
+            p.list.deletePass(CandidateCommands::passContext(p.ws));
+        ASSERT_EQ(p.rec.posts->size(), c.block ? 3u : 9u) << c.name; // version probe first
+        ASSERT_GE(p.now, start.addSecs(180)) << c.name;
+        static const QRegularExpression created(
+            u"<u:Created>([^<]+)</u:Created><u:Expires>([^<]+)<"_s);
+        const auto last = created.match(QString::fromUtf8(p.rec.posts->back().body));
+        ASSERT_TRUE(last.hasMatch()) << c.name;
+        // Minutes after the start the last call's header still has five minutes to run.
+        const QDateTime expires = QDateTime::fromString(last.captured(2), Qt::ISODateWithMs);
+        EXPECT_GT(expires, p.now.addSecs(240)) << c.name;
+        EXPECT_EQ(p.closed, 1) << c.name;
+    }
 }
 
 // Events pumped during a pass may close the window or press a button again.

@@ -298,6 +298,22 @@ TEST(CsvReader, DelimiterCandidatesInOrder) {
         EXPECT_EQ(CsvDelimiter::detect(line, line), order[i]);
     }
     EXPECT_EQ(CsvDelimiter::detect(u"abc", u"def"), std::nullopt);
+
+    // No candidate counts the same in both lines: the highest count in either line wins,
+    // the earlier candidate on a tie.
+    const struct {
+        const char16_t* first;
+        const char16_t* second;
+        char16_t expected;
+    } fallback[] = {
+        {u"a;b,c", u"x", u','},      // ';' and ',' tie at one
+        {u"a|b", u"x#y", u'#'},      // '#' and '|' tie at one, '#' comes first
+        {u"a;b;c", u"x,y", u';'},    // two beats one
+        {u"a,b", u"x;y;z;w", u';'},  // the higher count may be in the second line
+    };
+    for (const auto& c : fallback)
+        EXPECT_EQ(CsvDelimiter::detect(QStringView(c.first), QStringView(c.second)), c.expected)
+            << QString::fromUtf16(c.first).toStdString();
 }
 
 TEST(CsvReader, ZeroBytesLeavesTableAndNoLineIsAnError) {

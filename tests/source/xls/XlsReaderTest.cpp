@@ -4,6 +4,7 @@
 
 #include "source/WorkingTable.h"
 #include "source/readers/ReaderError.h"
+#include "support/TempFolder.h"
 
 #include <QFile>
 #include <QStringList>
@@ -174,6 +175,42 @@ TEST(XlsReader, AnchoredJpegBelongsToTheCellRightOfItsCorner) {
     // The table covers the anchored areas, to row 9.
     EXPECT_EQ(t.columnCount(), 3);
     EXPECT_EQ(t.rowCount(), 9);
+}
+
+// The corner's offsets decide the cell: past the middle of the column (dx1 > 512 of 1024)
+// one column right, from the middle of the row (dy1 >= 128 of 256) one row down. The
+// fixture's first anchor (B3 at 726/1024, 57/256) is rewritten in place for each case.
+TEST(XlsReader, PictureCornerOffsetsAtTheCellMiddle) {
+    QByteArray book = bytesOf(u"lo_pictures.xls"_s);
+    const QByteArray anchorHeader = QByteArray::fromHex("10f012000000");
+    const qsizetype at = book.indexOf(anchorHeader);
+    ASSERT_GT(at, 0);
+    const qsizetype dx1 = at + 6 + 4, dy1 = at + 6 + 8; // after flag and col1 / row1
+    auto put16 = [&](qsizetype pos, int v) {
+        book[pos] = char(v & 0xFF);
+        book[pos + 1] = char(v >> 8);
+    };
+    const struct {
+        int dx, dy, col, row;
+    } cases[] = {{512, 57, 1, 2}, {513, 57, 2, 2}, {726, 127, 2, 2}, {726, 128, 2, 3}};
+    const TempFolder dir;
+    for (const auto& c : cases) {
+        put16(dx1, c.dx);
+        put16(dy1, c.dy);
+        WorkingTable t;
+        XLSImport(dir.write(u"anchor.xls"_s, book), 1, t);
+        const std::string what = "dx1 " + std::to_string(c.dx) + ", dy1 " + std::to_string(c.dy);
+        const CellPicture* p = t.picture(c.col, c.row);
+        ASSERT_NE(p, nullptr) << what;
+        EXPECT_EQ(p->format, u"jpeg"_s) << what;
+        for (int col = 1; col <= 2; ++col) {
+            for (int row = 2; row <= 3; ++row) {
+                if (col != c.col || row != c.row) {
+                    EXPECT_EQ(t.picture(col, row), nullptr) << what << " at " << col << "," << row;
+                }
+            }
+        }
+    }
 }
 
 TEST(XlsReader, PictureInTheLowerHalfOfARowBelongsToTheRowBelow) {
