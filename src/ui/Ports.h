@@ -53,6 +53,8 @@ public:
     virtual void tableRowsChanged(int first, int last) = 0;
     // Candidate list window (shown modally or not).
     virtual void showCandidateWindow(bool modal) = 0;
+    // Rights administration window, shown modally: returns when it is closed.
+    virtual void showRightsWindow() = 0;
 };
 
 // Ports that do nothing: commands run headless without a view.
@@ -90,4 +92,5 @@ public:
     void tableReloaded() override {}
     void tableRowsChanged(int, int) override {}
     void showCandidateWindow(bool) override {}
+    void showRightsWindow() override {}
 };

@@ -67,6 +67,14 @@ public:
     int closed = 0;
     int refreshed = 0;
     QList<bool> candidateShows;
+    // Runs inside the modal show, as the operator would act in the window.
+    void showRightsWindow() override {
+        ++rightsShows;
+        if (onRightsShow)
+            onRightsShow();
+    }
+    int rightsShows = 0;
+    std::function<void()> onRightsShow;
 };
 
 // All four, ready to plug into a Workspace.
