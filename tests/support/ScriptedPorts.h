@@ -43,6 +43,7 @@ public:
     QStringList filters;
     QStringList errors;
     QStringList infos;
+    QStringList questions; // texts of confirm()
 
     std::optional<QString> chooseFile(const QString& title, const QString& startDir,
                                       const QString& filter) override;
