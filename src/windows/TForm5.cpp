@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -90,13 +91,16 @@ void TForm5::wire() {
 
     connect(&rights, &RightsList::progressChanged, this, &TForm5::showProgress);
     connect(&rights, &RightsList::passRunningChanged, this, &TForm5::passRunningChanged);
-    connect(&rights, &RightsList::entriesAppended, this,
-            [this] { m_employees->header()->resizeSections(QHeaderView::ResizeToContents); });
 }
 
 void TForm5::showRights() {
-    m_employees->header()->resizeSections(QHeaderView::ResizeToContents);
     exec();
+}
+
+void TForm5::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Once per showing, not per entry: a filling may list thousands.
+    m_employees->header()->resizeSections(QHeaderView::ResizeToContents);
 }
 
 void TForm5::reject() {

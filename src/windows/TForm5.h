@@ -24,6 +24,7 @@ public:
     RightsEmployeeView* employeeList() const { return m_employees; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void reject() override;
 
 private:
