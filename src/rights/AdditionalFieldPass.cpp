@@ -5,9 +5,8 @@
 #include "rights/RightsAdministration.h"
 #include "rights/RightsPassScope.h"
 #include "shell/Clock.h"
+#include "shell/ErrorReport.h"
 #include "shell/LocalFormats.h"
-
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,7 +44,7 @@ void changeAdditionalField(Workspace& ws) {
             written =
                 !KordonixDB::SaveAdditionalFieldValue(ws.db, fieldId, id, value, false).isEmpty();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s\n", error.what());
+            ErrorReport::toStderr(u"Изменить доп. поле"_s, error);
         }
         if (written)
             rights.setAdditionalFieldWritten(i, value);

@@ -9,9 +9,8 @@
 #include "rights/RightsPassScope.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
+#include "shell/ErrorReport.h"
 #include "shell/LocalFormats.h"
-
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,7 +28,7 @@ QString now() {
 // A failure shown as a log line in the operator's words leaves its reason on stderr.
 void logFailure(RightsList& rights, const QString& line, const std::exception& e) {
     rights.log(line);
-    std::fprintf(stderr, "%s: %s\n", line.toLocal8Bit().constData(), e.what());
+    ErrorReport::toStderr(line, e);
 }
 
 struct PassFrame {
@@ -69,7 +68,7 @@ void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
     if (rights.passRunning())
         return;
     const RightsPassScope scope(rights);
-    if (!frame.confirmation.isEmpty() && !ws.dialogs().confirm(kTitle, frame.confirmation))
+    if (!frame.confirmation.isEmpty() && !ws.dialogs().confirmWarning(kTitle, frame.confirmation))
         return;
     stopRunningPass(ws);
 

@@ -35,6 +35,11 @@ public:
     // The connection-string editor; nullopt when cancelled.
     virtual std::optional<QString> editConnectionString(const QString& current) = 0;
     virtual bool confirm(const QString& title, const QString& text) = 0;
+    // A warning with the buttons OK and Cancel; true for OK. The same answer as confirm()
+    // unless a view shows it differently.
+    virtual bool confirmWarning(const QString& title, const QString& text) {
+        return confirm(title, text);
+    }
     virtual void showError(const QString& text) = 0;
     virtual void showInfo(const QString& text) = 0;
 };
