@@ -4,6 +4,7 @@
 #include "service/SecurityHeader.h"
 #include "shell/Clock.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -76,6 +77,15 @@ TEST_F(Rights, AssignWithNothingToSendStillAppendsTheComment) {
     RightsAdministration::assignLevels(ws);
     EXPECT_EQ(calls("GetAccessLevelsByEmployeeID"), 1);
     EXPECT_EQ(calls("AddAccessLevelsToEmployeeWithPeriod"), 0);
+    // All own levels on one page, in the employee's id as listed.
+    const QByteArray asked = requests().last();
+    for (const QByteArray& part :
+         {"<employeeID>{" + kA.toUtf8() + "}</employeeID>",
+          QByteArray("<pageNumber>0</pageNumber>"), QByteArray("<pageSize>-1</pageSize>"),
+          QByteArray("<sortedColumn>None</sortedColumn>"),
+          QByteArray("<sortOrder>None</sortOrder>"),
+          QByteArray("<accessLevelsOwner>Self</accessLevelsOwner>")})
+        EXPECT_TRUE(asked.contains(part)) << part.constData();
     EXPECT_EQ(sandbox.scalar(u"SELECT Comment FROM EMPLOYEE"_s), u"был\r\nстал"_s);
     EXPECT_EQ(ws.rights.logLines().size(), 2) << windowLog().toStdString();
 }
@@ -151,6 +161,15 @@ TEST_F(Rights, EveryLevelCommandRemovesInheritance) {
         EXPECT_EQ(sandbox.scalar(u"SELECT sum(IsAccessLevelsInherited) FROM EMPLOYEE"_s), u"0"_s);
         EXPECT_EQ(ws.rights.logLines().filter(u"Снято наследование"_s),
                   QStringList{u"Снято наследование УД группы для Петров Имя Отчество"_s});
+        EXPECT_EQ(calls("SetUseEmployeeParentAccessLevel"), 1);
+        const QList<QByteArray> sent = requests();
+        for (const QByteArray& r : sent) {
+            if (r.contains("<SetUseEmployeeParentAccessLevel ")) {
+                EXPECT_TRUE(r.contains("<isUseParentAccessLevel>false</isUseParentAccessLevel>"
+                                       "<partOfCreateOperation>false</partOfCreateOperation>"));
+            }
+        }
+        QFile::remove(recordFile);
     }
 }
 
