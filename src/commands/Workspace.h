@@ -2,6 +2,7 @@
 
 #include "KordonixDB/Connection.h"
 #include "service/CandidateList.h"
+#include "service/RightsList.h"
 #include "service/ServiceConnection.h"
 #include "shell/AppState.h"
 #include "shell/OperationLog.h"
@@ -83,6 +84,7 @@ public:
         service; // main connection: open from a successful check until a failed one or close
     KordonixDB::Connection db; // ADOConnection1
     CandidateList candidates;  // TForm2's list, shared by every caller that collects candidates
+    RightsList rights;         // TForm5's lists and fields
 
     EventPump& pump() { return *m_pump; }
     Progress& progress() { return *m_progress; }

@@ -35,6 +35,11 @@ public:
     // The connection-string editor; nullopt when cancelled.
     virtual std::optional<QString> editConnectionString(const QString& current) = 0;
     virtual bool confirm(const QString& title, const QString& text) = 0;
+    // A warning with the buttons OK and Cancel; true for OK. The same answer as confirm()
+    // unless a view shows it differently.
+    virtual bool confirmWarning(const QString& title, const QString& text) {
+        return confirm(title, text);
+    }
     virtual void showError(const QString& text) = 0;
     virtual void showInfo(const QString& text) = 0;
 };
@@ -53,6 +58,8 @@ public:
     virtual void tableRowsChanged(int first, int last) = 0;
     // Candidate list window (shown modally or not).
     virtual void showCandidateWindow(bool modal) = 0;
+    // Rights administration window, shown modally: returns when it is closed.
+    virtual void showRightsWindow() = 0;
 };
 
 // Ports that do nothing: commands run headless without a view.
@@ -90,4 +97,5 @@ public:
     void tableReloaded() override {}
     void tableRowsChanged(int, int) override {}
     void showCandidateWindow(bool) override {}
+    void showRightsWindow() override {}
 };

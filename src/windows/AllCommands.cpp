@@ -2,8 +2,10 @@
 
 #include "commands/CommandWiring.h"
 #include "import/ImportCommands.h"
+#include "rights/RightsAdministration.h"
 
 void installAllCommands(Workspace& ws) {
     installMainCommands(ws);
     installImportCommands(ws);
+    RightsAdministration::install(ws);
 }

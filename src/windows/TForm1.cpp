@@ -8,6 +8,7 @@
 #include "windows/CollapsiblePanel.h"
 #include "windows/MappingDelegate.h"
 #include "windows/TForm2.h"
+#include "windows/TForm5.h"
 #include "windows/WorkingTableModel.h"
 
 #include <QAbstractButton>
@@ -74,6 +75,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     installAllCommands(m_ws);
     wireCommands();
     m_form2 = std::make_unique<TForm2>(m_ws, this);
+    m_form5 = std::make_unique<TForm5>(m_ws, this);
 
     m_startTimer = new QTimer(this);
     m_startTimer->setSingleShot(true);
@@ -85,6 +87,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    m_form5.reset();
     m_form2.reset();
     m_ws.setPorts(nullptr, nullptr, nullptr, nullptr);
     // The widgets read the workspace while they are torn down: they go first.
@@ -259,6 +262,10 @@ void TForm1::refreshFromCore() {
 
 void TForm1::showCandidateWindow(bool modal) {
     m_form2->showCandidates(modal);
+}
+
+void TForm1::showRightsWindow() {
+    m_form5->showRights();
 }
 
 void TForm1::tableReloaded() {

@@ -12,6 +12,7 @@
 class ClockLabel;
 class QAbstractButton;
 class TForm2;
+class TForm5;
 class MappingDelegate;
 class WorkingTableModel;
 class LogMemo;
@@ -44,6 +45,7 @@ public:
     void tableReloaded() override;
     void tableRowsChanged(int first, int last) override;
     void showCandidateWindow(bool modal) override;
+    void showRightsWindow() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +62,7 @@ private:
 
     Workspace m_ws;
     std::unique_ptr<TForm2> m_form2; // candidate list window, alive as long as the main one
+    std::unique_ptr<TForm5> m_form5; // rights administration window, likewise
     OptionBinder m_binder;
     QtEventPump m_pump;
     std::unique_ptr<ProgressBarPort> m_progressPort;

@@ -71,6 +71,11 @@ bool WidgetDialogs::confirm(const QString& title, const QString& text) {
     return QMessageBox::question(m_parent, title, text) == QMessageBox::Yes;
 }
 
+bool WidgetDialogs::confirmWarning(const QString& title, const QString& text) {
+    return QMessageBox::warning(m_parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 void WidgetDialogs::showError(const QString& text) {
     QMessageBox::critical(m_parent, QApplication::applicationName(), text);
 }

@@ -32,6 +32,7 @@ public:
     std::optional<QString> chooseFolder(const QString& title, const QString& startDir) override;
     std::optional<QString> editConnectionString(const QString& current) override;
     bool confirm(const QString& title, const QString& text) override;
+    bool confirmWarning(const QString& title, const QString& text) override;
     void showError(const QString& text) override;
     void showInfo(const QString& text) override;
 

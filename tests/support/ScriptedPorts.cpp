@@ -49,7 +49,8 @@ std::optional<QString> ScriptedDialogs::editConnectionString(const QString&) {
     return next(connectionStrings);
 }
 
-bool ScriptedDialogs::confirm(const QString& title, const QString&) {
+bool ScriptedDialogs::confirm(const QString& title, const QString& text) {
     titles.append(title);
+    questions.append(text);
     return next(confirmations);
 }

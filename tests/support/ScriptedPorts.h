@@ -43,6 +43,7 @@ public:
     QStringList filters;
     QStringList errors;
     QStringList infos;
+    QStringList questions; // texts of confirm()
 
     std::optional<QString> chooseFile(const QString& title, const QString& startDir,
                                       const QString& filter) override;
@@ -67,6 +68,14 @@ public:
     int closed = 0;
     int refreshed = 0;
     QList<bool> candidateShows;
+    // Runs inside the modal show, as the operator would act in the window.
+    void showRightsWindow() override {
+        ++rightsShows;
+        if (onRightsShow)
+            onRightsShow();
+    }
+    int rightsShows = 0;
+    std::function<void()> onRightsShow;
 };
 
 // All four, ready to plug into a Workspace.

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -382,6 +383,9 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
         const XmlElement list = in.child(move ? u"employeesIDs"_s : u"ids"_s);
         if (move)
             requireGroup(param(in, u"groupId"_s));
+        // A batch is applied whole or not at all, and in one commit however long it is.
+        d.transaction();
+        auto rollback = qScopeGuard([&d] { d.rollback(); });
         for (const XmlElement& g : list.children()) {
             const QString id = dbId(g.text());
             requireEmployee(id);
@@ -396,6 +400,8 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
                     .bind(u":id"_s, id)
                     .exec();
         }
+        rollback.dismiss();
+        d.commit();
     } else if (op == u"RemoveAcsEmployee"_s) {
         const QString id = dbId(param(in, u"id"_s));
         requireEmployee(id);

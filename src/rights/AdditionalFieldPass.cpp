@@ -1,0 +1,65 @@
+// "Изменить доп. поле": no confirmation, no stop wait, no service.
+#include "KordonixDB/AdditionalFields.h"
+#include "KordonixDB/Utilities.h"
+#include "commands/Workspace.h"
+#include "rights/RightsAdministration.h"
+#include "rights/RightsPassScope.h"
+#include "shell/Clock.h"
+#include "shell/ErrorReport.h"
+#include "shell/LocalFormats.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace RightsAdministration {
+
+void changeAdditionalField(Workspace& ws) {
+    RightsList& rights = ws.rights;
+    if (rights.passRunning())
+        return;
+    const RightsPassScope scope(rights);
+    ws.state.StopRequested = false;
+    ws.pump().processEvents();
+    rights.clearLog();
+    rights.log(u"Старт изменения доп. поля "_s + LocalFormats::dateTime(Clock::now()));
+
+    // Without a field chosen every marked employee fails.
+    const QString fieldId = ws.options.FieldTermination.value();
+    const QString value = rights.valueText();
+    const int count = int(rights.entries().size());
+    rights.setProgress(0, count);
+    for (int i = 0; i < count && i < rights.entries().size(); ++i) {
+        rights.setProgress(i, count);
+        if (ws.state.StopRequested)
+            break;
+        ws.pump().processEvents();
+        if (i >= rights.entries().size())
+            break;
+        const RightsEntry e = rights.entries()[i];
+        if (!e.marked)
+            continue;
+        // ID_KX without its braces.
+        const QString id = e.id.mid(1, e.id.size() - 2);
+        bool written = false;
+        try {
+            written =
+                !KordonixDB::SaveAdditionalFieldValue(ws.db, fieldId, id, value, false).isEmpty();
+        } catch (const std::exception& error) {
+            ErrorReport::toStderr(u"Изменить доп. поле"_s, error);
+        }
+        if (written)
+            rights.setAdditionalFieldWritten(i, value);
+        else
+            rights.log(u"Ошибка изменения доп. поля "_s + e.names());
+    }
+
+    rights.log(u"Окончание процесса изменения доп. поля "_s + LocalFormats::dateTime(Clock::now()));
+    rights.setProgress(0, 0);
+    rights.clearLevels();
+    rights.clearEntries();
+    rights.clearListed();
+    rights.setComment(QString());
+    KordonixDB::TrimWorkingSet();
+    ws.state.StopRequested = false;
+}
+
+} // namespace RightsAdministration

@@ -1,0 +1,123 @@
+// "Администрирование по списку таб.", showing the window, "Получить список УД" and the
+// wiring of the rights commands.
+#include "KordonixDB/Employees.h"
+#include "KordonixDB/References.h"
+#include "commands/Workspace.h"
+#include "rights/RightsAdministration.h"
+#include "shell/AppPaths.h"
+#include "shell/Clock.h"
+#include "shell/IniFile.h"
+#include "source/ColumnMapping.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace RightsAdministration {
+
+namespace {
+
+// A filling that ends before its rows: one line, the log saved, unattended runs close.
+void endEarly(Workspace& ws, const QString& line, const QString& dt) {
+    ws.log.add(line);
+    ws.saveLog(dt);
+    if (ws.state.AutoMode)
+        ws.closeMainWindow();
+}
+
+// The employees of the personnel-number column, each at most once, into `group`.
+int listRows(Workspace& ws, int column, int group) {
+    RightsList& rights = ws.rights;
+    int added = 0;
+    ws.progress().setMaximum(ws.table.rowCount() - 1);
+    for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
+        ws.pump().processEvents();
+        if (ws.state.StopRequested)
+            break;
+        ws.progress().setValue(r);
+        try {
+            KordonixDB::TUserData found;
+            const QString id = KordonixDB::FindEmployeeByTableNumber(
+                ws.db, ws.table.cell(column, r).trimmed(), true, &found);
+            if (id.isEmpty() || rights.isListed(id))
+                continue;
+            rights.addListed(id);
+            RightsEntry e;
+            e.group = group;
+            e.lastName = found.LASTNAME;
+            e.firstName = found.FIRSTNAME;
+            e.patronymic = found.MIDDLENAME;
+            e.tabNumber = found.TabNumber;
+            e.id = id;
+            rights.addEntry(std::move(e));
+            ++added;
+        } catch (...) {
+            ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
+        }
+    }
+    return added;
+}
+
+} // namespace
+
+void fillByTabList(Workspace& ws) {
+    // Rows pump events: a second long command meanwhile is ignored.
+    const RunScope scope(ws);
+    if (!scope.entered())
+        return;
+    if (!ws.state.AutoMode)
+        ws.log.add(OperationLog::StartLine());
+    const QString dt = OperationLog::DateTag();
+    if (!ws.db.isOpen())
+        return endEarly(ws, u"БД не подключена"_s, dt);
+    if (ws.table.rowCount() < 2 || ws.table.columnCount() < 1)
+        return endEarly(ws, u"Таблица для импорта не загруженна"_s, dt);
+
+    ws.candidates.AdvStringClear();
+    ws.state.StopRequested = false;
+    ws.rights.clearListed();
+    const ColumnResolution columns = ColumnMapping::resolve(
+        ws.table, ws.catalogue, ws.state.AddFieldIndex, ws.state.PhotoContentIndex);
+    const int column = columns.column(FieldCatalogue::TabNumber);
+    if (column < 0) {
+        ws.log.add(u"Не выбрано поле с табельным"_s);
+        return;
+    }
+
+    const int group = ws.rights.addGroup(RightsList::kGroupHeader);
+    const int added = listRows(ws, column, group);
+    ws.progress().setValue(0);
+    if (added > 0) {
+        windowShown(ws);
+        ws.window().showRightsWindow();
+    }
+
+    ws.saveLog(dt);
+    ws.log.add(u"Лог сохранен в файл "_s + OperationLog::LogFilePath(dt));
+    ws.log.add(u"Импорт завершен"_s);
+}
+
+void windowShown(Workspace& ws) {
+    ws.rights.clearLog();
+    loadAccessLevels(ws);
+    ws.rights.resetEndDate(Clock::now());
+}
+
+void loadAccessLevels(Workspace& ws) {
+    ws.rights.clearLevels();
+    KordonixDB::TListAccessLevelData levels;
+    if (KordonixDB::LoadAccessLevelList(ws.db, levels) > 0 && !levels.isEmpty())
+        ws.rights.setLevels(levels);
+}
+
+void stop(Workspace& ws) {
+    ws.state.StopRequested = true;
+}
+
+void install(Workspace& ws) {
+    ws.commands.rightsByList = [&ws] { fillByTabList(ws); };
+    // Read again at every command, so that namespaces and CaFile need no restart.
+    ws.rights.configSource = [] {
+        return ServiceConfig::load(IniFile::load(AppPaths::settingsFile()));
+    };
+}
+
+} // namespace RightsAdministration

@@ -1,0 +1,216 @@
+// The six service commands of the rights window in their common frame: confirmation, stop
+// wait, rights connection, start line, the per-entry loop, end line and clearing.
+#include "KordonixDB/Employees.h"
+#include "KordonixDB/Utilities.h"
+#include "commands/ServiceCommands.h"
+#include "commands/Workspace.h"
+#include "rights/AccessLevelLists.h"
+#include "rights/RightsAdministration.h"
+#include "rights/RightsPassScope.h"
+#include "service/ServiceError.h"
+#include "shell/Clock.h"
+#include "shell/ErrorReport.h"
+#include "shell/LocalFormats.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace RightsAdministration {
+
+namespace {
+
+const QString kTitle = u"Администрирование прав"_s;
+const QString kChanged = u"Окончание процесса внесения изменнеий "_s;
+
+QString now() {
+    return LocalFormats::dateTime(Clock::now());
+}
+
+// A failure shown as a log line in the operator's words leaves its reason on stderr.
+void logFailure(RightsList& rights, const QString& line, const std::exception& e) {
+    rights.log(line);
+    ErrorReport::toStderr(line, e);
+}
+
+struct PassFrame {
+    QString confirmation; // empty: none
+    QString startLine;
+    QString endLine;
+};
+
+// What a command does: once per marked entry, and once after the loop.
+struct PassSteps {
+    std::function<void(ServiceConnection&, const RightsEntry&)> entry;
+    std::function<void(ServiceConnection&)> afterLoop;
+};
+
+// Asks a pass that may still run to stop: at most 1000 ms, ended early when the pass
+// clears StopRequested on its way out.
+void stopRunningPass(Workspace& ws) {
+    constexpr int kStepMs = 10, kLimitMs = 1000;
+    ws.state.StopRequested = true;
+    for (int waited = 0; waited < kLimitMs && ws.state.StopRequested; waited += kStepMs)
+        ws.pump().wait(kStepMs);
+    ws.state.StopRequested = false;
+}
+
+void clearAfterPass(Workspace& ws) {
+    RightsList& rights = ws.rights;
+    rights.clearLevels();
+    rights.clearEntries();
+    rights.clearListed();
+    rights.setComment(QString());
+    KordonixDB::TrimWorkingSet();
+    ws.state.StopRequested = false;
+}
+
+void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
+    RightsList& rights = ws.rights;
+    if (rights.passRunning())
+        return;
+    const RightsPassScope scope(rights);
+    if (!frame.confirmation.isEmpty() && !ws.dialogs().confirmWarning(kTitle, frame.confirmation))
+        return;
+    stopRunningPass(ws);
+
+    ServiceConnection connection = ServiceConnection::onChannelsOf(ws.service);
+    connection.config = rights.configSource ? rights.configSource() : ws.service.config;
+    if (!ServiceCommands::openRightsConnection(ws, connection))
+        return;
+
+    rights.clearLog();
+    rights.log(frame.startLine + now());
+    const int count = int(rights.entries().size());
+    rights.setProgress(0, count);
+    for (int i = 0; i < count && i < rights.entries().size(); ++i) {
+        rights.setProgress(i, count);
+        if (ws.state.StopRequested)
+            break;
+        ws.pump().processEvents();
+        if (i >= rights.entries().size())
+            break;
+        const RightsEntry entry = rights.entries()[i];
+        if (entry.marked && steps.entry)
+            steps.entry(connection, entry);
+    }
+    if (steps.afterLoop)
+        steps.afterLoop(connection);
+    rights.log(frame.endLine + now());
+    rights.setProgress(0, 0);
+
+    connection.drop();
+    clearAfterPass(ws);
+}
+
+enum class LevelCommand { Assign, RemoveSelected, RemoveAll };
+
+// The per-employee step of the three access-level commands. The ticks, the end date and
+// the comment cannot change while the pass runs: they are read once.
+PassSteps levelSteps(Workspace& ws, LevelCommand command) {
+    const QStringList ticked = ws.rights.tickedIds();
+    const std::optional<QString> endDate =
+        ws.rights.endDateOn() ? std::optional(serviceDateTime(ws.rights.endDate())) : std::nullopt;
+    const QString comment = ws.rights.comment();
+    PassSteps steps;
+    steps.entry = [&ws, command, ticked, endDate, comment](ServiceConnection& c,
+                                                           const RightsEntry& e) {
+        try {
+            c.header().extend();
+            c.attachToConfiguration();
+            const std::unique_ptr<LAccessLevelsData> own =
+                c.configuration().GetAccessLevelsByEmployeeID(
+                    e.id, 0, -1, AccessLevelSortedColumn::None, SortOrder::None,
+                    AccessLevelsOwner::Self);
+            if (!own)
+                throw ServiceError(u"The service returned no access levels"_s);
+            if (own->boolValue(u"UseParentAccessLevel"_s)) {
+                c.attachToConfiguration();
+                c.configuration().SetUseEmployeeParentAccessLevel(e.id, false, false);
+                ws.rights.log(u"Снято наследование УД группы для "_s + e.names());
+            }
+            std::vector<AccessLevelPeriod> levels;
+            if (command == LevelCommand::Assign)
+                levels = AccessLevelLists::forAssign(*own, ticked, endDate);
+            else if (command == LevelCommand::RemoveSelected)
+                levels = AccessLevelLists::forRemove(*own, ticked);
+            // Assigning nothing to an employee without own levels sends nothing; the
+            // removals always send the complete list, also an empty one.
+            if (command != LevelCommand::Assign || !levels.empty()) {
+                c.attachToConfiguration();
+                c.configuration().AddAccessLevelsToEmployeeWithPeriod(e.id, levels, false);
+            }
+            if (!comment.isEmpty() && !KordonixDB::AppendEmployeeComment(ws.db, e.id, comment))
+                throw ServiceError(u"The comment was not written"_s);
+        } catch (const std::exception& error) {
+            logFailure(ws.rights, u"Ошибка присвоения УД для "_s + e.names(), error);
+        }
+    };
+    return steps;
+}
+
+// "Заблокировать" and "Разблокировать": the marked identifiers in one call.
+PassSteps lockSteps(Workspace& ws, bool lock) {
+    auto ids = std::make_shared<QStringList>();
+    PassSteps steps;
+    steps.entry = [ids](ServiceConnection&, const RightsEntry& e) { ids->append(e.id); };
+    steps.afterLoop = [&ws, ids, lock](ServiceConnection& c) {
+        if (ids->isEmpty())
+            return;
+        try {
+            c.header().extend();
+            c.attachToConfiguration();
+            c.configuration().LockAcsEmployee(*ids, lock);
+        } catch (const std::exception& error) {
+            logFailure(ws.rights,
+                       lock ? u"Ошибка операции блокировки"_s : u"Ошибка операции разблокировки"_s,
+                       error);
+        }
+    };
+    return steps;
+}
+
+} // namespace
+
+void assignLevels(Workspace& ws) {
+    runPass(ws, {{}, u"Старт обработки сотрудников "_s, kChanged},
+            levelSteps(ws, LevelCommand::Assign));
+}
+
+void removeSelectedLevels(Workspace& ws) {
+    runPass(ws, {{}, u"Старт обработки сотрудников "_s, kChanged},
+            levelSteps(ws, LevelCommand::RemoveSelected));
+}
+
+void removeAllLevels(Workspace& ws) {
+    runPass(ws,
+            {u"Подтвердите удаление всех уровней доступа"_s, u"Старт удаления УД "_s,
+             u"Окончание процесса удвления УД "_s},
+            levelSteps(ws, LevelCommand::RemoveAll));
+}
+
+void blockEmployees(Workspace& ws) {
+    runPass(ws, {{}, u"Старт блокировки сотрудников "_s, kChanged}, lockSteps(ws, true));
+}
+
+void unblockEmployees(Workspace& ws) {
+    runPass(ws, {{}, u"Старт разблокировки сотрудников "_s, kChanged}, lockSteps(ws, false));
+}
+
+void removeEmployees(Workspace& ws) {
+    PassSteps steps;
+    steps.entry = [&ws](ServiceConnection& c, const RightsEntry& e) {
+        try {
+            ws.pump().processEvents();
+            c.header().extend();
+            c.attachToConfiguration();
+            c.configuration().RemoveAcsEmployee(e.id);
+        } catch (const std::exception& error) {
+            logFailure(ws.rights, u"Ошибка удвления "_s + e.names(), error);
+        }
+    };
+    runPass(ws,
+            {u"Подтвердите удаление сотрудников"_s, u"Старт удаления сотрудников "_s,
+             u"Окончание процесса удвления сотрудников "_s},
+            steps);
+}
+
+} // namespace RightsAdministration
