@@ -306,10 +306,10 @@ TEST(CsvReader, DelimiterCandidatesInOrder) {
         const char16_t* second;
         char16_t expected;
     } fallback[] = {
-        {u"a;b,c", u"x", u','},      // ';' and ',' tie at one
-        {u"a|b", u"x#y", u'#'},      // '#' and '|' tie at one, '#' comes first
-        {u"a;b;c", u"x,y", u';'},    // two beats one
-        {u"a,b", u"x;y;z;w", u';'},  // the higher count may be in the second line
+        {u"a;b,c", u"x", u','},     // ';' and ',' tie at one
+        {u"a|b", u"x#y", u'#'},     // '#' and '|' tie at one, '#' comes first
+        {u"a;b;c", u"x,y", u';'},   // two beats one
+        {u"a,b", u"x;y;z;w", u';'}, // the higher count may be in the second line
     };
     for (const auto& c : fallback)
         EXPECT_EQ(CsvDelimiter::detect(QStringView(c.first), QStringView(c.second)), c.expected)
