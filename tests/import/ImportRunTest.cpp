@@ -9,6 +9,7 @@
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -106,6 +107,15 @@ TEST_F(Import, HeaderRowsAreSkippedAndStopEndsTheLoopAfterTheCurrentRow) {
     EXPECT_FALSE(ws.state.LastUpdate.isEmpty());
     EXPECT_EQ(ports.progress.maximum, 10);
     EXPECT_EQ(ports.progress.values, (QList<int>{3, 4, 5, 0}));
+
+    // The run closes with the saved log's full path and "Импорт завершен", in that order.
+    const QString logFile = QDir::toNativeSeparators(dir.path()) + QDir::separator() +
+                            Clock::now().date().toString(u"dd_MM_yyyy"_s) + u"_Log.txt"_s;
+    const QStringList lines = ws.log.lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{u"Лог сохранен в файл "_s + logFile, u"Импорт завершен"_s}));
+    EXPECT_TRUE(QFile::exists(logFile));
 }
 
 TEST_F(Import, DataFileDeletionFollowsTheRun) {
