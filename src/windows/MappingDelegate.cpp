@@ -1,8 +1,11 @@
 #include "windows/MappingDelegate.h"
 
 #include "source/FieldCatalogue.h"
+#include "windows/WheelGuard.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QPalette>
 
 MappingDelegate::MappingDelegate(const FieldCatalogue& catalogue, QObject* parent)
     : QStyledItemDelegate(parent), m_catalogue(catalogue) {}
@@ -16,6 +19,7 @@ QWidget* MappingDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     combo->setEditable(false);
     combo->addItems(m_catalogue.entries());
     combo->setMaxVisibleItems(24);
+    WheelGuard::protect(combo);
     // A choice takes effect at once; the editor stays open (always-visible drop-down).
     connect(combo, &QComboBox::activated, this,
             [this, combo] { Q_EMIT const_cast<MappingDelegate*>(this)->commitData(combo); });
@@ -41,4 +45,22 @@ void MappingDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     }
     if (combo->currentIndex() >= 0)
         model->setData(index, combo->currentText(), Qt::EditRole);
+}
+
+bool MappingDelegate::eventFilter(QObject* editor, QEvent* event) {
+    if (auto* combo = qobject_cast<QComboBox*>(editor);
+        combo && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        QPalette p = combo->palette();
+        if (event->type() == QEvent::FocusIn) {
+            const QColor h = p.color(QPalette::Highlight);
+            p.setColor(QPalette::Button, h.lighter(170));
+            p.setColor(QPalette::Base, h.lighter(170));
+        } else if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
+            return QStyledItemDelegate::eventFilter(editor, event); // its list is open
+        } else {
+            p = combo->parentWidget() ? combo->parentWidget()->palette() : QPalette();
+        }
+        combo->setPalette(p);
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
 }

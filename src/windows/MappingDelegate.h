@@ -17,6 +17,10 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
 
+protected:
+    // The drop-down that has focus is drawn in the highlight colour.
+    bool eventFilter(QObject* editor, QEvent* event) override;
+
 private:
     const FieldCatalogue& m_catalogue;
 };

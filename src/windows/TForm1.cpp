@@ -9,7 +9,9 @@
 #include "windows/MappingDelegate.h"
 #include "windows/TForm2.h"
 #include "windows/TForm5.h"
+#include "windows/WheelGuard.h"
 #include "windows/WorkingTableModel.h"
+#include "windows/WorkingTableView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
@@ -64,6 +67,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(main);
 
     buildStatusBar();
+    addShortcuts();
+    // The wheel edits only the control that has focus; elsewhere it scrolls.
+    WheelGuard::protect(this);
 
     m_progressPort = std::make_unique<ProgressBarPort>(m_progress);
     m_dialogs = std::make_unique<WidgetDialogs>(this);
@@ -144,7 +150,7 @@ QWidget* TForm1::buildTableArea() {
     row->addStretch();
     v->addLayout(row);
 
-    m_grid = new QTableView(top);
+    m_grid = new WorkingTableView(top);
     m_grid->setObjectName(u"AdvStringGrid1"_s);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -156,6 +162,7 @@ QWidget* TForm1::buildTableArea() {
     m_delegate = new MappingDelegate(m_ws.catalogue, m_grid);
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(m_delegate);
+    m_grid->setFrozenRowDelegate(new MappingDelegate(m_ws.catalogue));
     connect(m_headerRows, &QSpinBox::valueChanged, this, [this] { m_model->headerRowsChanged(); });
     v->addWidget(m_grid, 1);
 
@@ -178,6 +185,23 @@ void TForm1::buildStatusBar() {
     m_clock = new ClockLabel(this);
     m_clock->setObjectName(u"RzClockStatus1"_s);
     statusBar()->addPermanentWidget(m_clock);
+}
+
+void TForm1::addShortcuts() {
+    m_import->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    m_import->setToolTip(u"Перенести данные (Ctrl+Enter)"_s);
+    // Ctrl with the keypad's Enter as well.
+    auto* keypad = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
+    connect(keypad, &QShortcut::activated, this, [this] {
+        if (m_import->isEnabled())
+            m_import->animateClick();
+    });
+    m_stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_stop->setToolTip(u"Остановить перенос (Esc)"_s);
+    m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_exit->setToolTip(u"Выход (Ctrl+Q)"_s);
+    m_openFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_openFile->setToolTip(u"Открыть файл (Ctrl+O)"_s);
 }
 
 void TForm1::wireCommands() {
@@ -278,25 +302,15 @@ void TForm1::tableReloaded() {
         m_sheets->setEnabled(m_ws.sheets.enabled);
     }
     m_model->reload();
-    openMappingEditors();
+    m_grid->openMappingEditors();
     fitColumns();
+    m_grid->scrollToOrigin();
 }
 
 void TForm1::tableRowsChanged(int first, int last) {
     m_model->rowsChanged(first, last);
     if (first == 0)
-        openMappingEditors();
-}
-
-void TForm1::openMappingEditors() {
-    // Drop-down buttons of the mapping row are always visible.
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        const QModelIndex i = m_model->index(0, c);
-        if (m_grid->isPersistentEditorOpen(i))
-            m_grid->closePersistentEditor(i);
-        if (m_model->rowCount() > 0)
-            m_grid->openPersistentEditor(i);
-    }
+        m_grid->openMappingEditors();
 }
 
 void TForm1::fitColumns() {

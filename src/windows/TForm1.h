@@ -15,13 +15,13 @@ class TForm2;
 class TForm5;
 class MappingDelegate;
 class WorkingTableModel;
+class WorkingTableView;
 class LogMemo;
 class QComboBox;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
-class QTableView;
 class QTimer;
 class QToolButton;
 
@@ -54,10 +54,10 @@ private:
     void buildToolBar();
     QWidget* buildTableArea();
     void buildStatusBar();
+    void addShortcuts();
     void wireCommands();
     void applyLockState();
     void applyPhotoModeState();
-    void openMappingEditors();
     void fitColumns();
 
     Workspace m_ws;
@@ -73,10 +73,10 @@ private:
     QToolButton* m_stop = nullptr;   // RzToolButton2
     QToolButton* m_exit = nullptr;   // RzToolButton3
     QScrollArea* m_sideScroll = nullptr;
-    QPushButton* m_openFile = nullptr; // RzBitBtn1
-    QComboBox* m_sheets = nullptr;     // RzComboBox1
-    QSpinBox* m_headerRows = nullptr;  // RzSpinEdit1
-    QTableView* m_grid = nullptr;      // AdvStringGrid1
+    QPushButton* m_openFile = nullptr;  // RzBitBtn1
+    QComboBox* m_sheets = nullptr;      // RzComboBox1
+    QSpinBox* m_headerRows = nullptr;   // RzSpinEdit1
+    WorkingTableView* m_grid = nullptr; // AdvStringGrid1
     WorkingTableModel* m_model = nullptr;
     MappingDelegate* m_delegate = nullptr;
     LogMemo* m_memo = nullptr; // Memo1
