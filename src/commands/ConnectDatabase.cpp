@@ -35,17 +35,17 @@ void connectDatabase(Workspace& ws) {
 }
 
 void changeConnectionParameters(Workspace& ws) {
-    ws.state.DatabaseConnected = false;
-    ws.options.DatabaseVersionText.clear();
-    if (ws.db.isOpen()) {
-        ws.db.close();
-        ws.options.ConectionStringKX.clear();
-    }
-    ws.window().refreshFromCore();
-    const auto edited = ws.dialogs().editConnectionString(QString());
+    // The dialog opens on the string in use; cancelling it leaves the connection open and
+    // the string as it was. Only a new string closes the connection and connects anew.
+    const auto edited = ws.dialogs().editConnectionString(ws.options.ConectionStringKX);
     if (!edited || edited->isEmpty())
         return;
+    ws.state.DatabaseConnected = false;
+    ws.options.DatabaseVersionText.clear();
+    if (ws.db.isOpen())
+        ws.db.close();
     ws.options.ConectionStringKX = *edited;
+    ws.window().refreshFromCore();
     connectDatabase(ws);
 }
 

@@ -18,6 +18,12 @@ void clearLog(Workspace& ws) {
     ws.log.clear();
 }
 
+void chooseMapping(Workspace& ws, int column, const QString& entry) {
+    ws.table.setCell(column, 0, entry);
+    ws.state.MappingChanged = true;
+    ColumnMapping::keep(ws.table, ws.catalogue, ws.state.ComboInd);
+}
+
 void applyLock(Workspace& ws) {
     LockState& l = ws.lock;
     l.connectionPanelVisible = false;

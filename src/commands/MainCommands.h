@@ -12,6 +12,9 @@ namespace MainCommands {
 void stopTransfer(Workspace& ws);
 // Double-click on the log pane.
 void clearLog(Workspace& ws);
+// A drop-down choice in the mapping row: column's mapping cell takes `entry`. The mapping
+// is then the one the next load in this session restores, and it is stored at close.
+void chooseMapping(Workspace& ws, int column, const QString& entry);
 // Creation step 4: hide the settings panels and disable the import commands.
 void applyLock(Workspace& ws);
 // Double-click on the clock: shows the connection and import panels again.

@@ -46,6 +46,17 @@ void restore(WorkingTable& table, const FieldCatalogue& catalogue, const NameVal
     }
 }
 
+void keep(const WorkingTable& table, const FieldCatalogue& catalogue, NameValueList& ComboInd) {
+    NameValueList kept;
+    for (int c = table.columnCount() - 1; c >= 0; --c) {
+        const QString name = QString::number(c);
+        const int e = catalogue.indexOf(table.cell(c, 0));
+        const auto stored = ComboInd.value(name);
+        kept.add(name, e < 0 && stored ? *stored : QString::number(e));
+    }
+    ComboInd = kept;
+}
+
 void clear(WorkingTable& table, const FieldCatalogue& catalogue) {
     if (table.rowCount() < 1)
         table.setRowCount(1);

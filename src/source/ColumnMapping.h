@@ -40,6 +40,11 @@ enum class BeyondCatalogue {
 void restore(WorkingTable& table, const FieldCatalogue& catalogue, const NameValueList& ComboInd,
              BeyondCatalogue beyond);
 
+// Rewrites ComboInd from the mapping row, column by column, as the settings store it at
+// close. A column whose cell names no catalogue entry (a stored entry beyond the current
+// catalogue) keeps its stored index, so that a later rebuild can still show it.
+void keep(const WorkingTable& table, const FieldCatalogue& catalogue, NameValueList& ComboInd);
+
 // Every mapping cell "Не задано".
 void clear(WorkingTable& table, const FieldCatalogue& catalogue);
 

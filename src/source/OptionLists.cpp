@@ -6,6 +6,8 @@
 #include "source/FieldCatalogue.h"
 #include "source/WorkingTable.h"
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace OptionLists {
@@ -22,6 +24,16 @@ void fill(Selector& s, std::initializer_list<const char16_t*> texts) {
 void select(Selector& s, const QString& stored, int fallback) {
     if (!s.selectValue(stored))
         s.current = fallback < s.entries.size() ? fallback : -1;
+}
+
+// Refills `s`; the entry selected before the rebuild stays selected while it still exists,
+// else the stored value is restored as at the first build.
+void refill(Selector& s, void (*fill)(Selector&), const QString& stored, int fallback) {
+    const bool had = s.current >= 0 && s.current < s.entries.size();
+    const QString before = s.value();
+    fill(s);
+    if (!had || !s.selectValue(before))
+        select(s, stored, fallback);
 }
 
 } // namespace
@@ -57,16 +69,11 @@ void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& 
     const QList<AdditionalFieldItem> fields =
         src.additionalFields ? src.additionalFields() : QList<AdditionalFieldItem>{};
 
-    fillSaveFotoFormat(o.SaveFotoFormat);
-    select(o.SaveFotoFormat, st.stored.SaveFotoFormat, 0);
-    fillKeyFormat(o.key1Format);
-    select(o.key1Format, st.stored.key1Format, 0);
-    fillKeyFormat(o.key2Format);
-    select(o.key2Format, st.stored.key2Format, 0);
-    fillDateFormat(o.DateFormat);
-    select(o.DateFormat, st.stored.DateFormat, 0);
-    fillPhotoMode(o.ConditionalFotoRules);
-    select(o.ConditionalFotoRules, st.stored.ConditionalFotoRules, 1);
+    refill(o.SaveFotoFormat, fillSaveFotoFormat, st.stored.SaveFotoFormat, 0);
+    refill(o.key1Format, fillKeyFormat, st.stored.key1Format, 0);
+    refill(o.key2Format, fillKeyFormat, st.stored.key2Format, 0);
+    refill(o.DateFormat, fillDateFormat, st.stored.DateFormat, 0);
+    refill(o.ConditionalFotoRules, fillPhotoMode, st.stored.ConditionalFotoRules, 1);
 
     catalogue.reset();
 
@@ -76,6 +83,8 @@ void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& 
             st.PhotoContentIndex.add(QString::number(catalogue.add(p.name)), p.number);
 
     st.AddFieldIndex.clear();
+    const std::optional<QString> fieldBefore =
+        o.FieldTermination.current >= 0 ? std::optional(o.FieldTermination.value()) : std::nullopt;
     o.FieldTermination.clear();
     for (const AdditionalFieldItem& f : fields) {
         if (f.type != u"0"_s)
@@ -85,6 +94,8 @@ void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& 
         if (f.id == st.stored.FieldTermination)
             o.FieldTermination.current = int(o.FieldTermination.entries.size()) - 1;
     }
+    if (fieldBefore)
+        o.FieldTermination.selectValue(*fieldBefore);
 
     if (!fileLoaded)
         table.setColumnCount(catalogue.count() - 1);
@@ -102,7 +113,8 @@ void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& 
     o.ParentGr.selectValue(st.stored.ParentGr);
     if (st.stored.ParentGr == u"0"_s || st.stored.ParentGr == u"1"_s)
         st.stored.ParentGr.clear();
-    else if (st.stored.ParentGr.isEmpty() && (previous == u"0"_s || previous == u"1"_s))
+    // The operator's choice, made since the last rebuild, wins while its group still exists.
+    if (!previous.isEmpty())
         o.ParentGr.selectValue(previous);
 }
 

@@ -1,5 +1,6 @@
 #include "windows/WorkingTableModel.h"
 
+#include "commands/MainCommands.h"
 #include "commands/Workspace.h"
 
 #include <QBrush>
@@ -58,9 +59,12 @@ bool WorkingTableModel::setData(const QModelIndex& index, const QVariant& value,
     const QString text = value.toString();
     if (m_ws.table.cell(index.column(), index.row()) == text)
         return false;
-    m_ws.table.setCell(index.column(), index.row(), text);
+    if (m_ws.runActive())
+        return false; // a run reads the table
     if (index.row() == 0)
-        m_ws.state.MappingChanged = true;
+        MainCommands::chooseMapping(m_ws, index.column(), text);
+    else
+        m_ws.table.setCell(index.column(), index.row(), text);
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -68,6 +72,8 @@ bool WorkingTableModel::setData(const QModelIndex& index, const QVariant& value,
 Qt::ItemFlags WorkingTableModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (m_ws.runActive())
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 

@@ -72,3 +72,37 @@ TEST_P(Rebuild, CreateNewRootChoiceSurvivesTheRebuildAfterConnecting) {
     EXPECT_EQ(ws.options.ParentGr.text(), u"-- Создать новую --"_s);
     EXPECT_TRUE(ws.state.stored.ParentGr.isEmpty());
 }
+
+TEST_P(Rebuild, TheOperatorsChoicesSurviveAReconnect) {
+    ws.state.stored.key1Format = u"0"_s;
+    ws.state.stored.ParentGr = u"0"_s;
+    ws.commands.connectDatabase();
+    ASSERT_TRUE(ws.state.DatabaseConnected);
+    // Chosen on screen since the last rebuild; the stored values say otherwise.
+    ws.options.key1Format.selectValue(u"1"_s);
+    ws.options.key2Format.selectValue(u"2"_s);
+    ws.options.DateFormat.selectValue(u"3"_s);
+    ws.options.ConditionalFotoRules.selectValue(u"5"_s);
+    ws.options.SaveFotoFormat.selectValue(u"4"_s);
+    ws.options.ParentGr.selectValue(u"{10000000-0000-0000-0000-000000000002}"_s);
+    ASSERT_EQ(ws.options.FieldTermination.entries.size(), 2);
+    ws.options.FieldTermination.current = 1;
+    const QString field = ws.options.FieldTermination.value();
+
+    ws.commands.connectDatabase();
+    ASSERT_TRUE(ws.state.DatabaseConnected);
+    EXPECT_EQ(ws.options.key1Format.text(), u"Hex"_s);
+    EXPECT_EQ(ws.options.key2Format.text(), u"Bolid"_s);
+    EXPECT_EQ(ws.options.DateFormat.text(), u"yyyy-mm-dd"_s);
+    EXPECT_EQ(ws.options.ConditionalFotoRules.value(), u"5"_s);
+    EXPECT_EQ(ws.options.SaveFotoFormat.value(), u"4"_s);
+    EXPECT_EQ(ws.options.ParentGr.value(), u"{10000000-0000-0000-0000-000000000002}"_s);
+    EXPECT_EQ(ws.options.FieldTermination.value(), field);
+
+    // A group that is gone after the rebuild: the stored rule applies again.
+    ws.options.ParentGr.entries[2].value = u"{GONE}"_s;
+    ws.options.ParentGr.current = 2;
+    ws.state.stored.ParentGr = u"{10000000-0000-0000-0000-000000000001}"_s;
+    ws.commands.connectDatabase();
+    EXPECT_EQ(ws.options.ParentGr.value(), u"{10000000-0000-0000-0000-000000000001}"_s);
+}

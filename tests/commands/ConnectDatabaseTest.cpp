@@ -80,12 +80,21 @@ TEST_P(ConnectCommandTest, ChangeParameters) {
     connectDatabase(ws);
     ASSERT_TRUE(ws.state.DatabaseConnected);
 
-    // Cancelling on an open connection leaves it closed with an empty string.
+    // The editor opens on the string in use; cancelling it changes nothing.
+    changeConnectionParameters(ws);
+    ASSERT_EQ(dialogs.connectionSeeds.size(), 1);
+    EXPECT_TRUE(dialogs.connectionSeeds[0] == sandbox->connectionString());
+    EXPECT_TRUE(ws.state.DatabaseConnected);
+    EXPECT_TRUE(ws.db.isOpen());
+    EXPECT_TRUE(ws.options.ConectionStringKX == sandbox->connectionString());
+    EXPECT_EQ(ws.options.DatabaseVersionText, u"Версия БД 3.2.15"_s);
+
+    // A string that fails: closed, the new string kept, the failure logged.
+    dialogs.connectionStrings.push_back(u"Provider=SQLite;Data Source=/nonexistent/acs.db"_s);
     changeConnectionParameters(ws);
     EXPECT_FALSE(ws.state.DatabaseConnected);
     EXPECT_FALSE(ws.db.isOpen());
-    EXPECT_TRUE(ws.options.ConectionStringKX.isEmpty());
-    EXPECT_TRUE(ws.options.DatabaseVersionText.isEmpty());
+    EXPECT_TRUE(ws.log.contains(u"Ощибка подключения к БД"_s));
 
     dialogs.connectionStrings.push_back(sandbox->connectionString());
     changeConnectionParameters(ws);

@@ -45,7 +45,8 @@ std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title,
     return next(folders);
 }
 
-std::optional<QString> ScriptedDialogs::editConnectionString(const QString&) {
+std::optional<QString> ScriptedDialogs::editConnectionString(const QString& current) {
+    connectionSeeds.append(current);
     return next(connectionStrings);
 }
 

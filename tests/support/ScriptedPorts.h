@@ -39,6 +39,7 @@ public:
 
     // What was asked and shown.
     QStringList titles;
+    QStringList connectionSeeds; // the string each connection-string editor opened on
     QStringList startDirs;
     QStringList filters;
     QStringList errors;
