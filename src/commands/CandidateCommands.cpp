@@ -8,7 +8,20 @@ namespace CandidateCommands {
 
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
+
+// Pressed by the operator, an irreversible pass asks first, naming the marked employees;
+// the automatic processing calls the passes directly and never asks.
+bool confirmed(Workspace& ws, const QString& question) {
+    int marked = 0;
+    for (const TCandidateRow& row : ws.candidates.rows())
+        marked += row.hasMark && row.marked ? 1 : 0;
+    return ws.dialogs().confirm(u"Анализ на удаление сотрудников"_s, question.arg(marked));
+}
+
 void runPass(Workspace& ws, void (CandidateList::*pass)(const CandidatePassContext&)) {
+    // The main window holds still while the pass runs (inside a run already, it does).
+    const RunScope scope(ws);
     try {
         (ws.candidates.*pass)(passContext(ws));
     } catch (const std::exception& e) {
@@ -23,11 +36,13 @@ CandidatePassContext passContext(Workspace& ws) {
 }
 
 void deleteSelected(Workspace& ws) {
-    runPass(ws, &CandidateList::deletePass);
+    if (confirmed(ws, u"Удалить выбранных сотрудников: %1?"_s))
+        runPass(ws, &CandidateList::deletePass);
 }
 
 void blockSelected(Workspace& ws) {
-    runPass(ws, &CandidateList::blockPass);
+    if (confirmed(ws, u"Заблокировать/разблокировать выбранных сотрудников: %1?"_s))
+        runPass(ws, &CandidateList::blockPass);
 }
 
 } // namespace CandidateCommands

@@ -11,7 +11,8 @@ namespace CandidateCommands {
 CandidatePassContext passContext(Workspace& ws);
 
 // "Подключиться и удалить выбранных" (DeleteButton) and "Подключиться и заблок./разблок.
-// выбранных" (BlockButton). A failing pass stops where it failed; what it did before
+// выбранных" (BlockButton). Each asks the operator first, with the number of marked
+// employees; a "no" changes nothing. A failing pass stops where it failed; what it did before
 // stays, the window stays open, and the failure is shown.
 void deleteSelected(Workspace& ws);
 void blockSelected(Workspace& ws);

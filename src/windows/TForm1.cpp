@@ -196,7 +196,6 @@ void TForm1::addShortcuts() {
         if (m_import->isEnabled())
             m_import->animateClick();
     });
-    m_stop->setShortcut(QKeySequence(Qt::Key_Escape));
     m_stop->setToolTip(u"Остановить перенос (Esc)"_s);
     m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_exit->setToolTip(u"Выход (Ctrl+Q)"_s);
@@ -221,7 +220,8 @@ void TForm1::wireCommands() {
     bind(m_stop, &MainCommandSet::stopTransfer);
     connect(m_exit, &QToolButton::clicked, this, [this] { m_ws.closeMainWindow(); });
     connect(m_memo, &LogMemo::doubleClicked, this, [this] {
-        if (m_ws.commands.clearLog)
+        // A run saves the pane at its end: it is not emptied meanwhile.
+        if (m_ws.commands.clearLog && !m_ws.runActive())
             m_ws.commands.clearLog();
     });
     connect(m_clock, &ClockLabel::doubleClicked, this, [this] {
@@ -274,6 +274,7 @@ void TForm1::raiseToFront() {
 }
 
 void TForm1::closeMainWindow() {
+    m_closeByCommand = true; // an unattended run ends from inside its command
     close();
     QCoreApplication::quit();
 }
@@ -299,7 +300,7 @@ void TForm1::tableReloaded() {
         for (const QString& name : m_ws.sheets.names)
             m_sheets->addItem(name, u"0"_s);
         m_sheets->setCurrentIndex(m_ws.sheets.current);
-        m_sheets->setEnabled(m_ws.sheets.enabled);
+        m_sheets->setEnabled(m_ws.sheets.enabled && !m_ws.runActive());
     }
     m_model->reload();
     m_grid->openMappingEditors();
@@ -335,14 +336,27 @@ void TForm1::fitColumns() {
 
 void TForm1::applyLockState() {
     const LockState& l = m_ws.lock;
-    m_panels->bar->setEnabled(l.sideBarEnabled);
+    // While a run goes on nothing may change the table, the mapping, the options or the
+    // connection: only "Остановить перенос" stays, and the grid still scrolls.
+    const bool running = m_ws.runActive();
+    m_panels->bar->setEnabled(l.sideBarEnabled && !running);
     m_panels->connection->setVisible(l.connectionPanelVisible);
     m_panels->import->setVisible(l.importPanelVisible);
     m_panels->analysis->setVisible(l.analysisPanelVisible);
     m_panels->server->setVisible(l.serverPanelVisible);
     m_grid->setEnabled(l.tableEnabled);
-    m_import->setEnabled(l.importEnabled && !m_ws.runActive() && !m_unbuilt.contains(m_import));
+    m_grid->setReadOnly(running);
+    m_import->setEnabled(l.importEnabled && !running && !m_unbuilt.contains(m_import));
     m_stop->setEnabled(l.stopEnabled);
+    m_stop->setShortcut(running ? QKeySequence(Qt::Key_Escape) : QKeySequence());
+    m_exit->setEnabled(!running);
+    m_openFile->setEnabled(!running && !m_unbuilt.contains(m_openFile));
+    m_sheets->setEnabled(m_ws.sheets.enabled && !running);
+    m_headerRows->setEnabled(!running);
+    if (!running && m_closeAfterRun) {
+        m_closeAfterRun = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void TForm1::applyPhotoModeState() {
@@ -354,6 +368,13 @@ void TForm1::applyPhotoModeState() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (m_ws.runActive() && !m_closeByCommand) {
+        // The close box during a run: stop it, and close once it has ended.
+        m_ws.state.StopRequested = true;
+        m_closeAfterRun = true;
+        event->ignore();
+        return;
+    }
     if (!m_closed) {
         m_closed = true;
         m_startTimer->stop();

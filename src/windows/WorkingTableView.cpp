@@ -63,12 +63,31 @@ void WorkingTableView::openMappingEditors() {
                 view->openPersistentEditor(i);
         }
     }
+    if (m_readOnly)
+        setReadOnly(true); // drop-downs opened during a run take no input either
     // The grid's own drop-downs lie under the frozen row: Tab goes to the visible ones.
     if (model())
         for (int c = 0; c < model()->columnCount(); ++c)
             if (QWidget* w = indexWidget(model()->index(0, c)))
                 w->setFocusPolicy(Qt::NoFocus);
     placeFrozenRow();
+}
+
+void WorkingTableView::setReadOnly(bool readOnly) {
+    if (readOnly != m_readOnly) {
+        if (readOnly) {
+            m_editTriggers = editTriggers();
+            setEditTriggers(NoEditTriggers);
+        } else {
+            setEditTriggers(m_editTriggers);
+        }
+        m_readOnly = readOnly;
+    }
+    for (QTableView* view : {static_cast<QTableView*>(this), m_frozen})
+        if (QAbstractItemModel* m = view->model())
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (QWidget* w = view->indexWidget(m->index(0, c)))
+                    w->setEnabled(!readOnly);
 }
 
 void WorkingTableView::scrollToOrigin() {

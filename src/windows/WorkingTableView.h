@@ -20,6 +20,8 @@ public:
 
     // Opens the always-visible drop-downs of row 0 in both views.
     void openMappingEditors();
+    // During a run: no cell editor and no mapping drop-down takes input.
+    void setReadOnly(bool readOnly);
     // Back to the first row and the first column.
     void scrollToOrigin();
 
@@ -34,4 +36,6 @@ private:
     void copyColumnWidths();
 
     QTableView* m_frozen = nullptr;
+    bool m_readOnly = false;
+    EditTriggers m_editTriggers;
 };

@@ -5,7 +5,9 @@
 #include "service/Transport.h"
 #include "support/ScriptedPorts.h"
 #include "windows/TForm2.h"
+#include "windows/WidgetPorts.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -191,6 +194,7 @@ TEST(CandidateWindow, CompletedPassLogsEmptiesAndCloses) {
         if (!shot.isEmpty() && w.ws.candidates.progressValue() > 0)
             w.form.grab().save(QString(shot).replace(u".png"_s, u"-pass.png"_s));
     };
+    w.ports.dialogs.confirmations.push_back(true);
     w.click(u"BlockButton"_s);
     EXPECT_TRUE(buttonsDisabledDuringPass);
     EXPECT_EQ(w.service.state->actions, (QList<QByteArray>{"GetVariable", "LockAcsEmployee"}));
@@ -208,6 +212,7 @@ TEST(CandidateWindow, CompletedPassLogsEmptiesAndCloses) {
     w.fill(2);
     w.click(u"SelectAllButton"_s);
     w.service.state->faultAt = w.service.state->calls + 1; // after the probe
+    w.ports.dialogs.confirmations.push_back(true);
     w.click(u"BlockButton"_s);
     ASSERT_TRUE(w.form.isVisible());
     EXPECT_EQ(w.find<QLineEdit>(u"StatusEdit"_s)->text(), u"Версия БД3.2.15"_s);
@@ -221,6 +226,7 @@ TEST(CandidateWindow, FaultMidPassShowsTheErrorAndKeepsListAndWindow) {
     w.service.state->faultAt = 2; // the second RemoveAcsEmployee
     w.form.showCandidates(false);
     w.click(u"SelectAllButton"_s);
+    w.ports.dialogs.confirmations.push_back(true);
     w.click(u"DeleteButton"_s);
     EXPECT_EQ(w.ports.dialogs.errors.join(u'|').toStdString(), "Сотрудник не найден");
     EXPECT_TRUE(w.form.isVisible());
@@ -265,6 +271,74 @@ TEST(CandidateWindow, UnattendedProcessingShowsRunsAndCloses) {
     EXPECT_FALSE(w.form.isVisible());
     EXPECT_EQ(w.service.state->actions.count("RemoveAcsEmployee"), 3);
     EXPECT_TRUE(w.ws.log.contains(u"Всего удаленно сотрудников: 3"_s));
+    EXPECT_TRUE(w.ports.dialogs.questions.isEmpty()) << "the automatic processing never asks";
+}
+
+TEST(CandidateWindow, ButtonPassesAskFirstWithTheNumberOfMarkedEmployees) {
+    struct Case {
+        const char16_t* button;
+        const char16_t* question;
+    } cases[] = {
+        {u"DeleteButton", u"Удалить выбранных сотрудников: 3?"},
+        {u"BlockButton", u"Заблокировать/разблокировать выбранных сотрудников: 3?"},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.fill(4);
+        w.ws.candidates.AddCandidateRow({}, {}, {}, {}, u"55"_s, {}, u"{NONAME}"_s,
+                                        CandidateList::kBlock);
+        w.form.showCandidates(false);
+        w.click(u"SelectAllButton"_s);
+        w.ws.candidates.setMarked(0, false);
+
+        // "No": nothing is sent, the list and its marks stay, the window stays open.
+        w.ports.dialogs.confirmations.push_back(false);
+        w.click(QString::fromUtf16(c.button));
+        ASSERT_EQ(w.ports.dialogs.questions, QStringList{QString::fromUtf16(c.question)});
+        EXPECT_EQ(w.ports.dialogs.titles.last(), u"Анализ на удаление сотрудников"_s);
+        EXPECT_EQ(w.service.state->calls, 0);
+        EXPECT_EQ(w.model()->rowCount(), 5);
+        EXPECT_EQ(w.mark(1), QVariant(Qt::Checked));
+        EXPECT_TRUE(w.form.isVisible());
+        EXPECT_EQ(w.ws.log.count(), 0);
+
+        // "Yes": the pass runs on the three marked rows.
+        w.ports.dialogs.confirmations.push_back(true);
+        w.click(QString::fromUtf16(c.button));
+        EXPECT_EQ(w.ports.dialogs.questions.size(), 2);
+        EXPECT_EQ(w.model()->rowCount(), 0);
+        EXPECT_FALSE(w.form.isVisible());
+    }
+}
+
+TEST(CandidateWindow, ProcessingWithoutTheWindowNeverAsks) {
+    Window w;
+    w.ws.options.NotShowBlockForm = true;
+    w.ws.options.BlockEmp = true;
+    w.fill(2);
+    EXPECT_EQ(CandidateProcessing::processAutomatically(w.ws, CandidateProcessing::Caller::Import),
+              CandidateProcessing::Outcome::Processed);
+    EXPECT_TRUE(w.ports.dialogs.questions.isEmpty());
+    EXPECT_TRUE(w.ws.log.contains(u"Всего заблокировано сотрудников: 2"_s));
+
+    if (const QString shot = qEnvironmentVariable("KX_CONFIRM_SCREENSHOT"); !shot.isEmpty()) {
+        // The question as the operator sees it, over the window.
+        WidgetDialogs real(&w.form);
+        w.ws.setPorts(&w.ports.pump, &w.ports.progress, &real, &w.host);
+        w.fill(3);
+        w.form.showCandidates(false);
+        w.ws.candidates.selectAll();
+        QTimer::singleShot(300, [shot] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            if (const QString cmd = qEnvironmentVariable("KX_SCREENSHOT_CMD"); !cmd.isEmpty())
+                std::system(cmd.arg(shot).toLocal8Bit().constData());
+            else
+                box->grab().save(shot);
+            box->close();
+        });
+        w.click(u"DeleteButton"_s);
+    }
 }
 
 } // namespace
