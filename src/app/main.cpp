@@ -1,5 +1,6 @@
 #include "shell/CommandLine.h"
 #include "shell/SingleInstance.h"
+#include "windows/QtTranslations.h"
 #include "windows/TForm1.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ void chooseHeadlessPlatform(int argc, char** argv) {
 int main(int argc, char** argv) {
     chooseHeadlessPlatform(argc, argv);
     QApplication app(argc, argv);
+    // The standard dialogs and menus speak the operator's language.
+    installQtTranslations(app, QLocale::system());
 
     SingleInstance guard(
         SingleInstance::nameForExecutable(QCoreApplication::applicationFilePath()));

@@ -115,8 +115,11 @@ void rowLoop(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
         ws.pump().processEvents();
-        if (ws.state.StopRequested)
+        if (ws.state.StopRequested) {
+            // Rows from here on are untouched: the operator learns where to resume.
+            ws.log.add(u"Перенос остановлен перед строкой "_s + QString::number(r));
             break;
+        }
         ctx.row = r;
         try {
             processRow(ctx);

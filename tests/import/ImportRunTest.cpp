@@ -104,6 +104,12 @@ TEST_F(Import, HeaderRowsAreSkippedAndStopEndsTheLoopAfterTheCurrentRow) {
             u"SELECT group_concat(TableNumber) FROM (SELECT TableNumber FROM EMPLOYEE ORDER BY 0 + TableNumber)"_s),
         u"3,4,5"_s);
     EXPECT_TRUE(logged(u"Перенесенно новых записей: 3"_s));
+    // One line names the first row left, before the summary.
+    const QStringList& all = ws.log.lines();
+    const qsizetype stop = all.indexOf(u"Перенос остановлен перед строкой 6"_s);
+    ASSERT_GE(stop, 0);
+    EXPECT_LT(stop, all.indexOf(u"Перенесенно новых записей: 3"_s));
+    EXPECT_EQ(all.filter(u"Перенос остановлен"_s).size(), 1);
     EXPECT_FALSE(ws.state.LastUpdate.isEmpty());
     EXPECT_EQ(ports.progress.maximum, 10);
     EXPECT_EQ(ports.progress.values, (QList<int>{3, 4, 5, 0}));
