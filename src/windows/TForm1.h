@@ -84,7 +84,7 @@ private:
     ClockLabel* m_clock = nullptr; // RzClockStatus1
     QTimer* m_startTimer = nullptr;
     bool m_closed = false;
-    bool m_closeByCommand = false; // closeMainWindow(): never deferred
-    bool m_closeAfterRun = false;  // the close box was used during a run
+    bool m_closeByCommand = false;    // closeMainWindow(): never deferred
+    bool m_closeAfterRun = false;     // the close box was used during a run
     QSet<QAbstractButton*> m_unbuilt; // controls whose command is not built yet
 };

@@ -147,7 +147,7 @@ TEST(OperatorControls, ToolBarShortcutsAreNamedInTheirToolTips) {
     MainWindowHarness h;
     const std::tuple<const char16_t*, QKeySequence, const char16_t*> cases[] = {
         {u"RzToolButton1", QKeySequence(Qt::CTRL | Qt::Key_Return), u"Ctrl+Enter"},
-        {u"RzToolButton2", QKeySequence(Qt::Key_Escape), u"Esc"},
+        {u"RzToolButton2", QKeySequence(), u"Esc"}, // Esc only while a run goes on
         {u"RzToolButton3", QKeySequence(Qt::CTRL | Qt::Key_Q), u"Ctrl+Q"},
         {u"RzBitBtn1", QKeySequence(Qt::CTRL | Qt::Key_O), u"Ctrl+O"},
     };
