@@ -4,6 +4,7 @@
 #include "service/CandidateList.h"
 #include "service/Transport.h"
 #include "support/ScriptedPorts.h"
+#include "windows/QtTranslations.h"
 #include "windows/TForm2.h"
 #include "windows/WidgetPorts.h"
 
@@ -322,7 +323,8 @@ TEST(CandidateWindow, ProcessingWithoutTheWindowNeverAsks) {
     EXPECT_TRUE(w.ws.log.contains(u"Всего заблокировано сотрудников: 2"_s));
 
     if (const QString shot = qEnvironmentVariable("KX_CONFIRM_SCREENSHOT"); !shot.isEmpty()) {
-        // The question as the operator sees it, over the window.
+        // The question as the operator sees it, over the window, with Qt's Russian buttons.
+        installQtTranslations(*qApp, QLocale(QLocale::Russian, QLocale::Russia));
         WidgetDialogs real(&w.form);
         w.ws.setPorts(&w.ports.pump, &w.ports.progress, &real, &w.host);
         w.fill(3);
