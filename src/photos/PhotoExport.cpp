@@ -21,6 +21,9 @@ namespace PhotoExport {
 
 namespace {
 
+// The full export leaves out images of this size and below (placeholders).
+constexpr qsizetype kFullExportMinBytes = 100;
+
 // The whole image under `path`, replacing a file of that name only once it is complete.
 bool writeFile(const QString& path, const QByteArray& image) {
     QSaveFile f(path);
@@ -80,7 +83,7 @@ void exportEmployees(Workspace& ws, const QString& folder) {
         try {
             const Employee& e = employees[i];
             const QByteArray image = KordonixDB::LoadPhotoStream(ws.db, e.id, number);
-            if (image.size() <= KordonixDB::kMinPhotoStreamBytes)
+            if (image.size() <= kFullExportMinBytes)
                 continue;
             const QString name = fileNameOf(ws.db, format, e);
             if (name.isEmpty())

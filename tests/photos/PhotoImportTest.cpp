@@ -173,6 +173,17 @@ TEST_F(Import, ByIdStopsWhenAsked) {
     EXPECT_EQ(tail(4), summary(1));
 }
 
+TEST_F(Import, AClickDuringARunIsIgnored) {
+    const QString a = employee(1, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"1"_s);
+    folder.write(a.mid(1, 36) + u".jpg"_s, image(10));
+    pickFiles({a.mid(1, 36) + u".jpg"_s});
+    chooseFolder();
+    ports.pump.onProcess = [this](int) { PhotoExport::exportAll(ws); };
+    PhotoImport::importById(ws);
+    EXPECT_EQ(ports.dialogs.titles.size(), 1); // no folder asked for
+    EXPECT_EQ(tail(4), summary(1));
+}
+
 TEST_F(Import, IdNamedExportReadsBackByTheImportById) {
     const QString a = employee(1, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"1"_s);
     const QString b = employee(2, u"Петров"_s, u"Пётр"_s, u"Петрович"_s, u"2"_s);
