@@ -6,11 +6,13 @@
 #include "KordonixDB/Photos.h"
 #include "KordonixDB/Statement.h"
 #include "KordonixDB/Utilities.h"
+#include "commands/Workspace.h"
 #include "photos/PhotoFileName.h"
 #include "photos/PhotoRunSteps.h"
+#include "shell/ErrorReport.h"
+#include "shell/KxError.h"
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
-#include "commands/Workspace.h"
 
 #include <QSaveFile>
 
@@ -25,21 +27,14 @@ namespace {
 constexpr qsizetype kFullExportMinBytes = 100;
 
 // The whole image under `path`, replacing a file of that name only once it is complete.
-bool writeFile(const QString& path, const QByteArray& image) {
+// Empty on success, else the reason.
+QString writeFile(const QString& path, const QByteArray& image) {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(image) != image.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
-}
-
-QString errorText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const KordonixDB::DatabaseError*>(&e))
-        return db->text();
-    return QString::fromLocal8Bit(e.what());
+    if (f.open(QIODevice::WriteOnly) && f.write(image) == image.size() && f.commit())
+        return {};
+    const QString reason = path + u": "_s + f.errorString();
+    f.cancelWriting();
+    return reason;
 }
 
 struct Employee {
@@ -80,19 +75,19 @@ void exportEmployees(Workspace& ws, const QString& folder) {
             break;
         }
         ws.progress().setValue(i + 1);
-        try {
+        PhotoRunSteps::guardedStep(ws, i + 1, [&] {
             const Employee& e = employees[i];
             const QByteArray image = KordonixDB::LoadPhotoStream(ws.db, e.id, number);
             if (image.size() <= kFullExportMinBytes)
-                continue;
+                return;
             const QString name = fileNameOf(ws.db, format, e);
             if (name.isEmpty())
-                continue;
-            if (!writeFile(folder + name, image))
+                return;
+            if (const QString failure = writeFile(folder + name, image); !failure.isEmpty()) {
                 ws.log.add(u"Ошибка сохранения фото: "_s + name);
-        } catch (...) {
-            ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(i + 1));
-        }
+                ErrorReport::toStderr(u"photo export"_s, failure);
+            }
+        });
     }
 }
 
@@ -140,7 +135,8 @@ void exportAll(Workspace& ws) {
     try {
         exportEmployees(ws, folder);
     } catch (const std::exception& e) {
-        ws.log.add(errorText(e));
+        ws.log.add(KxError::textOf(e));
+        ErrorReport::toStderr(u"photo export"_s, e);
     }
     ws.log.add(u"Процесс завершен"_s);
     ws.progress().setValue(0);
@@ -186,22 +182,20 @@ void exportListed(Workspace& ws) {
         ws.pump().processEvents();
         if (st.StopRequested)
             break;
-        try {
+        PhotoRunSteps::guardedStep(ws, r, [&] {
             KordonixDB::ClearUserData(u);
             ws.progress().setValue(r);
             findListed(ws, r, u);
             if (u.Sid.isEmpty())
-                continue;
+                return;
             const QByteArray image = KordonixDB::LoadPhotoStream(ws.db, u.Sid, number);
             const QString name = listedFileName(ws, format, r, u);
             if (name.isEmpty() || image.isEmpty())
-                continue;
-            if (!writeFile(folder + name, image))
-                throw std::runtime_error("photo file not written");
+                return;
+            if (const QString failure = writeFile(folder + name, image); !failure.isEmpty())
+                throw KxError(failure);
             ++saved;
-        } catch (...) {
-            ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
-        }
+        });
     }
     PhotoRunSteps::finishListedRun(ws, u"Сохранено фото: "_s + QString::number(saved),
                                    u"Экспорт завершен"_s);

@@ -4,10 +4,10 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Photos.h"
+#include "commands/Workspace.h"
 #include "photos/PhotoRunSteps.h"
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
-#include "commands/Workspace.h"
 
 #include <QFileInfo>
 
@@ -105,13 +105,11 @@ void importListed(Workspace& ws) {
         ws.pump().processEvents();
         if (st.StopRequested)
             break;
-        try {
+        PhotoRunSteps::guardedStep(ws, r, [&] {
             KordonixDB::ClearUserData(u);
             ws.progress().setValue(r);
             run.row(r);
-        } catch (...) {
-            ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
-        }
+        });
     }
     PhotoRunSteps::finishListedRun(ws, u"Импортировано фото: "_s + QString::number(run.imported),
                                    u"Импорт завершен"_s);
@@ -137,15 +135,14 @@ void importById(Workspace& ws) {
         ws.pump().processEvents();
         if (ws.state.StopRequested)
             break;
-        try {
+        // Positions of the files count from 0 in the log.
+        PhotoRunSteps::guardedStep(ws, i, [&] {
             ws.progress().setValue(i + 1);
             const QString& path = files->at(i);
             if (KordonixDB::SavePhotoFromFile(ws.db, employeeIdFromPath(path), 1, path, QString(),
                                               true))
                 ++imported;
-        } catch (...) {
-            ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(i));
-        }
+        });
     }
     PhotoRunSteps::finishListedRun(ws, u"Импортировано фото: "_s + QString::number(imported),
                                    u"Импорт завершен"_s);

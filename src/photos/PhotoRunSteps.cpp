@@ -1,8 +1,9 @@
 #include "photos/PhotoRunSteps.h"
 
 #include "KordonixDB/Utilities.h"
-#include "shell/OperationLog.h"
 #include "commands/Workspace.h"
+#include "shell/ErrorReport.h"
+#include "shell/OperationLog.h"
 
 #include <QDir>
 
@@ -30,6 +31,11 @@ void finishListedRun(Workspace& ws, const QString& countLine, const QString& end
     ws.saveLog(dt);
     ws.log.add(u"Лог сохранен в файл "_s + OperationLog::LogFilePath(dt));
     ws.log.add(endLine);
+}
+
+void criticalStep(Workspace& ws, int position, const QString& reason) {
+    ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(position));
+    ErrorReport::toStderr(u"step "_s + QString::number(position), reason);
 }
 
 void notConnected(Workspace& ws) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "shell/KxError.h"
+
 #include <QString>
+#include <exception>
 
 class Workspace;
 
@@ -14,6 +17,21 @@ QString askFolder(Workspace& ws, const QString& title);
 // The end of a listed run: progress reset, working set trimmed outside AutoMode, the
 // count line and the separator, the log saved, then the saved-to line and `endLine`.
 void finishListedRun(Workspace& ws, const QString& countLine, const QString& endLine);
+
+// "!! Критическая ошибка на шаге: " + position in the log pane; the reason on stderr.
+void criticalStep(Workspace& ws, int position, const QString& reason);
+
+// Runs one row's or file's step; an error in it is a critical error of that position and
+// the loop goes on.
+template <class Step> void guardedStep(Workspace& ws, int position, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        criticalStep(ws, position, KxError::textOf(e));
+    } catch (...) {
+        criticalStep(ws, position, QStringLiteral("unknown error"));
+    }
+}
 
 // "БД не подключена" and the log saved.
 void notConnected(Workspace& ws);
