@@ -14,7 +14,7 @@
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
 
-#include <QSaveFile>
+#include <QFile>
 
 using namespace Qt::Literals::StringLiterals;
 using KordonixDB::TUserData;
@@ -26,14 +26,17 @@ namespace {
 // The full export leaves out images of this size and below (placeholders).
 constexpr qsizetype kFullExportMinBytes = 100;
 
-// The whole image under `path`, replacing a file of that name only once it is complete.
-// Empty on success, else the reason.
+// The whole image under `path`, replacing a file of that name. A file left incomplete by
+// a failed write is removed (the photo stays in the database). Empty on success, else the
+// reason.
 QString writeFile(const QString& path, const QByteArray& image) {
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(image) == image.size() && f.commit())
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return path + u": "_s + f.errorString();
+    if (f.write(image) == image.size() && f.flush())
         return {};
     const QString reason = path + u": "_s + f.errorString();
-    f.cancelWriting();
+    f.remove();
     return reason;
 }
 
