@@ -64,6 +64,7 @@ const char16_t* const kSchema[] = {
     uR"(CREATE TABLE EmployeePhoto (
         _id TEXT PRIMARY KEY, EmployeeID TEXT, PhotoNumber INTEGER, Photo BLOB,
         CreationDateTime TEXT, PhotoState INTEGER))",
+    uR"(CREATE INDEX EmployeePhoto_Employee ON EmployeePhoto (EmployeeID, PhotoNumber))",
     uR"(CREATE TABLE PhotoContent (_id TEXT PRIMARY KEY, PhotoNumber INTEGER, Name TEXT, PhotoOrder INTEGER))",
     uR"(CREATE TABLE PhoneNumbers (
         _id TEXT PRIMARY KEY, EmployeeId TEXT, NumberType INTEGER, Description TEXT,

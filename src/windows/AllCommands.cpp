@@ -2,10 +2,12 @@
 
 #include "commands/CommandWiring.h"
 #include "import/ImportCommands.h"
+#include "photos/PhotoCommands.h"
 #include "rights/RightsAdministration.h"
 
 void installAllCommands(Workspace& ws) {
     installMainCommands(ws);
     installImportCommands(ws);
     RightsAdministration::install(ws);
+    installPhotoCommands(ws);
 }

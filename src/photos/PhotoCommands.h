@@ -1,0 +1,6 @@
+#pragma once
+
+class Workspace;
+
+// Puts the four photo tools of "Доп. функции" into ws.commands.
+void installPhotoCommands(Workspace& ws);

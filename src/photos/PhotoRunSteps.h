@@ -1,0 +1,47 @@
+#pragma once
+
+#include "shell/KxError.h"
+
+#include <QString>
+#include <exception>
+
+class Workspace;
+
+// Steps the photo commands share.
+namespace PhotoRunSteps {
+
+// Asks for a folder; the chosen path ends in a separator. Cancelled: empty, and file
+// names are taken relative to the current folder.
+QString askFolder(Workspace& ws, const QString& title);
+
+// The end of a listed run: progress reset, working set trimmed outside AutoMode, the
+// count line and the separator, the log saved, then the saved-to line and `endLine`.
+void finishListedRun(Workspace& ws, const QString& countLine, const QString& endLine);
+
+// "!! Критическая ошибка на шаге: " + position in the log pane; the reason on stderr.
+void criticalStep(Workspace& ws, int position, const QString& reason);
+
+// Runs one row's or file's step; an error in it is a critical error of that position and
+// the loop goes on.
+template <class Step> void guardedStep(Workspace& ws, int position, Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        criticalStep(ws, position, KxError::textOf(e));
+    } catch (...) {
+        criticalStep(ws, position, QStringLiteral("unknown error"));
+    }
+}
+
+// "БД не подключена" and the log saved.
+void notConnected(Workspace& ws);
+
+// Whether a data file was loaded: the mapping row and at least one row below it.
+bool tableLoaded(const Workspace& ws);
+// "Таблица не загруженна" and the log saved.
+void noTable(Workspace& ws);
+
+// The data-row count of the working table below the mapping row and the header rows.
+int dataRows(const Workspace& ws);
+
+} // namespace PhotoRunSteps
