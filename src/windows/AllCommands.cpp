@@ -1,5 +1,6 @@
 #include "windows/AllCommands.h"
 
+#include "analyses/CandidateAnalysisCommands.h"
 #include "commands/CommandWiring.h"
 #include "import/ImportCommands.h"
 #include "rights/RightsAdministration.h"
@@ -8,4 +9,5 @@ void installAllCommands(Workspace& ws) {
     installMainCommands(ws);
     installImportCommands(ws);
     RightsAdministration::install(ws);
+    installCandidateAnalysisCommands(ws);
 }
