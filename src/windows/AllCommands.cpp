@@ -1,5 +1,6 @@
 #include "windows/AllCommands.h"
 
+#include "analyses/CandidateAnalysisCommands.h"
 #include "commands/CommandWiring.h"
 #include "import/ImportCommands.h"
 #include "photos/PhotoCommands.h"
@@ -10,4 +11,5 @@ void installAllCommands(Workspace& ws) {
     installImportCommands(ws);
     RightsAdministration::install(ws);
     installPhotoCommands(ws);
+    installCandidateAnalysisCommands(ws);
 }

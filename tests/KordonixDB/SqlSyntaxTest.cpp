@@ -2,6 +2,7 @@
 // routine through its paths on a sandbox, collects the texts and parses them as T-SQL.
 #include "DbTest.h"
 #include "KordonixDB/AdditionalFields.h"
+#include "KordonixDB/AnalysisQueries.h"
 #include "KordonixDB/CatalogueLists.h"
 #include "KordonixDB/Contacts.h"
 #include "KordonixDB/DatabaseVersion.h"
@@ -128,6 +129,11 @@ QStringList collectStatementTexts() {
         SaveAdditionalFieldValue(c, field, id, u"2"_s, false);   // update
         SaveAdditionalFieldValue(c, field, id, QString(), true); // delete
     }
+    LoadEmployeesInScope(c, std::nullopt);
+    LoadEmployeesInScope(c, kRootOffice);
+    LoadEmployeesWithLastPassage(c, std::nullopt);
+    LoadEmployeesWithLastPassage(c, kRootOffice);
+    LoadDismissalValues(c, u"{30000000-0000-0000-0000-000000000001}"_s);
     return texts;
 }
 

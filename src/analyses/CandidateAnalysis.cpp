@@ -1,0 +1,49 @@
+#include "analyses/CandidateAnalysis.h"
+
+#include "KordonixDB/AnalysisQueries.h"
+#include "commands/Workspace.h"
+#include "service/CandidateList.h"
+#include "shell/Clock.h"
+#include "shell/KxError.h"
+#include "shell/LocalFormats.h"
+
+#include <cstdio>
+
+namespace CandidateAnalysis {
+
+bool ensureConnected(Workspace& ws) {
+    if (!ws.db.isOpen() && ws.commands.connectDatabase)
+        ws.commands.connectDatabase();
+    return ws.db.isOpen();
+}
+
+std::optional<QString> rootGroup(const Options& options) {
+    if (options.ParentGr.current <= 0)
+        return std::nullopt;
+    return options.ParentGr.value();
+}
+
+void addCandidate(CandidateList& list, const KordonixDB::TAnalysisEmployee& e, const QString& date,
+                  const QString& status) {
+    list.AddCandidateRow(date, e.lastName, e.firstName, e.secondName, e.tabNumber, e.groupName,
+                         e.id, status);
+}
+
+QString errorText(const std::exception& e) {
+    return KxError::textOf(e);
+}
+
+void reportFailure(Workspace& ws, const QString& text) {
+    if (!ws.state.AutoMode) {
+        ws.dialogs().showError(text);
+        return;
+    }
+    ws.log.add(text);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+QString now() {
+    return LocalFormats::dateTime(Clock::now());
+}
+
+} // namespace CandidateAnalysis

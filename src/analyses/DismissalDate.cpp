@@ -1,0 +1,85 @@
+#include "analyses/DismissalDate.h"
+
+#include "KordonixDB/AnalysisQueries.h"
+#include "KordonixDB/Utilities.h"
+#include "analyses/CandidateAnalysis.h"
+#include "commands/Workspace.h"
+#include "shell/Clock.h"
+
+#include <QLocale>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace DismissalDate {
+
+std::optional<QDate> readDate(const QString& value) {
+    const QLocale locale;
+    const QString t = value.trimmed();
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QDate d = locale.toDate(t, format);
+    if (!d.isValid()) {
+        QString loose = format;
+        loose.replace(u"dd"_s, u"d"_s).replace(u"MM"_s, u"M"_s);
+        d = locale.toDate(t, loose);
+    }
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+void run(Workspace& ws) {
+    if (!CandidateAnalysis::ensureConnected(ws))
+        return;
+    AppState& st = ws.state;
+    ws.log.clear();
+    ws.candidates.AdvStringClear();
+    st.StopRequested = false;
+    ws.log.add(u"Страт анализа. Ждите ...."_s);
+
+    QList<KordonixDB::TAnalysisEmployee> records;
+    try {
+        records = KordonixDB::LoadDismissalValues(ws.db, st.stored.FieldTermination);
+    } catch (const std::exception& e) {
+        CandidateAnalysis::reportFailure(ws, CandidateAnalysis::errorText(e));
+        return;
+    }
+    ws.log.add(u"Полученно записей для анализа: "_s + QString::number(records.size()));
+    ws.progress().setMaximum(int(records.size()));
+
+    const QDate limit =
+        ws.options.AnalysisDate.isValid() ? ws.options.AnalysisDate.date() : Clock::now().date();
+    int found = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        ws.pump().processEvents();
+        if (st.StopRequested) {
+            ws.log.add(u"Процесс прерван"_s);
+            break;
+        }
+        ws.progress().setValue(int(i) + 1);
+        const KordonixDB::TAnalysisEmployee& e = records[i];
+        if (e.value.isEmpty())
+            continue;
+        const std::optional<QDate> date = readDate(e.value);
+        if (!date) {
+            // The rows found so far stay in the list; the window stays closed.
+            ws.progress().setValue(0);
+            CandidateAnalysis::reportFailure(ws,
+                                             u"'%1' не является правильной датой"_s.arg(e.value));
+            return;
+        }
+        if (*date < limit) {
+            CandidateAnalysis::addCandidate(ws.candidates, e, {}, {});
+            ++found;
+        }
+    }
+    ws.progress().setValue(0);
+    KordonixDB::TrimWorkingSet();
+    ws.log.add(u"Сотрудников с просроченной датой: "_s + QString::number(found));
+    ws.log.add(OperationLog::RunSeparator);
+
+    ws.candidates.setTotal(found);
+    if (found > 0)
+        ws.window().showCandidateWindow(true);
+}
+
+} // namespace DismissalDate
