@@ -1,0 +1,100 @@
+#include "KordonixDB/GroupOverview.h"
+
+#include "KordonixDB/Statement.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+QList<GroupRow> LoadGroupRows(Connection& c, bool activeOnly) {
+    QList<GroupRow> rows;
+    if (!c.isOpen())
+        return rows;
+    Statement st(c);
+    st.sql(u"SELECT _id, ParentID, Name, IsRemoved, ParentIntID FROM EmployeeGroup"_s +
+           (activeOnly ? u" WHERE IsRemoved = :Removed"_s : QString()) + u" ORDER BY Name"_s);
+    if (activeOnly)
+        st.text(u"Removed"_s, u"0"_s);
+    const int n = st.open();
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        rows.append({st.guidAt(i, u"_id"_s),
+                     st.isNullAt(i, u"ParentID"_s) ? QString() : st.guidAt(i, u"ParentID"_s),
+                     st.textAt(i, u"Name"_s), st.boolAt(i, u"IsRemoved"_s),
+                     !st.isNullAt(i, u"ParentIntID"_s)});
+    }
+    return rows;
+}
+
+QList<GroupRow> LoadActiveChildGroups(Connection& c, const QString& parentId) {
+    QList<GroupRow> rows;
+    if (!c.isOpen())
+        return rows;
+    Statement st(c);
+    st.sql(u"SELECT _id, ParentID, Name, IsRemoved, ParentIntID FROM EmployeeGroup "
+           u"WHERE IsRemoved = :Removed AND "_s +
+           (parentId.isEmpty() ? u"ParentID IS NULL"_s : u"ParentID = :ParentID"_s) +
+           u" ORDER BY Name"_s)
+        .text(u"Removed"_s, u"0"_s);
+    if (!parentId.isEmpty())
+        st.guid(u"ParentID"_s, parentId);
+    const int n = st.open();
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i)
+        rows.append({st.guidAt(i, u"_id"_s), parentId.isEmpty() ? QString() : st.guidAt(i, u"ParentID"_s),
+                     st.textAt(i, u"Name"_s), false, !st.isNullAt(i, u"ParentIntID"_s)});
+    return rows;
+}
+
+QList<GroupEmployee> LoadGroupEmployees(Connection& c, const QString& groupId) {
+    QList<GroupEmployee> out;
+    if (!c.isOpen() || groupId.isEmpty())
+        return out;
+    Statement st(c);
+    const int n =
+        st.sql(u"SELECT Employee._id, LastName, FirstName, SecondName, TableNumber, "
+               u"EmployeePosition.Name AS PosName FROM Employee "
+               u"LEFT OUTER JOIN EmployeePosition ON EmployeePosition._id = "
+               u"Employee.EmployeePositionID "
+               u"WHERE Employee.IsRemoved = :Removed AND Employee.EmployeeGroupID = :GroupId"_s)
+            .text(u"Removed"_s, u"0"_s)
+            .guid(u"GroupId"_s, groupId)
+            .open();
+    out.reserve(n);
+    for (int i = 0; i < n; ++i)
+        out.append({st.guidAt(i, u"_id"_s), st.textAt(i, u"LastName"_s),
+                    st.textAt(i, u"FirstName"_s), st.textAt(i, u"SecondName"_s),
+                    st.textAt(i, u"TableNumber"_s), st.textAt(i, u"PosName"_s)});
+    return out;
+}
+
+QHash<QString, GroupMemberCounts> CountMembersByGroup(Connection& c, bool vehicles) {
+    QHash<QString, GroupMemberCounts> counts;
+    if (!c.isOpen())
+        return counts;
+    const QString group = vehicles ? u"GroupID"_s : u"EmployeeGroupID"_s;
+    // The same comparisons as CountGroupMembers, so NULL marks count as it counts them.
+    Statement st(c);
+    const int n =
+        st.sql(u"SELECT "_s + group +
+               u" AS G, COUNT(*) AS AllN, "
+               u"SUM(CASE WHEN IsRemoved = :Removed THEN 1 ELSE 0 END) AS LiveN, "
+               u"SUM(CASE WHEN IsRemoved = :Removed2 AND IsLocked = :Locked THEN 1 ELSE 0 END) "
+               u"AS LiveUnlockedN FROM "_s +
+               (vehicles ? u"Vehicle"_s : u"EMPLOYEE"_s) + u" WHERE "_s + group +
+               u" IS NOT NULL GROUP BY "_s + group)
+            .text(u"Removed"_s, u"0"_s)
+            .text(u"Removed2"_s, u"0"_s)
+            .text(u"Locked"_s, u"0"_s)
+            .open();
+    counts.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        GroupMemberCounts& m = counts[st.guidAt(i, u"G"_s)];
+        m.all += int(st.integerAt(i, u"AllN"_s));
+        m.live += int(st.integerAt(i, u"LiveN"_s));
+        m.liveUnlocked += int(st.integerAt(i, u"LiveUnlockedN"_s));
+    }
+    return counts;
+}
+
+} // namespace KordonixDB

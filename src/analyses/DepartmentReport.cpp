@@ -1,0 +1,225 @@
+#include "analyses/DepartmentReport.h"
+
+#include "KordonixDB/GroupOverview.h"
+#include "KordonixDB/Photos.h"
+#include "analyses/DepartmentPhotos.h"
+#include "analyses/HeadCountReport.h"
+#include "shell/Clock.h"
+#include "shell/SafeFileName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace KordonixDB;
+
+namespace {
+
+const QString kNotConnected = u"БД не подключена!"_s;
+const QString kNoDepartment = u"Не выбрано подразделение"_s;
+
+// The active groups read once, with the live unlocked members of each: the head count.
+struct ActiveGroups {
+    QHash<QString, QList<GroupRow>> children; // by parent id, in name order
+    QHash<QString, int> headCount;
+
+    explicit ActiveGroups(Connection& c) {
+        for (GroupRow& r : LoadGroupRows(c, true)) {
+            const QString parent = r.parentId;
+            children[parent].append(std::move(r));
+        }
+        for (bool vehicles : {false, true}) {
+            const auto counts = CountMembersByGroup(c, vehicles);
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                headCount[it.key()] += it->liveUnlocked;
+        }
+    }
+
+    // Its head count plus the totals of its active sub-groups, every level below. A group
+    // met twice (a parent cycle in the data) counts once.
+    int total(const QString& id) const {
+        int sum = 0;
+        QSet<QString> seen;
+        QList<QString> pending{id};
+        while (!pending.isEmpty()) {
+            const QString g = pending.takeLast();
+            if (seen.contains(g))
+                continue;
+            seen.insert(g);
+            sum += headCount.value(g);
+            for (const GroupRow& child : children.value(g))
+                pending.append(child.id);
+        }
+        return sum;
+    }
+};
+
+} // namespace
+
+QStringList HeadCountTable::header() {
+    return {u"№"_s, u"Подразделение"_s, u"Сотрудников"_s};
+}
+
+QList<QStringList> HeadCountTable::cells() const {
+    QList<QStringList> out{header()};
+    if (rows.isEmpty())
+        return out;
+    for (const Row& r : rows)
+        out.append({QString(), r.name, QString::number(r.count)});
+    out.append({QString(), u"ВСЕГО:"_s, QString::number(total)});
+    return out;
+}
+
+DepartmentReport::DepartmentReport(Connection& c, EventPump& pump, Progress& progress,
+                                   Dialogs& dialogs, bool& stopRequested,
+                                   std::function<void()> connect)
+    : m_c(c), m_pump(pump), m_progress(progress), m_dialogs(dialogs), m_stop(stopRequested),
+      m_connect(std::move(connect)) {}
+
+int DepartmentReport::addNode(const QString& id, const QString& name, int parent) {
+    m_nodes.append({id, name, parent, {}});
+    const int n = int(m_nodes.size()) - 1;
+    if (parent >= 0)
+        m_nodes[parent].children.append(n);
+    else
+        m_roots.append(n);
+    return n;
+}
+
+void DepartmentReport::analyse() {
+    m_nodes.clear();
+    m_roots.clear();
+    m_placed.clear();
+    if (!m_c.isOpen()) {
+        m_dialogs.showError(kNotConnected);
+        return;
+    }
+    try {
+        const QList<GroupRow> top = LoadActiveChildGroups(m_c, QString());
+        m_progress.setMaximum(int(top.size()));
+        int done = 0;
+        for (const GroupRow& g : top) {
+            m_progress.setValue(++done);
+            m_pump.processEvents();
+            addNode(g.id, g.name, -1);
+        }
+    } catch (const DatabaseError& e) {
+        m_dialogs.showError(e.text());
+    }
+    m_progress.setValue(0);
+}
+
+QList<int> DepartmentReport::select(int node) {
+    QList<int> added;
+    if (node < 0 || node >= m_nodes.size())
+        return added;
+    const QString parentId = m_nodes[node].id;
+    m_placed.insert(parentId);
+    try {
+        for (const GroupRow& g : LoadActiveChildGroups(m_c, parentId)) {
+            if (m_placed.contains(g.id))
+                break; // added before
+            m_placed.insert(g.id);
+            added.append(addNode(g.id, g.name, node));
+        }
+    } catch (const DatabaseError& e) {
+        m_dialogs.showError(e.text());
+    }
+    return added;
+}
+
+void DepartmentReport::headCounts(int node) {
+    if (node < 0 || node >= m_nodes.size()) {
+        m_dialogs.showError(kNoDepartment);
+        return;
+    }
+    m_table = {};
+    if (!m_c.isOpen()) {
+        m_dialogs.showError(kNotConnected);
+        return;
+    }
+    const DepartmentNode& d = m_nodes[node];
+    try {
+        const ActiveGroups groups(m_c);
+        HeadCountTable t;
+        t.rows.append({d.name, groups.headCount.value(d.id)});
+        t.total = t.rows.first().count;
+        const QList<GroupRow> subs = groups.children.value(d.id);
+        m_progress.setMaximum(int(subs.size()));
+        int done = 0;
+        for (const GroupRow& s : subs) {
+            m_progress.setValue(++done);
+            m_pump.processEvents();
+            const int total = groups.total(s.id);
+            t.total += total;
+            t.rows.append({s.name, total});
+        }
+        m_table = std::move(t);
+    } catch (const DatabaseError& e) {
+        m_dialogs.showError(e.text());
+    }
+    m_progress.setValue(0);
+}
+
+void DepartmentReport::saveReport() {
+    const std::optional<QString> folder =
+        m_dialogs.chooseFolder(u"Выберите папку для отчета"_s, QString());
+    if (!folder || folder->isEmpty())
+        return;
+    const QString path = QDir(*folder).filePath(HeadCountReport::fileName(Clock::now().date()));
+    QSaveFile file(path);
+    const QByteArray html =
+        HeadCountReport::html(m_table.cells(), u"Анализ данных по подразделению"_s).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit()) {
+        m_dialogs.showError(u"Не удалось сохранить отчет в файл\n"_s +
+                            QDir::toNativeSeparators(path) + u"\n"_s + file.errorString());
+        return;
+    }
+    m_dialogs.showInfo(u"Отчет сохранен в файл\n"_s + QDir::toNativeSeparators(path));
+}
+
+void DepartmentReport::exportPhotos(int node) {
+    if (node < 0 || node >= m_nodes.size()) {
+        m_dialogs.showError(kNoDepartment);
+        return;
+    }
+    const QString groupId = m_nodes[node].id;
+    if (!m_c.isOpen() && m_connect)
+        m_connect();
+    if (!m_c.isOpen())
+        return;
+    const std::optional<QString> folder =
+        m_dialogs.chooseFolder(u"Выберите папку для фото"_s, QString());
+    // Without a chosen folder nothing is written.
+    if (!folder || folder->isEmpty())
+        return;
+    const QDir dir(*folder);
+    m_stop = false;
+    try {
+        const QList<GroupEmployee> employees = LoadGroupEmployees(m_c, groupId);
+        m_progress.setMaximum(int(employees.size()));
+        int done = 0;
+        for (const GroupEmployee& e : employees) {
+            m_pump.processEvents();
+            if (m_stop)
+                break;
+            m_progress.setValue(++done);
+            const QString name = DepartmentPhotos::photoName(e);
+            if (name.isEmpty())
+                continue;
+            const QByteArray photo = LoadPhotoStream(m_c, e.id, 1);
+            if (photo.size() <= 100)
+                continue;
+            // A photo that cannot be written is skipped.
+            QSaveFile file(dir.filePath(safeFileName(name)));
+            if (file.open(QIODevice::WriteOnly) && file.write(photo) == photo.size())
+                file.commit();
+        }
+    } catch (const DatabaseError& e) {
+        m_dialogs.showError(e.text());
+    }
+    m_progress.setValue(0);
+    m_dialogs.showInfo(u"Экспорт фото закончен"_s);
+}

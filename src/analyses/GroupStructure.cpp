@@ -1,0 +1,212 @@
+#include "analyses/GroupStructure.h"
+
+#include "KordonixDB/GroupOverview.h"
+#include "KordonixDB/Groups.h"
+#include "shell/Clock.h"
+#include "shell/LocalFormats.h"
+
+#include <QHash>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace KordonixDB;
+
+namespace {
+
+QString now() {
+    return LocalFormats::dateTime(Clock::now());
+}
+
+// The groups read once: rows in name order, each group's children (indices into rows,
+// in name order) and member counts.
+struct GroupIndex {
+    QList<GroupRow> rows;
+    QList<int> roots;
+    QList<QList<int>> children;
+    QHash<QString, GroupMemberCounts> employees;
+    QHash<QString, GroupMemberCounts> vehicles;
+
+    GroupIndex(Connection& c, bool activeOnly, bool countVehicles) {
+        rows = LoadGroupRows(c, activeOnly);
+        employees = CountMembersByGroup(c, false);
+        if (countVehicles)
+            vehicles = CountMembersByGroup(c, true);
+        QHash<QString, int> byId;
+        byId.reserve(rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            byId.insert(rows[i].id, i);
+        children.resize(rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].parentId.isEmpty())
+                roots.append(i);
+            else if (const auto it = byId.constFind(rows[i].parentId); it != byId.constEnd())
+                children[*it].append(i);
+        }
+    }
+
+    // CountGroupMembers(group, removed filter, no locked filter, vehicles).
+    int members(int i, bool liveOnly) const {
+        const auto pick = [&](const QHash<QString, GroupMemberCounts>& h) {
+            const auto it = h.constFind(rows[i].id);
+            return it == h.constEnd() ? 0 : (liveOnly ? it->live : it->all);
+        };
+        return pick(employees) + pick(vehicles);
+    }
+};
+
+} // namespace
+
+QString StructureNode::text() const {
+    return name + u" ("_s + QString::number(members) + u')';
+}
+
+GroupStructure::GroupStructure(Connection& c, EventPump& pump, Progress& progress)
+    : m_c(c), m_pump(pump), m_progress(progress) {}
+
+void GroupStructure::analyse() {
+    buildTree(true);
+}
+
+void GroupStructure::buildTree(bool emptyLog) {
+    if (!m_c.isOpen()) {
+        log.add(u"БД не подключена!"_s);
+        return;
+    }
+    if (emptyLog)
+        log.clear();
+    log.add(u"Старт процесса анализа "_s + now());
+    m_nodes.clear();
+    m_roots.clear();
+
+    const GroupIndex g(m_c, !options.showRemoved, options.countVehicles);
+    // Below the top level the SAP box hides groups placed by a SAP parent id.
+    const auto shownBelowTop = [&](int i) {
+        return !options.sapParentIntIdNull || !g.rows[i].hasParentIntId;
+    };
+    const auto addNode = [&](int row, int parent) {
+        const GroupRow& r = g.rows[row];
+        m_nodes.append({r.id, r.name, r.removed, g.members(row, !r.removed), parent, {}});
+        const int n = int(m_nodes.size()) - 1;
+        if (parent >= 0)
+            m_nodes[parent].children.append(n);
+        return n;
+    };
+
+    m_progress.setMaximum(int(g.roots.size()));
+    int done = 0;
+    QList<std::pair<int, int>> pending; // (row, node) whose children are still to add
+    for (int root : g.roots) {
+        m_progress.setValue(++done);
+        m_pump.processEvents();
+        const int node = addNode(root, -1);
+        m_roots.append(node);
+        // Depth first, children in name order.
+        pending.append({root, node});
+        while (!pending.isEmpty()) {
+            const auto [row, parent] = pending.takeLast();
+            const QList<int>& kids = g.children[row];
+            QList<std::pair<int, int>> added;
+            for (int child : kids) {
+                if (shownBelowTop(child))
+                    added.append({child, addNode(child, parent)});
+            }
+            for (auto it = added.crbegin(); it != added.crend(); ++it)
+                pending.append(*it);
+        }
+    }
+    m_progress.setValue(0);
+    log.add(u"Процесс анализа закончен "_s + now());
+}
+
+void GroupStructure::removeEmptyGroups() {
+    log.clear();
+    log.add(u"Старт процесса удаления "_s + now());
+
+    const GroupIndex g(m_c, true, options.countVehicles);
+    const auto members = [&](int i) { return g.members(i, true); };
+    // Every active child counts as a sub-group; only those the SAP box lets through are
+    // visited.
+    const auto childCount = [&](int i) { return int(g.children[i].size()); };
+    const auto visited = [&](int i) {
+        QList<int> out;
+        for (int c : g.children[i])
+            if (!options.sapParentIntIdNull || !g.rows[c].hasParentIntId)
+                out.append(c);
+        return out;
+    };
+    const auto markRemoved = [&](int i) {
+        SetGroupRemoved(m_c, g.rows[i].id, u"1"_s);
+        log.add(u"Удаленна группа <"_s + g.rows[i].name + u'>');
+    };
+
+    // The sub-group walk on `top`, bottom-up without recursion: yes when every visited
+    // sub-group was marked removed. A failure to mark answers no for that walk only.
+    const auto walk = [&](int top) {
+        struct Frame {
+            int group;
+            QList<int> subs;
+            int next = 0;
+            bool allRemoved = true;
+        };
+        QList<Frame> stack{{top, visited(top)}};
+        bool answer = true;
+        const auto finish = [&](bool yes) {
+            const int group = stack.takeLast().group;
+            if (stack.isEmpty()) {
+                answer = yes;
+                return;
+            }
+            Frame& parent = stack.last();
+            if (yes && members(group) == 0) {
+                try {
+                    markRemoved(group);
+                } catch (const DatabaseError&) {
+                    parent.allRemoved = false;
+                    parent.next = int(parent.subs.size());
+                    return;
+                }
+            } else {
+                parent.allRemoved = false;
+            }
+        };
+        while (!stack.isEmpty()) {
+            Frame& f = stack.last();
+            if (f.next == f.subs.size()) {
+                finish(f.allRemoved);
+                continue;
+            }
+            const int s = f.subs[f.next++];
+            m_pump.processEvents();
+            const int m = members(s);
+            const int c = childCount(s);
+            if (c == 0 && m == 0) {
+                try {
+                    markRemoved(s);
+                } catch (const DatabaseError&) {
+                    finish(false);
+                }
+            } else if (c > 0) {
+                stack.append({s, visited(s)});
+            } else {
+                f.allRemoved = false;
+            }
+        }
+        return answer;
+    };
+
+    m_progress.setMaximum(int(g.roots.size()));
+    int done = 0;
+    for (int top : g.roots) {
+        m_pump.processEvents();
+        m_progress.setValue(++done);
+        const int m = members(top);
+        const int c = childCount(top);
+        if (c == 0 && m == 0)
+            markRemoved(top);
+        else if (c > 0 && walk(top) && m == 0)
+            markRemoved(top);
+    }
+    m_progress.setValue(0);
+    log.add(u"Процесс удаления закончен "_s + now());
+    // The rebuilt tree keeps the lines of this pass in the log.
+    buildTree(false);
+}

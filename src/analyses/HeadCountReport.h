@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The head-count table as an HTML document: UTF-8, one table, the rows in order with the
+// header row first, every text escaped.
+namespace HeadCountReport {
+
+QString html(const QList<QStringList>& rows, const QString& title);
+
+// The report's file name: the date in the system's short format + ".html", made safe as
+// a file name (a short format with "/" stays one name).
+QString fileName(const QDate& date);
+
+} // namespace HeadCountReport
