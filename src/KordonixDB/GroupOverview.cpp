@@ -41,7 +41,8 @@ QList<GroupRow> LoadActiveChildGroups(Connection& c, const QString& parentId) {
     const int n = st.open();
     rows.reserve(n);
     for (int i = 0; i < n; ++i)
-        rows.append({st.guidAt(i, u"_id"_s), parentId.isEmpty() ? QString() : st.guidAt(i, u"ParentID"_s),
+        rows.append({st.guidAt(i, u"_id"_s),
+                     parentId.isEmpty() ? QString() : st.guidAt(i, u"ParentID"_s),
                      st.textAt(i, u"Name"_s), false, !st.isNullAt(i, u"ParentIntID"_s)});
     return rows;
 }

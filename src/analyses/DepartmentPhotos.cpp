@@ -5,9 +5,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace DepartmentPhotos {
 
 QString photoName(const KordonixDB::GroupEmployee& e) {
-    const QString name = (e.lastName + u' ' + e.firstName + u' ' + e.secondName + u' ' +
-                          e.positionName + u".jpg"_s)
-                             .trimmed();
+    const QString name =
+        (e.lastName + u' ' + e.firstName + u' ' + e.secondName + u' ' + e.positionName + u".jpg"_s)
+            .trimmed();
     return name == u".jpg"_s ? QString() : name;
 }
 

@@ -54,7 +54,6 @@ public:
 private:
     void buildTree(bool emptyLog);
 
-
     KordonixDB::Connection& m_c;
     EventPump& m_pump;
     Progress& m_progress;

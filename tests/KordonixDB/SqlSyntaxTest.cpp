@@ -7,6 +7,7 @@
 #include "KordonixDB/Contacts.h"
 #include "KordonixDB/DatabaseVersion.h"
 #include "KordonixDB/Employees.h"
+#include "KordonixDB/GroupOverview.h"
 #include "KordonixDB/Groups.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Photos.h"
@@ -82,6 +83,13 @@ QStringList collectStatementTexts() {
     CountChildGroups(c, QString());
     CountChildGroups(c, kRootOffice, u"0"_s);
     LoadSapGroupMap(c);
+    LoadGroupRows(c, true);
+    LoadGroupRows(c, false);
+    LoadActiveChildGroups(c, QString());
+    LoadActiveChildGroups(c, kRootOffice);
+    LoadGroupEmployees(c, kAccounts);
+    CountMembersByGroup(c, false);
+    CountMembersByGroup(c, true);
 
     LoadPositionList(c);
     LoadWorkScheduleList(c);
