@@ -60,6 +60,10 @@ public:
     virtual void showCandidateWindow(bool modal) = 0;
     // Rights administration window, shown modally: returns when it is closed.
     virtual void showRightsWindow() = 0;
+    // "Анализ структуры" (TForm3), modal: returns when it closes.
+    virtual void showStructureWindow() = 0;
+    // "Анализ данных по подразделению" (TForm4), modal: returns when it closes.
+    virtual void showDepartmentWindow() = 0;
 };
 
 // Ports that do nothing: commands run headless without a view.
@@ -98,4 +102,6 @@ public:
     void tableRowsChanged(int, int) override {}
     void showCandidateWindow(bool) override {}
     void showRightsWindow() override {}
+    void showStructureWindow() override {}
+    void showDepartmentWindow() override {}
 };

@@ -1,6 +1,7 @@
 #include "windows/AllCommands.h"
 
 #include "analyses/CandidateAnalysisCommands.h"
+#include "analyses/GroupWindowCommands.h"
 #include "commands/CommandWiring.h"
 #include "import/ImportCommands.h"
 #include "photos/PhotoCommands.h"
@@ -12,4 +13,5 @@ void installAllCommands(Workspace& ws) {
     RightsAdministration::install(ws);
     installPhotoCommands(ws);
     installCandidateAnalysisCommands(ws);
+    installGroupWindowCommands(ws);
 }

@@ -8,6 +8,8 @@
 #include "windows/CollapsiblePanel.h"
 #include "windows/MappingDelegate.h"
 #include "windows/TForm2.h"
+#include "windows/TForm3.h"
+#include "windows/TForm4.h"
 #include "windows/TForm5.h"
 #include "windows/WheelGuard.h"
 #include "windows/WorkingTableModel.h"
@@ -82,6 +84,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     wireCommands();
     m_form2 = std::make_unique<TForm2>(m_ws, this);
     m_form5 = std::make_unique<TForm5>(m_ws, this);
+    m_form3 = std::make_unique<TForm3>(m_ws, this);
+    m_form4 = std::make_unique<TForm4>(m_ws, this);
 
     m_startTimer = new QTimer(this);
     m_startTimer->setSingleShot(true);
@@ -94,6 +98,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
 TForm1::~TForm1() {
     m_form5.reset();
+    m_form4.reset();
+    m_form3.reset();
     m_form2.reset();
     m_ws.setPorts(nullptr, nullptr, nullptr, nullptr);
     // The widgets read the workspace while they are torn down: they go first.
@@ -291,6 +297,14 @@ void TForm1::showCandidateWindow(bool modal) {
 
 void TForm1::showRightsWindow() {
     m_form5->showRights();
+}
+
+void TForm1::showStructureWindow() {
+    m_form3->exec();
+}
+
+void TForm1::showDepartmentWindow() {
+    m_form4->exec();
 }
 
 void TForm1::tableReloaded() {

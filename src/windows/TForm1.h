@@ -13,6 +13,8 @@ class ClockLabel;
 class QAbstractButton;
 class TForm2;
 class TForm5;
+class TForm3;
+class TForm4;
 class MappingDelegate;
 class WorkingTableModel;
 class WorkingTableView;
@@ -46,6 +48,8 @@ public:
     void tableRowsChanged(int first, int last) override;
     void showCandidateWindow(bool modal) override;
     void showRightsWindow() override;
+    void showStructureWindow() override;
+    void showDepartmentWindow() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,6 +67,8 @@ private:
     Workspace m_ws;
     std::unique_ptr<TForm2> m_form2; // candidate list window, alive as long as the main one
     std::unique_ptr<TForm5> m_form5; // rights administration window, likewise
+    std::unique_ptr<TForm3> m_form3; // "Анализ структуры"
+    std::unique_ptr<TForm4> m_form4; // "Анализ данных по подразделению"
     OptionBinder m_binder;
     QtEventPump m_pump;
     std::unique_ptr<ProgressBarPort> m_progressPort;

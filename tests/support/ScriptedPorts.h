@@ -66,6 +66,10 @@ public:
     int reloaded = 0;
     QList<std::pair<int, int>> changedRows;
     void showCandidateWindow(bool modal) override { candidateShows.append(modal); }
+    void showStructureWindow() override { ++structureShows; }
+    void showDepartmentWindow() override { ++departmentShows; }
+    int structureShows = 0;
+    int departmentShows = 0;
     int closed = 0;
     int refreshed = 0;
     QList<bool> candidateShows;

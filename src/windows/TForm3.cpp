@@ -1,0 +1,142 @@
+#include "windows/TForm3.h"
+
+#include "commands/Workspace.h"
+#include "shell/KxError.h"
+#include "windows/ClickableWidgets.h"
+#include "windows/GroupTreeView.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QPushButton* commandButton(QWidget* parent, const QString& name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false); // Return in the dialog starts no command
+    return b;
+}
+
+QCheckBox* optionBox(QWidget* parent, const QString& name, const QString& caption, bool& option) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    box->setChecked(option);
+    QObject::connect(box, &QCheckBox::toggled, box, [&option](bool on) { option = on; });
+    return box;
+}
+
+} // namespace
+
+TForm3::TForm3(Workspace& ws, QWidget* parent, Dialogs* dialogs) : QDialog(parent), m_ws(ws) {
+    setObjectName(u"TForm3"_s);
+    setWindowTitle(u"Анализ структуры"_s);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(900, 640);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(u"StructureProgress"_s);
+    m_progress->setValue(0);
+    m_progressPort = std::make_unique<ProgressBarPort>(m_progress);
+    if (!dialogs) {
+        m_ownDialogs = std::make_unique<WidgetDialogs>(this);
+        dialogs = m_ownDialogs.get();
+    }
+    m_dialogs = dialogs;
+    m_structure = std::make_unique<GroupStructure>(ws.db, ws.pump(), *m_progressPort);
+
+    m_tree = new GroupTreeView(this);
+    m_tree->setObjectName(u"GroupTree"_s);
+    m_log = new LogMemo(this);
+    m_log->setObjectName(u"StructureLog"_s);
+
+    auto* top = new QSplitter(Qt::Horizontal, this);
+    top->addWidget(m_tree);
+    top->addWidget(buildCommandPanel());
+    top->setStretchFactor(0, 1);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(top);
+    split->addWidget(m_log);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(split, 1);
+    layout->addWidget(m_progress);
+
+    LogPane& log = m_structure->log;
+    for (const QString& line : log.lines())
+        m_log->appendPlainText(line);
+    connect(&log, &LogPane::lineAdded, m_log, &QPlainTextEdit::appendPlainText);
+    connect(&log, &LogPane::cleared, m_log, &QPlainTextEdit::clear);
+    connect(m_log, &LogMemo::doubleClicked, this, [this] { m_structure->log.clear(); });
+    connect(m_analyse, &QPushButton::clicked, this, [this] { run(&GroupStructure::analyse); });
+    connect(m_removeEmpty, &QPushButton::clicked, this,
+            [this] { run(&GroupStructure::removeEmptyGroups); });
+    connect(m_collapse, &QPushButton::clicked, m_tree, &QTreeView::collapseAll);
+    connect(m_expand, &QPushButton::clicked, m_tree, &QTreeView::expandAll);
+}
+
+TForm3::~TForm3() = default;
+
+QWidget* TForm3::buildCommandPanel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(u"StructureCommands"_s);
+    GroupStructureOptions& o = m_structure->options;
+    m_analyse = commandButton(panel, u"AnalyseButton"_s, u"Анализ данных"_s);
+    m_showRemoved =
+        optionBox(panel, u"ShowRemovedCheck"_s, u"Отображать удаленные\nгруппы"_s, o.showRemoved);
+    m_collapse = commandButton(panel, u"CollapseButton"_s, u"Свернуть"_s);
+    m_expand = commandButton(panel, u"ExpandButton"_s, u"Развернуть"_s);
+    m_removeEmpty = commandButton(panel, u"RemoveEmptyButton"_s, u"Удалить пустые группы"_s);
+    m_countVehicles =
+        optionBox(panel, u"CountVehiclesCheck"_s, u"Считать с машинами"_s, o.countVehicles);
+    m_sapParent =
+        optionBox(panel, u"SapParentCheck"_s, u"SapParentIntId=null"_s, o.sapParentIntIdNull);
+
+    auto* v = new QVBoxLayout(panel);
+    v->addWidget(m_analyse);
+    v->addWidget(m_showRemoved);
+    v->addSpacing(8);
+    v->addWidget(m_collapse);
+    v->addWidget(m_expand);
+    v->addSpacing(16);
+    v->addWidget(m_removeEmpty);
+    v->addWidget(m_countVehicles);
+    v->addWidget(m_sapParent);
+    v->addStretch(1);
+    return panel;
+}
+
+void TForm3::run(void (GroupStructure::*command)()) {
+    try {
+        ((*m_structure).*command)();
+    } catch (const std::exception& e) {
+        m_progress->setValue(0);
+        m_dialogs->showError(KxError::textOf(e));
+    }
+    showTree();
+}
+
+void TForm3::showTree() {
+    m_tree->setUpdatesEnabled(false);
+    m_tree->clear();
+    const QList<StructureNode>& nodes = m_structure->nodes();
+    QList<std::pair<int, QTreeWidgetItem*>> pending;
+    for (int root : m_structure->roots())
+        pending.append({root, nullptr});
+    // Parents before children; the model keeps each level in name order.
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const auto [n, parent] = pending[i];
+        QTreeWidgetItem* item = m_tree->addNode(parent, nodes[n].text(), nodes[n].picture(), n);
+        for (int child : nodes[n].children)
+            pending.append({child, item});
+    }
+    m_tree->expandAll();
+    m_tree->setUpdatesEnabled(true);
+}
