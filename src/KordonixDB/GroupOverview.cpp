@@ -69,31 +69,63 @@ QList<GroupEmployee> LoadGroupEmployees(Connection& c, const QString& groupId) {
     return out;
 }
 
-QHash<QString, GroupMemberCounts> CountMembersByGroup(Connection& c, bool vehicles) {
-    QHash<QString, GroupMemberCounts> counts;
-    if (!c.isOpen())
-        return counts;
+namespace {
+
+// SELECT per group of EMPLOYEE or Vehicle; `where` restricts the rows.
+QString countsText(bool vehicles, const QString& where) {
     const QString group = vehicles ? u"GroupID"_s : u"EmployeeGroupID"_s;
     // The same comparisons as CountGroupMembers, so NULL marks count as it counts them.
-    Statement st(c);
-    const int n =
-        st.sql(u"SELECT "_s + group +
-               u" AS G, COUNT(*) AS AllN, "
-               u"SUM(CASE WHEN IsRemoved = :Removed THEN 1 ELSE 0 END) AS LiveN, "
-               u"SUM(CASE WHEN IsRemoved = :Removed2 AND IsLocked = :Locked THEN 1 ELSE 0 END) "
-               u"AS LiveUnlockedN FROM "_s +
-               (vehicles ? u"Vehicle"_s : u"EMPLOYEE"_s) + u" WHERE "_s + group +
-               u" IS NOT NULL GROUP BY "_s + group)
-            .text(u"Removed"_s, u"0"_s)
-            .text(u"Removed2"_s, u"0"_s)
-            .text(u"Locked"_s, u"0"_s)
-            .open();
-    counts.reserve(n);
+    return u"SELECT "_s + group +
+           u" AS G, COUNT(*) AS AllN, "
+           u"SUM(CASE WHEN IsRemoved = :Removed THEN 1 ELSE 0 END) AS LiveN, "
+           u"SUM(CASE WHEN IsRemoved = :Removed2 AND IsLocked = :Locked THEN 1 ELSE 0 END) "
+           u"AS LiveUnlockedN FROM "_s +
+           (vehicles ? u"Vehicle"_s : u"EMPLOYEE"_s) + u" WHERE "_s + group + u' ' + where +
+           u" GROUP BY "_s + group;
+}
+
+void addCounts(Statement& st, QHash<QString, GroupMemberCounts>& counts) {
+    st.text(u"Removed"_s, u"0"_s).text(u"Removed2"_s, u"0"_s).text(u"Locked"_s, u"0"_s);
+    const int n = st.open();
     for (int i = 0; i < n; ++i) {
         GroupMemberCounts& m = counts[st.guidAt(i, u"G"_s)];
         m.all += int(st.integerAt(i, u"AllN"_s));
         m.live += int(st.integerAt(i, u"LiveN"_s));
         m.liveUnlocked += int(st.integerAt(i, u"LiveUnlockedN"_s));
+    }
+}
+
+} // namespace
+
+QHash<QString, GroupMemberCounts> CountMembersByGroup(Connection& c, bool vehicles) {
+    QHash<QString, GroupMemberCounts> counts;
+    if (!c.isOpen())
+        return counts;
+    Statement st(c);
+    st.sql(countsText(vehicles, u"IS NOT NULL"_s));
+    addCounts(st, counts);
+    return counts;
+}
+
+QHash<QString, GroupMemberCounts> CountMembersOfGroups(Connection& c, bool vehicles,
+                                                       const QStringList& groupIds) {
+    QHash<QString, GroupMemberCounts> counts;
+    if (!c.isOpen() || groupIds.isEmpty())
+        return counts;
+    // Every query has the full number of parameters (the last id repeated), so that the
+    // server sees one statement text.
+    QStringList names;
+    for (int i = 0; i < kGroupIdsPerQuery; ++i)
+        names.append(u":G"_s + QString::number(i));
+    const QString text = countsText(vehicles, u"IN ("_s + names.join(u", "_s) + u')');
+    Statement st(c);
+    for (qsizetype first = 0; first < groupIds.size(); first += kGroupIdsPerQuery) {
+        st.sql(text);
+        for (int i = 0; i < kGroupIdsPerQuery; ++i) {
+            const qsizetype k = std::min(first + i, groupIds.size() - 1);
+            st.guid(names[i].mid(1), groupIds[k]);
+        }
+        addCounts(st, counts);
     }
     return counts;
 }

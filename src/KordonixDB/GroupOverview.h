@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Whole-table reads of the group tree and of the member counts per group, for the
 // analyses that build the tree in memory instead of querying it group by group.
@@ -46,5 +47,11 @@ struct GroupMemberCounts {
 // Persons (EMPLOYEE by EmployeeGroupID) or vehicles (Vehicle by GroupID) per group id.
 // Groups without rows are missing. One grouped query.
 QHash<QString, GroupMemberCounts> CountMembersByGroup(Connection& c, bool vehicles);
+
+// The same for the given groups only: one grouped query per kGroupIdsPerQuery ids, each
+// id a parameter.
+inline constexpr int kGroupIdsPerQuery = 500;
+QHash<QString, GroupMemberCounts> CountMembersOfGroups(Connection& c, bool vehicles,
+                                                       const QStringList& groupIds);
 
 } // namespace KordonixDB

@@ -5,6 +5,7 @@
 #include "analyses/DepartmentPhotos.h"
 #include "analyses/HeadCountReport.h"
 #include "shell/Clock.h"
+#include "shell/LocalFormats.h"
 #include "shell/SafeFileName.h"
 
 #include <QDir>
@@ -20,27 +21,29 @@ namespace {
 const QString kNotConnected = u"БД не подключена!"_s;
 const QString kNoDepartment = u"Не выбрано подразделение"_s;
 
-// The active groups read once, with the live unlocked members of each: the head count.
+// The active groups read once, and the head counts (live unlocked persons and vehicles)
+// of the groups below one department only.
 struct ActiveGroups {
     QHash<QString, QList<GroupRow>> children; // by parent id, in name order
     QHash<QString, int> headCount;
 
-    explicit ActiveGroups(Connection& c) {
+    ActiveGroups(Connection& c, const QString& department) {
         for (GroupRow& r : LoadGroupRows(c, true)) {
             const QString parent = r.parentId;
             children[parent].append(std::move(r));
         }
+        const QStringList ids = below(department);
         for (bool vehicles : {false, true}) {
-            const auto counts = CountMembersByGroup(c, vehicles);
+            const auto counts = CountMembersOfGroups(c, vehicles, ids);
             for (auto it = counts.cbegin(); it != counts.cend(); ++it)
                 headCount[it.key()] += it->liveUnlocked;
         }
     }
 
-    // Its head count plus the totals of its active sub-groups, every level below. A group
-    // met twice (a parent cycle in the data) counts once.
-    int total(const QString& id) const {
-        int sum = 0;
+    // The group and every active group below it, each once (a parent cycle in the data
+    // does not loop).
+    QStringList below(const QString& id) const {
+        QStringList out;
         QSet<QString> seen;
         QList<QString> pending{id};
         while (!pending.isEmpty()) {
@@ -48,10 +51,18 @@ struct ActiveGroups {
             if (seen.contains(g))
                 continue;
             seen.insert(g);
-            sum += headCount.value(g);
+            out.append(g);
             for (const GroupRow& child : children.value(g))
                 pending.append(child.id);
         }
+        return out;
+    }
+
+    // Its head count plus the totals of its active sub-groups, every level below.
+    int total(const QString& id) const {
+        int sum = 0;
+        for (const QString& g : below(id))
+            sum += headCount.value(g);
         return sum;
     }
 };
@@ -142,7 +153,7 @@ void DepartmentReport::headCounts(int node) {
     }
     const DepartmentNode& d = m_nodes[node];
     try {
-        const ActiveGroups groups(m_c);
+        const ActiveGroups groups(m_c, d.id);
         HeadCountTable t;
         t.rows.append({d.name, groups.headCount.value(d.id)});
         t.total = t.rows.first().count;
@@ -168,10 +179,13 @@ void DepartmentReport::saveReport() {
         m_dialogs.chooseFolder(u"Выберите папку для отчета"_s, QString());
     if (!folder || folder->isEmpty())
         return;
-    const QString path = QDir(*folder).filePath(HeadCountReport::fileName(Clock::now().date()));
+    const QDate today = Clock::now().date();
+    const QString path = QDir(*folder).filePath(HeadCountReport::fileName(today));
     QSaveFile file(path);
     const QByteArray html =
-        HeadCountReport::html(m_table.cells(), u"Анализ данных по подразделению"_s).toUtf8();
+        HeadCountReport::html(m_table.cells(), u"Анализ данных по подразделению"_s,
+                              LocalFormats::shortDate(today))
+            .toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit()) {
         m_dialogs.showError(u"Не удалось сохранить отчет в файл\n"_s +
                             QDir::toNativeSeparators(path) + u"\n"_s + file.errorString());

@@ -9,7 +9,8 @@
 // header row first, every text escaped.
 namespace HeadCountReport {
 
-QString html(const QList<QStringList>& rows, const QString& title);
+// `title` heads the page, `subtitle` (when not empty) stands below it.
+QString html(const QList<QStringList>& rows, const QString& title, const QString& subtitle = {});
 
 // The report's file name: the date in the system's short format + ".html", made safe as
 // a file name (a short format with "/" stays one name).

@@ -90,6 +90,8 @@ QStringList collectStatementTexts() {
     LoadGroupEmployees(c, kAccounts);
     CountMembersByGroup(c, false);
     CountMembersByGroup(c, true);
+    CountMembersOfGroups(c, false, {kAccounts, kPayroll});
+    CountMembersOfGroups(c, true, {kAccounts});
 
     LoadPositionList(c);
     LoadWorkScheduleList(c);
