@@ -167,8 +167,6 @@ TEST_P(GroupStructureTest, VehiclesAndTheSapBoxDecideWhatIsEmpty) {
 }
 
 TEST_P(GroupStructureTest, FailureToMarkKeepsTheGroupsAboveActive) {
-    if (GetParam() == SandboxDriver::Odbc)
-        GTEST_SKIP() << "one driver is enough for the trigger";
     const QString plant = fx.group(u"Завод"_s);
     const QString shop = fx.group(u"Цех"_s, plant);
     const QString stuck = fx.group(u"А не снимается"_s, shop);
