@@ -1,6 +1,7 @@
 // The structure and department windows on the offscreen platform over a sandbox.
 #include "analyses/GroupWindowCommands.h"
 #include "commands/Workspace.h"
+#include "support/MainWindowHarness.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "windows/GroupTreeView.h"
@@ -151,6 +152,18 @@ TEST(GroupWindowCommands, ConnectFirstThenOpenEitherWay) {
     EXPECT_EQ(connects, 2);
     EXPECT_EQ(ports.window.structureShows, 2);
     ws.setPorts(nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(GroupWindowCommands, SideBarButtonsAreWired) {
+    MainWindowHarness h;
+    for (const QString& name : {u"BtnStructure"_s, u"BtnDepartments"_s}) {
+        auto* b = h.find<QPushButton>(name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        EXPECT_TRUE(b->isEnabled()) << name.toStdString();
+        EXPECT_TRUE(b->toolTip().isEmpty()) << name.toStdString();
+    }
+    EXPECT_NE(h.find<QDialog>(u"TForm3"_s), nullptr);
+    EXPECT_NE(h.find<QDialog>(u"TForm4"_s), nullptr);
 }
 
 } // namespace
