@@ -1,16 +1,75 @@
 #include "shell/LocalFormats.h"
 
+#include "shell/Clock.h"
+
 #include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+bool isZoneSeparator(QChar c) {
+    return c.isSpace() || c == u',' || c == u'(' || c == u')' || c == u'[' || c == u']';
+}
+
 // Qt's long time format carries a time-zone name ("t"); the system's long time does not.
-QString longTimeFormat() {
-    QString f = QLocale().timeFormat(QLocale::LongFormat);
-    f.remove(u't');
+// The zone goes with the separators around it ("HH:mm:ss, t" in be_BY, "h:mm:ss AP t").
+QString withoutZone(const QString& format) {
+    QString f = format;
+    bool quoted = false;
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        if (f.at(i) == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || f.at(i) != u't')
+            continue;
+        qsizetype b = i, e = i;
+        while (e < f.size() && f.at(e) == u't')
+            ++e;
+        while (b > 0 && isZoneSeparator(f.at(b - 1)))
+            --b;
+        while (e < f.size() && isZoneSeparator(f.at(e)))
+            ++e;
+        // Keep one blank where the zone stood between two fields.
+        const bool between = b > 0 && e < f.size();
+        f.replace(b, e - b, between ? u" "_s : QString());
+        i = b;
+    }
     return f.trimmed();
+}
+
+QString longTimeFormat() {
+    return withoutZone(QLocale().timeFormat(QLocale::LongFormat));
+}
+
+// True when the format's year field has two digits ("yy" but not "yyyy").
+bool hasTwoDigitYear(const QString& format) {
+    return format.contains(u"yy"_s) && !format.contains(u"yyyy"_s);
+}
+
+// Qt reads "yy" as 19yy; take the year within 50 years of today instead.
+QDateTime windowedYear(const QDateTime& dt) {
+    const int thisYear = Clock::now().date().year();
+    int year = thisYear - thisYear % 100 + dt.date().year() % 100;
+    if (year > thisYear + 50)
+        year -= 100;
+    else if (year <= thisYear - 50)
+        year += 100;
+    const QDate d(year, dt.date().month(), dt.date().day());
+    return d.isValid() ? QDateTime(d, dt.time()) : QDateTime();
+}
+
+// `text` read with `format`; a two-digit year windowed, a four-digit one read as such.
+QDateTime readWith(const QLocale& loc, const QString& text, const QString& format) {
+    if (!hasTwoDigitYear(format))
+        return loc.toDateTime(text, format);
+    const QDateTime two = loc.toDateTime(text, format);
+    if (two.isValid())
+        return windowedYear(two);
+    QString fourDigits = format;
+    fourDigits.replace(u"yy"_s, u"yyyy"_s);
+    return loc.toDateTime(text, fourDigits);
 }
 
 } // namespace
@@ -30,15 +89,17 @@ QString dateTime(const QDateTime& dt) {
 }
 
 std::optional<QDateTime> parseDateTime(const QString& text) {
-    const QString t = text.trimmed();
+    QString t = text.trimmed();
+    // Earlier versions left the zone's separator behind ("10:19:31," in be_BY).
+    while (!t.isEmpty() && isZoneSeparator(t.back()))
+        t.chop(1);
     if (t.isEmpty())
         return std::nullopt;
     QLocale loc;
-    const QString fmt = loc.dateFormat(QLocale::ShortFormat) + u' ' + longTimeFormat();
-    QDateTime dt = loc.toDateTime(t, fmt);
+    const QString date = loc.dateFormat(QLocale::ShortFormat);
+    QDateTime dt = readWith(loc, t, date + u' ' + longTimeFormat());
     if (!dt.isValid())
-        dt = loc.toDateTime(t, loc.dateFormat(QLocale::ShortFormat) + u' ' +
-                                   loc.timeFormat(QLocale::ShortFormat));
+        dt = readWith(loc, t, date + u' ' + withoutZone(loc.timeFormat(QLocale::ShortFormat)));
     if (!dt.isValid())
         dt = QDateTime::fromString(t, Qt::ISODate);
     if (!dt.isValid())

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -96,6 +97,29 @@ TEST_F(Start, UnattendedWithUnchangedFileStops) {
         EXPECT_EQ(imported, !c.unchanged);
         EXPECT_EQ(window.closed, c.unchanged ? 1 : 0);
     }
+}
+
+// LastUpdate is written and read in the locale's short date and long time; a two-digit
+// year or a separator left by the time zone must not make the file count as changed.
+TEST_F(Start, UnattendedStartCheckHoldsInEveryLocale) {
+    const QString f = dataFile();
+    const QDateTime mtime = QFileInfo(f).lastModified();
+    for (const char* name : {"ru_RU", "en_US", "de_DE", "be_BY"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        for (const int offset : {60, -60}) {
+            Workspace w;
+            ScriptedWindowControl window;
+            w.setPorts(nullptr, nullptr, nullptr, &window);
+            bool imported = false;
+            w.commands.importData = [&] { imported = true; };
+            settings(u"FilePath="_s + f + u"\r\nLastUpdate="_s +
+                     LocalFormats::dateTime(mtime.addSecs(offset)) + u"\r\n"_s);
+            StartSequence::creationStep(w, {u"kximport"_s, u"/-a"_s});
+            StartSequence::run(w);
+            EXPECT_EQ(imported, offset < 0) << name << " " << offset;
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
 TEST_F(Start, UnattendedRunTriggersTheCommandsInOrder) {
