@@ -78,6 +78,8 @@ IniFile IniFile::load(const QString& path) {
 
 bool IniFile::save(const QString& path, QString* error) const {
     QSaveFile f(path);
+    // A folder the user may not write to (only the file is writable): write in place.
+    f.setDirectWriteFallback(true);
     const QByteArray bytes = toBytes();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)

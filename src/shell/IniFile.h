@@ -19,7 +19,8 @@ public:
     // Reads the file; a missing file gives an empty IniFile.
     static IniFile load(const QString& path);
     // Writes through a temporary file renamed over the target; on failure the old file
-    // is untouched and `error` says why.
+    // is untouched and `error` says why. Where the folder takes no new file but the file
+    // itself is writable, it is written in place instead (not atomic).
     bool save(const QString& path, QString* error = nullptr) const;
 
     std::optional<QString> read(const QString& section, const QString& key) const;

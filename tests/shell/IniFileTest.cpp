@@ -3,8 +3,10 @@
 #include "shell/CodePage.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -70,4 +72,52 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(dir.read(u"s.ini"_s), QByteArray("[settings]\r\na=1\r\n"));
     EXPECT_TRUE(ini.save(path));
     EXPECT_EQ(dir.read(u"s.ini"_s), QByteArray("[settings]\r\na=2\r\n"));
+}
+
+namespace {
+
+// Permission checks as a user without rights to the folder: the tests may run as root,
+// who passes every check; the effective user is dropped to "nobody" for the scope.
+struct AsOrdinaryUser {
+    AsOrdinaryUser() {
+        if (::geteuid() == 0)
+            dropped = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~AsOrdinaryUser() {
+        if (dropped) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+        }
+    }
+    bool dropped = false;
+};
+
+} // namespace
+
+// An administrator may leave only the settings file writable for the scheduler's user.
+TEST(IniFile, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
+    TempFolder dir;
+    const QString path = dir.write(u"s.ini"_s, "[settings]\r\na=1\r\n");
+    const QString alone = dir.file(u"missing.ini"_s);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadOther | QFile::WriteOther));
+    const auto folderRights = QFile::permissions(dir.path());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                      QFile::ReadOther | QFile::ExeOther));
+    IniFile ini = IniFile::load(path);
+    ini.write(u"settings"_s, u"a"_s, u"2"_s);
+    QString error;
+    bool saved = false, savedAlone = true;
+    {
+        AsOrdinaryUser user;
+        saved = ini.save(path, &error);
+        // Neither a temporary file nor the file itself can be made: reported.
+        savedAlone = ini.save(alone);
+    }
+    QFile::setPermissions(dir.path(), folderRights);
+    EXPECT_TRUE(saved) << error.toStdString();
+    EXPECT_EQ(dir.read(u"s.ini"_s), QByteArray("[settings]\r\na=2\r\n"));
+    EXPECT_FALSE(savedAlone);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"s.ini"_s})
+        << "no temporary file is left behind";
 }
