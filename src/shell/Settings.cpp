@@ -13,20 +13,25 @@ namespace {
 
 const QString& S = kSection;
 
-QString readSecret(const IniFile& ini, const QString& key, QStringList& log, QString& keptRaw) {
-    const QString stored = ini.readString(S, key, {});
-    const Secrets::Unprotected u = Secrets::unprotect(stored);
-    if (!u.ok) {
+QString readSecret(const IniFile& ini, const QString& key, QStringList& log, KeptSecret& kept) {
+    kept.stored = ini.readString(S, key, {});
+    const Secrets::Unprotected u = Secrets::unprotect(kept.stored);
+    kept.unreadable = !u.ok;
+    kept.plain = u.text;
+    if (!u.ok)
         log.append(u"Не удалось прочитать защищённое значение "_s + key + u": "_s + u.reason);
-        keptRaw = stored;
-    }
     return u.text;
 }
 
-void writeSecret(IniFile& ini, const QString& key, const QString& plain, const QString& keptRaw,
+void writeSecret(IniFile& ini, const QString& key, const QString& plain, const KeptSecret& kept,
                  QStringList& log) {
-    if (plain.isEmpty() && !keptRaw.isEmpty()) {
-        ini.write(S, key, keptRaw);
+    if (kept.unreadable && plain.isEmpty()) {
+        ini.write(S, key, kept.stored);
+        return;
+    }
+    if (!kept.unreadable && plain == kept.plain &&
+        (plain.isEmpty() || Secrets::isProtected(kept.stored))) {
+        ini.write(S, key, kept.stored);
         return;
     }
     QString error;

@@ -17,11 +17,20 @@ inline const QString kComboSection = QStringLiteral("ComboInd");
 // First letter is the Cyrillic capital Es (U+0421).
 inline const QString kConditionalFotoRulesKey = QStringLiteral("\u0421onditionalFotoRules");
 
-// Stored secret values that could not be read; written back unchanged unless the
-// operator entered a new value, so that another user's run does not wipe them.
+// What loadset read for one secret: the stored text and the clear text it gave.
+struct KeptSecret {
+    QString stored;
+    QString plain;
+    bool unreadable = false; // `stored` could not be read (another user's, damaged)
+};
+
+// The secrets as read. A value that could not be read is written back unchanged unless
+// the operator entered a new one, so that another user's run does not wipe it; a
+// protected value whose clear text did not change is written back as it was (every
+// encryption takes a new nonce, so encrypting again would change the file for nothing).
 struct KeptSecrets {
-    QString pass;
-    QString connection;
+    KeptSecret pass;
+    KeptSecret connection;
 };
 
 // Reads every key into `options` and `state` (defaults for missing keys); returns the

@@ -214,6 +214,25 @@ TEST(Settings, UnreadableSecretIsLoggedWithoutItsValueAndKeptOnSave) {
     EXPECT_FALSE(CodePage::decode(save(l.ws, ini(file))).contains(foreign));
 }
 
+TEST(Settings, UnchangedSecretsKeepTheirStoredTextAndEditedOnesAreProtectedAnew) {
+    const QString pass = Secrets::protect(u"пароль"_s);
+    const QString conn = Secrets::protect(u"Provider=SQLite;Data Source=a.db"_s);
+    const QString file =
+        u"[settings]\r\nPass="_s + pass + u"\r\nConectionStringKX="_s + conn + u"\r\n"_s;
+    Loaded l;
+    load(l, ini(file));
+    const QString once = CodePage::decode(save(l.ws, ini(file)));
+    EXPECT_TRUE(once.contains(u"Pass="_s + pass)) << "an unchanged secret is not encrypted anew";
+    EXPECT_TRUE(once.contains(u"ConectionStringKX="_s + conn));
+
+    l.ws.options.Pass = u"другой"_s;
+    l.ws.options.ConectionStringKX.clear();
+    Loaded back;
+    load(back, IniFile::fromBytes(save(l.ws, ini(file))));
+    EXPECT_EQ(back.ws.options.Pass, u"другой"_s);
+    EXPECT_TRUE(back.ws.options.ConectionStringKX.isEmpty()) << "an emptied secret is emptied";
+}
+
 TEST(Settings, MappingIsRewrittenOnlyWhenChangedAndConnected) {
     const QString file = u"[settings]\r\n[ComboInd]\r\n0=5\r\n1=6\r\n2=7\r\n"_s;
     struct Case {
