@@ -443,15 +443,22 @@ public:
             if (*rest == '"') {
                 const Char* inner = rest + 1;
                 const Char* close = closingQuote(inner, e);
-                const Char* after = inner;
                 if (close) {
-                    addCollapsed(inner, close);
-                    after = close + 1;
+                    // Text after the closing quote joins the value, as spreadsheets read
+                    // it; the blanks before the delimiter do not.
+                    const Char* after = close + 1;
+                    next = find(after, e, d);
+                    const Char* tail = next;
+                    while (tail > after && tail[-1] == ' ')
+                        --tail;
+                    const Char* last = putCollapsed(inner, close);
+                    m_ok = m_ok && m_decoder.put(last, close, m_readable, m_out);
+                    add(after, tail);
                 } else {
+                    next = find(inner, e, d);
+                    m_ok = m_ok && m_decoder.check(inner, next);
                     add(inner, inner);
                 }
-                next = find(after, e, d);
-                m_ok = m_ok && m_decoder.check(after, next);
                 rest = next == e ? e : next + 1;
             } else {
                 add(rest, next);
@@ -502,7 +509,10 @@ private:
     }
 
     // A quoted value: every pair of double quotes stands for one.
-    void addCollapsed(const Char* b, const Char* e) {
+    void addCollapsed(const Char* b, const Char* e) { add(putCollapsed(b, e), e); }
+
+    // Writes [b, e) collapsed up to its last segment, which it returns for the caller.
+    const Char* putCollapsed(const Char* b, const Char* e) {
         const Char* segment = b;
         for (const Char* p = b; (p = find(p, e, Char('"'))) != e;) {
             if (p + 1 < e && p[1] == '"') {
@@ -512,7 +522,7 @@ private:
                 ++p;
             }
         }
-        add(segment, e);
+        return segment;
     }
 
     void add(const Char* b, const Char* e) {

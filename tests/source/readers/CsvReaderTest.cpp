@@ -86,7 +86,11 @@ const CsvCase kCases[] = {
     {"UnclosedQuoteGivesEmptyValue",
      "a;b\n1;\"x\n2;3\n",
      {{u"a"_s, u"b"_s, u""_s}, {u"1"_s, u""_s, u"3"_s}}},
-    {"OddRunClosesQuote", "\"a\"\"\"x;b\n1;2\n", {{u"a\""_s, u"b"_s}, {u"1"_s, u"2"_s}}},
+    {"OddRunClosesQuote", "\"a\"\"\"x;b\n1;2\n", {{u"a\"x"_s, u"b"_s}, {u"1"_s, u"2"_s}}},
+    // Text after the closing quote joins the value; blanks before the delimiter do not.
+    {"TextAfterClosingQuoteKept",
+     "\xEF\xBB\xBF\"Ван Дер\" Берг;x\n\"a\"b  ;\"c\"\"\" d \"e\";f\n",
+     {{u"Ван Дер Берг"_s, u"x"_s, u""_s}, {u"ab"_s, u"c\" d \"e\""_s, u"f"_s}}},
     {"TrailingDelimiterWritesNoCell",
      "a;b;\n1;2;3\n",
      {{u"a"_s, u"b"_s, u""_s}, {u"1"_s, u"2"_s, u"3"_s}}},
