@@ -1,5 +1,7 @@
 #include "shell/Selector.h"
 
+#include "shell/Ids.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 QString Selector::value() const {
@@ -17,6 +19,17 @@ bool Selector::hasSelection() const {
 bool Selector::selectValue(const QString& v) {
     for (int i = 0; i < entries.size(); ++i)
         if (entries[i].value == v) {
+            current = i;
+            return true;
+        }
+    return false;
+}
+
+bool Selector::selectId(const QString& id) {
+    if (Ids::normalised(id).isEmpty())
+        return false;
+    for (int i = 0; i < entries.size(); ++i)
+        if (Ids::same(entries[i].value, id)) {
             current = i;
             return true;
         }

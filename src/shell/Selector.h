@@ -21,6 +21,8 @@ struct Selector {
     bool hasSelection() const;
     // Selects the first entry whose value equals `value`; returns whether one matched.
     bool selectValue(const QString& value);
+    // Selects the first entry whose value is the id `id` in any form (Ids::same).
+    bool selectId(const QString& id);
     void clear() {
         entries.clear();
         current = -1;

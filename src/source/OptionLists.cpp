@@ -1,6 +1,7 @@
 #include "source/OptionLists.h"
 
 #include "shell/AppState.h"
+#include "shell/Ids.h"
 #include "shell/Options.h"
 #include "source/ColumnMapping.h"
 #include "source/FieldCatalogue.h"
@@ -91,7 +92,8 @@ void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& 
             continue;
         st.AddFieldIndex.add(QString::number(catalogue.add(f.name)), f.id);
         o.FieldTermination.add(f.name, f.id);
-        if (f.id == st.stored.FieldTermination)
+        if (!st.stored.FieldTermination.trimmed().isEmpty() &&
+            Ids::same(f.id, st.stored.FieldTermination))
             o.FieldTermination.current = int(o.FieldTermination.entries.size()) - 1;
     }
     if (fieldBefore)
@@ -110,7 +112,9 @@ void rebuild(Options& o, AppState& st, FieldCatalogue& catalogue, WorkingTable& 
     if (src.rootGroups)
         for (const GroupItem& g : src.rootGroups())
             o.ParentGr.add(g.name, g.id);
-    o.ParentGr.selectValue(st.stored.ParentGr);
+    // A group id typed into the settings file may lack the braces or use lower case.
+    if (!o.ParentGr.selectValue(st.stored.ParentGr))
+        o.ParentGr.selectId(st.stored.ParentGr);
     if (st.stored.ParentGr == u"0"_s || st.stored.ParentGr == u"1"_s)
         st.stored.ParentGr.clear();
     // The operator's choice, made since the last rebuild, wins while its group still exists.

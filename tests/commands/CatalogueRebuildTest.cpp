@@ -106,3 +106,28 @@ TEST_P(Rebuild, TheOperatorsChoicesSurviveAReconnect) {
     ws.commands.connectDatabase();
     EXPECT_EQ(ws.options.ParentGr.value(), u"{10000000-0000-0000-0000-000000000001}"_s);
 }
+
+// Ids typed into the settings file by an administrator: without braces, in lower case.
+TEST_P(Rebuild, StoredIdsSelectTheirEntriesInAnyForm) {
+    ws.commands.connectDatabase();
+    ASSERT_TRUE(ws.state.DatabaseConnected);
+    const QString group = u"10000000-0000-0000-0000-000000000002"_s;
+    const QString field = u"30000000-0000-0000-0000-000000000001"_s;
+    const QString forms[] = {u"{%1}"_s, u"%1"_s, u"{%1}"_s, u" %1 "_s};
+    for (int i = 0; i < 4; ++i) {
+        const bool lower = i >= 2;
+        const auto form = [&](const QString& id) {
+            return forms[i].arg(lower ? id.toLower() : id);
+        };
+        ws.state.stored.ParentGr = form(group);
+        ws.state.stored.FieldTermination = form(field);
+        // As at start: nothing chosen on screen yet, the stored values decide.
+        ws.options.ParentGr.current = -1;
+        ws.options.FieldTermination.current = -1;
+        rebuildOptionLists(ws);
+        EXPECT_EQ(ws.options.ParentGr.value().toUpper(), u"{"_s + group + u"}"_s)
+            << ws.state.stored.ParentGr.toStdString();
+        EXPECT_EQ(ws.options.FieldTermination.text(), u"Дата увольнения"_s)
+            << ws.state.stored.FieldTermination.toStdString();
+    }
+}
