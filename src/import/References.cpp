@@ -38,6 +38,7 @@ void chooseRootGroup(ImportContext& ctx) {
         ws.state.stored.ParentGr = id;
         ctx.importGroupId = id;
         if (!id.isEmpty()) {
+            ws.state.RootGroupCreated = true;
             selector.add(name, id);
             selector.current = int(selector.entries.size()) - 1;
             ws.window().refreshFromCore();

@@ -14,6 +14,9 @@ struct AppState {
     bool FirstLoad = true;
     bool StopRequested = false;
     bool MappingChanged = false;
+    // The import created the root group chosen by "-- Создать новую --"; an unattended
+    // run then stores its id under ParentGr, so that later runs use it.
+    bool RootGroupCreated = false;
 
     QString FileDir;
     QString FilePath;

@@ -164,6 +164,10 @@ QStringList saveset(IniFile& ini, const Options& o, const AppState& st,
             }
         }
     }
+    // An unattended run keeps the operator's settings, except the root group it created:
+    // without it every later run would create another one.
+    if (st.AutoMode && st.DatabaseConnected && st.RootGroupCreated && o.ParentGr.hasSelection())
+        ini.write(S, u"ParentGr"_s, o.ParentGr.value());
     if (st.DatabaseConnected && !st.LastUpdate.isEmpty())
         ini.write(S, u"LastUpdate"_s, st.LastUpdate);
     return log;

@@ -267,23 +267,72 @@ INSTANTIATE_TEST_SUITE_P(Folders, ImportCase, ::testing::ValuesIn(caseNames()),
 
 } // namespace
 
+// LastUpdate is written in the system's short date and long time; where the year has two
+// digits (en_US, de_DE, be_BY) it must still read back, or every run imports again.
 TEST(UnattendedImport, SecondRunWithTheFileUnchangedOnlySaysSo) {
+    for (const QString& locale : {u"en_US.UTF-8"_s, u"be_BY.UTF-8"_s}) {
+        SCOPED_TRACE(locale.toStdString());
+        EndToEnd e;
+        e.setEnvironment(u"LC_ALL"_s, locale);
+        e.writeFile(u"staff.csv"_s,
+                    "\xEF\xBB\xBF\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2;1\r\n");
+        const QString db = e.path(u"acs.db"_s);
+        ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+        e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) +
+                        u"\n[ComboInd]\n0=1\n1=9\n"_s);
+        ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+        ASSERT_TRUE(e.run({u"/-a"_s}).finished);
+        ASSERT_TRUE(e.logLines().contains(u"Перенесенно новых записей: 1"_s))
+            << e.logLines().join(u'\n').toStdString();
+        ASSERT_TRUE(QString::fromUtf8(e.settingsBytes()).contains(u"LastUpdate="_s));
+
+        ASSERT_TRUE(e.run({u"/-a"_s}).finished);
+        const QStringList log = e.logLines();
+        EXPECT_EQ(log.count(u"Режим автоматического запуска. Файл с данными не изменялся"_s), 1)
+            << log.join(u'\n').toStdString();
+        EXPECT_EQ(log.count(u"Режим автоматического запуска"_s), 1) << "imported once";
+        EXPECT_EQ(SandboxFile(db).rows(u"SELECT count(*) FROM EMPLOYEE"_s, nullptr),
+                  QStringList{u"1"_s});
+    }
+}
+
+// "-- Создать новую --" in a nightly run: the group made by the first run is stored and
+// used by the next ones, so the tree is built once.
+TEST(UnattendedImport, CreatedRootGroupIsUsedByLaterRuns) {
     EndToEnd e;
-    e.writeFile(u"staff.csv"_s,
-                "\xEF\xBB\xBF\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2;1\r\n");
     const QString db = e.path(u"acs.db"_s);
     ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
     e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) +
-                    u"\n[ComboInd]\n0=1\n1=9\n"_s);
+                    u"\nParentGr=1\nLogin=op\n[ComboInd]\n0=1\n1=7\n"_s);
     ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
-    ASSERT_TRUE(e.run({u"/-a"_s}).finished);
-    ASSERT_TRUE(e.logLines().contains(u"Перенесенно новых записей: 1"_s))
-        << e.logLines().join(u'\n').toStdString();
-    ASSERT_TRUE(QString::fromUtf8(e.settingsBytes()).contains(u"LastUpdate="_s));
+    QString storedId;
+    for (int run = 0; run < 3; ++run) {
+        // A changed file every night: one more employee.
+        QByteArray csv = "\xEF\xBB\xBF";
+        for (int i = 0; i <= run; ++i)
+            csv += "Run" + QByteArray::number(i) + ";Цех&Смена " + QByteArray::number(i) + "\r\n";
+        e.writeFile(u"staff.csv"_s, csv);
+        IniFile ini = IniFile::load(e.path(u"DoziVuvaviRevav.ini"_s));
+        ini.write(u"settings"_s, u"LastUpdate"_s, QString()); // the file counts as changed
+        ASSERT_TRUE(ini.save(e.path(u"DoziVuvaviRevav.ini"_s)));
 
-    ASSERT_TRUE(e.run({u"/-a"_s}).finished);
-    const QStringList log = e.logLines();
-    EXPECT_EQ(log.count(u"Режим автоматического запуска. Файл с данными не изменялся"_s), 1);
-    EXPECT_EQ(SandboxFile(db).rows(u"SELECT count(*) FROM EMPLOYEE"_s, nullptr),
+        const EndToEnd::Result r = e.run({u"/-a"_s});
+        ASSERT_TRUE(r.finished) << r.stdErr.toStdString();
+        const IniFile after = IniFile::load(e.path(u"DoziVuvaviRevav.ini"_s));
+        const QString id = after.readString(u"settings"_s, u"ParentGr"_s, {});
+        EXPECT_NE(id, u"1"_s) << "run " << run;
+        if (run == 0)
+            storedId = id;
+        EXPECT_EQ(id, storedId) << "run " << run;
+        EXPECT_EQ(after.readString(u"settings"_s, u"Login"_s, {}), u"op"_s);
+    }
+    SandboxFile f(db);
+    EXPECT_EQ(f.rows(u"SELECT count(*) FROM EmployeeGroup WHERE ParentID IS NULL AND Name LIKE "
+                     u"'Импорт %'"_s,
+                     nullptr),
               QStringList{u"1"_s});
+    EXPECT_EQ(f.rows(u"SELECT count(*) FROM EmployeeGroup WHERE Name = 'Цех'"_s, nullptr),
+              QStringList{u"1"_s});
+    EXPECT_EQ(f.rows(u"SELECT count(*) FROM EmployeeGroup WHERE Name LIKE 'Смена %'"_s, nullptr),
+              QStringList{u"3"_s});
 }

@@ -272,6 +272,14 @@ TEST(Settings, UnattendedRunWritesOnlyLastUpdateAndOnlyWhenConnected) {
     EXPECT_EQ(
         CodePage::decode(save(l.ws, ini(file))),
         u"[settings]\r\nLogin=op\r\nTelName=Тел\r\nFilePath=/x.csv\r\nLastUpdate=20.12.2026 6:00:00\r\n"_s);
+
+    // The root group the run created for "-- Создать новую --" is stored as well.
+    l.ws.state.RootGroupCreated = true;
+    l.ws.options.ParentGr.add(u"Импорт 20.12.2026 6:00:00"_s, u"{0A0B}"_s);
+    l.ws.options.ParentGr.selectValue(u"{0A0B}"_s);
+    EXPECT_EQ(CodePage::decode(save(l.ws, ini(file))),
+              u"[settings]\r\nLogin=op\r\nTelName=Тел\r\nFilePath=/x.csv\r\nParentGr={0A0B}\r\n"
+              u"LastUpdate=20.12.2026 6:00:00\r\n"_s);
 }
 
 TEST(Settings, ConnectionDependentKeysAreKeptWhileNotConnected) {

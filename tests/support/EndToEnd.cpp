@@ -14,6 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 struct EndToEnd::Impl {
     QTemporaryDir dir;
+    QList<std::pair<QString, QString>> environment;
 };
 
 EndToEnd::EndToEnd(const QString& name) : d(new Impl) {
@@ -60,6 +61,10 @@ void EndToEnd::writeSettings(const QString& ini) const {
     writeFile(u"DoziVuvaviRevav.ini"_s, CodePage::encode(text));
 }
 
+void EndToEnd::setEnvironment(const QString& name, const QString& value) {
+    d->environment.append({name, value});
+}
+
 QByteArray EndToEnd::settingsBytes() const {
     return readFile(u"DoziVuvaviRevav.ini"_s);
 }
@@ -71,6 +76,8 @@ EndToEnd::Result EndToEnd::run(const QStringList& arguments, int timeoutMs) cons
     env.remove(u"DISPLAY"_s);
     env.remove(u"WAYLAND_DISPLAY"_s);
     env.remove(u"QT_QPA_PLATFORM"_s);
+    for (const auto& [name, value] : d->environment)
+        env.insert(name, value);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(folder());
     QElapsedTimer t;

@@ -22,6 +22,8 @@ public:
     // Writes the settings file with `ini` text (CR LF, windows-1251).
     void writeSettings(const QString& ini) const;
     QByteArray settingsBytes() const;
+    // A variable for the runs that follow (LC_ALL for the system locale, say).
+    void setEnvironment(const QString& name, const QString& value);
 
     struct Result {
         int exitCode = -1;
