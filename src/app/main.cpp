@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <cstdio>
 #include <cstdlib>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -28,10 +31,18 @@ int main(int argc, char** argv) {
     // The standard dialogs and menus speak the operator's language.
     installQtTranslations(app, QLocale::system());
 
-    SingleInstance guard(
-        SingleInstance::nameForExecutable(QCoreApplication::applicationFilePath()));
-    if (guard.anotherInstanceRuns())
+    const QString instanceName =
+        SingleInstance::nameForExecutable(QCoreApplication::applicationFilePath());
+    SingleInstance guard(instanceName);
+    if (guard.anotherInstanceRuns()) {
+        // A scheduler sees exit code 0 either way; the line tells it the import never ran.
+        if (CommandLine::parse(QCoreApplication::arguments()).autoMode)
+            std::fprintf(stderr, "%s\n",
+                         qPrintable(u"Автоматический запуск не выполнен: уже работает другой "
+                                    u"экземпляр программы "_s +
+                                    instanceName));
         return 0;
+    }
 
     TForm1 form;
     guard.becomeFirst(quint32(form.winId()), [&form] { form.raiseToFront(); });

@@ -40,6 +40,10 @@ TEST(SingleInstance, SecondStartExitsAndTheFirstKeepsRunning) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(second.logLines().isEmpty()) << "the second instance creates nothing";
+    // An unattended start says so on stderr, for the scheduler's record.
+    const QStringList err = QString::fromLocal8Bit(r.stdErr).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(err.filter(u"уже работает другой экземпляр программы "_s + name).size(), 1)
+        << r.stdErr.toStdString();
     EXPECT_EQ(a->state(), QProcess::Running);
 
     // A first instance killed outright must not keep later starts away.
