@@ -63,7 +63,7 @@ bool Connection::openSandbox(const QString& file) {
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     m_db.setDatabaseName(file);
     m_db.setConnectOptions(
-        u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ConnectionString::kConnectTimeoutSeconds * 1000));
+        u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ConnectionString::kSandboxBusyTimeoutSeconds * 1000));
     if (!m_db.open()) {
         m_lastError = errorText(m_db.lastError());
         return false;

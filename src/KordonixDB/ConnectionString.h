@@ -50,6 +50,9 @@ DataSource toDataSource(const QString& text);
 QString fromDataSource(const DataSource& ds);
 
 inline constexpr int kConnectTimeoutSeconds = 5;
+// Bounds each statement's execution (SQL_ATTR_QUERY_TIMEOUT on every statement handle).
 inline constexpr int kCommandTimeoutSeconds = 120;
+// How long a sandbox statement waits for another writer's lock before it fails.
+inline constexpr int kSandboxBusyTimeoutSeconds = 30;
 
 } // namespace KordonixDB::ConnectionString

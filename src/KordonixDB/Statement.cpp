@@ -1,5 +1,8 @@
 #include "KordonixDB/Statement.h"
 
+#include "KordonixDB/ConnectionString.h"
+#include "KordonixDB/QueryTimeout.h"
+
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -134,6 +137,7 @@ void Statement::run(bool fetch) {
     q.setForwardOnly(true);
     if (!q.prepare(m_text))
         throw DatabaseError(sqlErrorText(q.lastError()));
+    setQueryTimeout(q, ConnectionString::kCommandTimeoutSeconds);
     for (const QString& name : placeholders(m_text)) {
         const auto it = m_params.constFind(name);
         const Param p = it == m_params.constEnd() ? Param{} : *it;

@@ -22,15 +22,35 @@ QString findDriver() {
     return {};
 }
 
+QString& traceFile() {
+    static QString file;
+    return file;
+}
+
+bool& registered() {
+    static bool done = false;
+    return done;
+}
+
 } // namespace
+
+bool traceTo(const QString& file) {
+    if (registered())
+        return false;
+    traceFile() = file;
+    return true;
+}
 
 QString driverName() {
     static const QString name = [] {
         static QTemporaryDir dir;
         const QString driver = findDriver();
         QFile ini(dir.filePath(u"odbcinst.ini"_s));
+        registered() = true;
         if (driver.isEmpty() || !ini.open(QIODevice::WriteOnly))
             return QString();
+        if (!traceFile().isEmpty())
+            ini.write("[ODBC]\nTrace=Yes\nTraceFile=" + traceFile().toLocal8Bit() + "\n\n");
         ini.write("[KXSQLite3]\nDescription=SQLite3 ODBC driver for the sandbox\nDriver=");
         ini.write(driver.toLocal8Bit());
         ini.write("\n");

@@ -7,6 +7,9 @@
 // ODBC set-up. Shared by the tests and the benchmarks.
 namespace SqliteOdbc {
 
+// Before the driver is registered: the driver manager traces every call into `file`.
+// False when the driver was registered already.
+bool traceTo(const QString& file);
 // The registered driver's name; empty when the driver is not installed.
 QString driverName();
 // An ODBC connection string opening the sandbox FILE through that driver.
