@@ -3,6 +3,11 @@
 #include "shell/AppPaths.h"
 
 #include <QDir>
+
+#ifdef Q_OS_WIN
+// The ODBC headers take their types from windows.h there.
+#include <windows.h>
+#endif
 #include <odbcinst.h>
 
 using namespace Qt::Literals::StringLiterals;

@@ -8,8 +8,9 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
-#include <wincrypt.h>
 #include <windows.h>
+// wincrypt.h needs the types of windows.h.
+#include <wincrypt.h>
 #else
 #include <fcntl.h>
 #include <sodium.h>

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 
+#ifdef Q_OS_WIN
+#include <malloc.h>
+#endif
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -18,7 +21,12 @@ constexpr std::size_t kMaxBlockBytes = std::size_t(32) << 20;
 // Blocks are whole, aligned 2 MiB pages where the system has them: a big list then takes
 // a few hundred page faults instead of tens of thousands.
 std::byte* newBlock(std::size_t bytes) {
+#ifdef Q_OS_WIN
+    // No aligned_alloc there; large pages need a privilege that operators' accounts lack.
+    auto* p = static_cast<std::byte*>(_aligned_malloc(bytes, kBlockBytes));
+#else
     auto* p = static_cast<std::byte*>(std::aligned_alloc(kBlockBytes, bytes));
+#endif
     if (!p)
         throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
@@ -38,6 +46,14 @@ std::size_t alignUp(std::size_t v, std::size_t a) {
 }
 
 } // namespace
+
+void WorkingTable::Blocks::Free::operator()(std::byte* p) const {
+#ifdef Q_OS_WIN
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
+}
 
 // Each block is twice the one before, up to a limit, and at least `bytes` long.
 void WorkingTable::Blocks::grow(std::size_t bytes) {

@@ -102,7 +102,7 @@ private:
 
     private:
         struct Free {
-            void operator()(std::byte* p) const { std::free(p); }
+            void operator()(std::byte* p) const;
         };
         using Block = std::unique_ptr<std::byte, Free>;
         void grow(std::size_t bytes);
