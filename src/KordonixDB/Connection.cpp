@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,6 +26,15 @@ QString errorText(const QSqlError& e) {
 }
 
 } // namespace
+
+QString routineName(const std::source_location& where) {
+    QString f = QString::fromUtf8(where.function_name());
+    const qsizetype paren = f.indexOf(u'(');
+    if (paren >= 0)
+        f.truncate(paren);
+    f = f.mid(f.lastIndexOf(u' ') + 1);
+    return f.mid(f.lastIndexOf(u"::"_s) + (f.contains(u"::"_s) ? 2 : 0));
+}
 
 Connection::Connection() : m_name(u"kx-db-%1"_s.arg(g_connectionSerial.fetchAndAddRelaxed(1))) {}
 
@@ -63,7 +74,7 @@ bool Connection::openSandbox(const QString& file) {
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     m_db.setDatabaseName(file);
     m_db.setConnectOptions(
-        u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ConnectionString::kConnectTimeoutSeconds * 1000));
+        u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ConnectionString::kSandboxBusyTimeoutSeconds * 1000));
     if (!m_db.open()) {
         m_lastError = errorText(m_db.lastError());
         return false;
@@ -91,6 +102,8 @@ bool Connection::openOdbc(const QString& odbc, bool sqlite) {
     if (sqlite) {
         QSqlQuery q(m_db);
         q.exec(u"PRAGMA synchronous=NORMAL"_s);
+        q.exec(
+            u"PRAGMA busy_timeout=%1"_s.arg(ConnectionString::kSandboxBusyTimeoutSeconds * 1000));
     }
     return true;
 }
@@ -110,19 +123,44 @@ void Connection::noteStatement(const QString& text) {
         m_observer(text);
 }
 
-Transaction::Transaction(Connection& c) : m_c(c) {
-    if (!m_c.database().transaction())
-        throw DatabaseError(errorText(m_c.database().lastError()));
+Transaction::Transaction(Connection& c, std::source_location where)
+    : m_c(c), m_routine(routineName(where)), m_raw(c.dialect().kind() == Dialect::Kind::Sqlite) {
+    QSqlDatabase& db = m_c.database();
+    std::optional<QString> reason;
+    if (m_raw) {
+        QSqlQuery q(db);
+        if (!q.exec(u"BEGIN IMMEDIATE"_s))
+            reason = errorText(q.lastError());
+    } else if (!db.transaction()) {
+        reason = errorText(db.lastError());
+    }
+    if (reason) {
+        m_done = true;
+        throw DatabaseError(*reason, m_routine);
+    }
 }
 
 Transaction::~Transaction() {
-    if (!m_done)
+    if (m_done)
+        return;
+    if (m_raw)
+        QSqlQuery(m_c.database()).exec(u"ROLLBACK"_s);
+    else
         m_c.database().rollback();
 }
 
 void Transaction::commit() {
-    if (!m_c.database().commit())
-        throw DatabaseError(errorText(m_c.database().lastError()));
+    QSqlDatabase& db = m_c.database();
+    std::optional<QString> reason;
+    if (m_raw) {
+        QSqlQuery q(db);
+        if (!q.exec(u"COMMIT"_s))
+            reason = errorText(q.lastError());
+    } else if (!db.commit()) {
+        reason = errorText(db.lastError());
+    }
+    if (reason)
+        throw DatabaseError(*reason, m_routine);
     m_done = true;
 }
 

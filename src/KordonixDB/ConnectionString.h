@@ -51,5 +51,7 @@ QString fromDataSource(const DataSource& ds);
 
 inline constexpr int kConnectTimeoutSeconds = 5;
 inline constexpr int kCommandTimeoutSeconds = 120;
+// How long a sandbox statement waits for another writer's lock before it fails.
+inline constexpr int kSandboxBusyTimeoutSeconds = 30;
 
 } // namespace KordonixDB::ConnectionString
