@@ -4,8 +4,11 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -46,6 +49,13 @@ Connection::~Connection() {
 }
 
 bool Connection::open(const QString& connectionString) {
+    const bool ok = openTarget(connectionString);
+    if (ok)
+        readLinkColumns();
+    return ok;
+}
+
+bool Connection::openTarget(const QString& connectionString) {
     close();
     m_db = QSqlDatabase();
     if (QSqlDatabase::contains(m_name))
@@ -106,6 +116,35 @@ bool Connection::openOdbc(const QString& odbc, bool sqlite) {
             u"PRAGMA busy_timeout=%1"_s.arg(ConnectionString::kSandboxBusyTimeoutSeconds * 1000));
     }
     return true;
+}
+
+void Connection::readLinkColumns() {
+    // Names go into statement texts: only plain identifiers are taken.
+    static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+    m_linkColumns.clear();
+    m_linkColumnsProblem.clear();
+    QStringList problems;
+    for (const QString& table : {u"EmployeeWorkSchedule"_s, u"EmployeeAcsAccessLevel"_s}) {
+        const QSqlRecord rec = m_db.record(table);
+        QStringList names;
+        for (int i = 0; i < rec.count(); ++i)
+            names.append(rec.fieldName(i));
+        QString problem;
+        if (names.size() < 3)
+            problem = u"нет описания столбцов"_s;
+        else if (!std::all_of(names.cbegin(), names.cend(),
+                              [](const QString& n) { return plain.match(n).hasMatch(); }))
+            problem = u"столбец с недопустимым именем"_s;
+        if (problem.isEmpty())
+            m_linkColumns.insert(table.toLower(), names);
+        else
+            problems.append(table + u": "_s + problem);
+    }
+    m_linkColumnsProblem = problems.join(u"; "_s);
+}
+
+QStringList Connection::linkColumns(const QString& table) const {
+    return m_linkColumns.value(table.toLower());
 }
 
 void Connection::close() {

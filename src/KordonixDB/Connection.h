@@ -4,6 +4,7 @@
 #include "KordonixDB/LookupList.h"
 #include "shell/KxError.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -53,6 +54,13 @@ public:
     LookupLists& lists() { return m_lists; }
     const LookupLists& lists() const { return m_lists; }
 
+    // The column names, in table order, of a link table whose rows are written by position
+    // ("EmployeeWorkSchedule", "EmployeeAcsAccessLevel"): read from the table's own
+    // metadata when the connection opens, so that a link can be looked for before it is
+    // added. Empty when they could not be read; linkColumnsProblem() then says why.
+    QStringList linkColumns(const QString& table) const;
+    QString linkColumnsProblem() const { return m_linkColumnsProblem; }
+
     // Every statement text run through a Statement, for counting and for syntax checks.
     using StatementObserver = std::function<void(const QString& text)>;
     void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
@@ -75,8 +83,10 @@ public:
     qint64 failureCount() const { return m_failures; }
 
 private:
+    bool openTarget(const QString& connectionString);
     bool openSandbox(const QString& file);
     bool openOdbc(const QString& odbc, bool sqlite);
+    void readLinkColumns();
 
     QString m_name;
     QSqlDatabase m_db;
@@ -84,6 +94,8 @@ private:
     QString m_lastError;
     StatementObserver m_observer;
     qint64 m_statements = 0;
+    QHash<QString, QStringList> m_linkColumns; // lower-case table name
+    QString m_linkColumnsProblem;
     LookupLists m_lists;
     FailureSink m_failureSink;
     std::optional<Failure> m_lastFailure;
@@ -91,9 +103,9 @@ private:
 };
 
 // An explicit transaction, rolled back unless committed. Throws DatabaseError when it
-// cannot begin or commit. On the sandbox it takes the write lock
-// at once (BEGIN IMMEDIATE), so that a writer waits in the busy handler instead of
-// failing when its read snapshot turns stale.
+// cannot begin or commit. On the sandbox it takes the write lock at once (BEGIN
+// IMMEDIATE), so that a writer waits in the busy handler instead of failing when its
+// read snapshot turns stale.
 class Transaction {
 public:
     explicit Transaction(Connection& c,
