@@ -218,6 +218,7 @@ void run(Workspace& ws) {
         return endEarly(ws, u"Проверьте подключение к серверу KX"_s, dt);
 
     ImportContext ctx(ws);
+    ws.service.clearOutage(); // a service that was down before is tried once more
     // Every error that a database routine swallows during the run is the run's to report.
     const KordonixDB::Connection::FailureSink previousSink = ws.db.failureSink();
     ws.db.setFailureSink([&ctx](const KordonixDB::Connection::Failure& f) {
