@@ -16,6 +16,8 @@ const QString& S = kSection;
 QString readSecret(const IniFile& ini, const QString& key, QStringList& log, QString& keptRaw) {
     const QString stored = ini.readString(S, key, {});
     const Secrets::Unprotected u = Secrets::unprotect(stored);
+    if (!u.notice.isEmpty())
+        log.append(u.notice);
     if (!u.ok) {
         log.append(u"Не удалось прочитать защищённое значение "_s + key + u": "_s + u.reason);
         keptRaw = stored;
