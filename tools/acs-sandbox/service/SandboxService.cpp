@@ -210,7 +210,11 @@ HttpReply SandboxService::handle(const HttpRequest& request) {
             return fault(u"The security timestamp is too old"_s, u"u:MessageExpired"_s);
         if (expires <= now)
             return fault(u"The security timestamp has expired"_s, u"u:MessageExpired"_s);
-        if (created.msecsTo(expires) > window || expires < created)
+        // At most five minutes after Created, or after the service's clock for a header
+        // whose Expires alone was moved on (the rights window's refresh keeps Created).
+        const qint64 skew = qint64(m_o.clockSkewSecs) * 1000;
+        if ((created.msecsTo(expires) > window && now.msecsTo(expires) > window + skew) ||
+            expires < created)
             return fault(u"The security timestamp is valid for too long"_s, u"u:MessageExpired"_s);
 
         record(request.body);

@@ -15,8 +15,10 @@ struct SandboxServiceOptions {
     ServiceConfig config;
     QString recordFile; // every request, password redacted, one envelope per line
     // A header is taken when Created lies within this many seconds of the service's clock
-    // (either way), Expires lies in the future and at most this long after Created.
+    // (either way), Expires lies in the future and at most this long after Created (or
+    // after the service's clock, for a header whose Expires alone was refreshed).
     int timestampWindowSecs = 300;
+    int clockSkewSecs = 60; // allowed difference between the client's clock and this one
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 
