@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # An unattended import of 300 rows that assigns key 1 through the service; the service is
-# stopped (SIGSTOP) once it has answered the check and the first row's call. The run must
+# stopped (SIGSTOP) once it has answered the check. (Stopped inside a key assignment it
+# would hold the sandbox database's write lock, and every row would wait out the busy
+# time-out instead.) The run must
 # end within a few minutes, each row that needed the service logged.
 # Usage: bench/trials/sigstop-trial.sh [BIN_DIR]
 set -euo pipefail
@@ -32,7 +34,7 @@ done
 start=$(date +%s)
 ( cd "$RUN" && env -u DISPLAY QT_QPA_PLATFORM=offscreen ./kximport /-a ) >"$RUN/run.out" 2>&1 &
 RUNPID=$!
-until grep -qs ForceAssignAcsKeyForEmployee "$RUN/requests.log"; do sleep 0.02; done
+until grep -qs GetVariable "$RUN/requests.log"; do sleep 0.01; done
 kill -STOP $SERVE
 echo "== service stopped after $(( $(date +%s) - start )) s"
 wait $RUNPID
