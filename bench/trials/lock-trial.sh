@@ -52,5 +52,5 @@ run; report
 echo "== run 3: touched file"
 sleep 1; touch "$RUN/staff.csv"
 run; report
-grep -a -c "Критическая ошибка" "$RUN"/*_Log.txt | sed 's/^/  critical lines in log: /'
+iconv -f cp1251 -t utf-8 "$RUN"/*_Log.txt | grep -c "Критическая ошибка" | sed 's/^/  critical lines in log: /'
 echo "folder: $RUN"

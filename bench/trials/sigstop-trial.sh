@@ -39,7 +39,7 @@ kill -STOP $SERVE
 echo "== service stopped after $(( $(date +%s) - start )) s"
 wait $RUNPID
 echo "== run ended after $(( $(date +%s) - start )) s"
-LOG=$(ls "$RUN"/*_Log.txt)
+LOG="$RUN/log.utf8"; iconv -f cp1251 -t utf-8 "$RUN"/*_Log.txt > "$LOG"
 echo "  failure lines: $(grep -a -c 'Ошибка присвоения ключа' "$LOG")"
 echo "  employees: $(python3 -c "import sqlite3; print(sqlite3.connect('$RUN/acs.db').execute('select count(*) from EMPLOYEE').fetchone()[0])")"
 grep -a -m3 'Ошибка присвоения ключа\|Подключение' "$LOG" | sed 's/^/  /'
