@@ -4,8 +4,13 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +30,15 @@ QString errorText(const QSqlError& e) {
 
 } // namespace
 
+QString routineName(const std::source_location& where) {
+    QString f = QString::fromUtf8(where.function_name());
+    const qsizetype paren = f.indexOf(u'(');
+    if (paren >= 0)
+        f.truncate(paren);
+    f = f.mid(f.lastIndexOf(u' ') + 1);
+    return f.mid(f.lastIndexOf(u"::"_s) + (f.contains(u"::"_s) ? 2 : 0));
+}
+
 Connection::Connection() : m_name(u"kx-db-%1"_s.arg(g_connectionSerial.fetchAndAddRelaxed(1))) {}
 
 Connection::~Connection() {
@@ -35,6 +49,13 @@ Connection::~Connection() {
 }
 
 bool Connection::open(const QString& connectionString) {
+    const bool ok = openTarget(connectionString);
+    if (ok)
+        readLinkColumns();
+    return ok;
+}
+
+bool Connection::openTarget(const QString& connectionString) {
     close();
     m_db = QSqlDatabase();
     if (QSqlDatabase::contains(m_name))
@@ -91,8 +112,39 @@ bool Connection::openOdbc(const QString& odbc, bool sqlite) {
     if (sqlite) {
         QSqlQuery q(m_db);
         q.exec(u"PRAGMA synchronous=NORMAL"_s);
+        q.exec(
+            u"PRAGMA busy_timeout=%1"_s.arg(ConnectionString::kSandboxBusyTimeoutSeconds * 1000));
     }
     return true;
+}
+
+void Connection::readLinkColumns() {
+    // Names go into statement texts: only plain identifiers are taken.
+    static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+    m_linkColumns.clear();
+    m_linkColumnsProblem.clear();
+    QStringList problems;
+    for (const QString& table : {u"EmployeeWorkSchedule"_s, u"EmployeeAcsAccessLevel"_s}) {
+        const QSqlRecord rec = m_db.record(table);
+        QStringList names;
+        for (int i = 0; i < rec.count(); ++i)
+            names.append(rec.fieldName(i));
+        QString problem;
+        if (names.size() < 3)
+            problem = u"нет описания столбцов"_s;
+        else if (!std::all_of(names.cbegin(), names.cend(),
+                              [](const QString& n) { return plain.match(n).hasMatch(); }))
+            problem = u"столбец с недопустимым именем"_s;
+        if (problem.isEmpty())
+            m_linkColumns.insert(table.toLower(), names);
+        else
+            problems.append(table + u": "_s + problem);
+    }
+    m_linkColumnsProblem = problems.join(u"; "_s);
+}
+
+QStringList Connection::linkColumns(const QString& table) const {
+    return m_linkColumns.value(table.toLower());
 }
 
 void Connection::close() {
@@ -110,19 +162,44 @@ void Connection::noteStatement(const QString& text) {
         m_observer(text);
 }
 
-Transaction::Transaction(Connection& c) : m_c(c) {
-    if (!m_c.database().transaction())
-        throw DatabaseError(errorText(m_c.database().lastError()));
+Transaction::Transaction(Connection& c, std::source_location where)
+    : m_c(c), m_routine(routineName(where)), m_raw(c.dialect().kind() == Dialect::Kind::Sqlite) {
+    QSqlDatabase& db = m_c.database();
+    std::optional<QString> reason;
+    if (m_raw) {
+        QSqlQuery q(db);
+        if (!q.exec(u"BEGIN IMMEDIATE"_s))
+            reason = errorText(q.lastError());
+    } else if (!db.transaction()) {
+        reason = errorText(db.lastError());
+    }
+    if (reason) {
+        m_done = true;
+        throw DatabaseError(*reason, m_routine);
+    }
 }
 
 Transaction::~Transaction() {
-    if (!m_done)
+    if (m_done)
+        return;
+    if (m_raw)
+        QSqlQuery(m_c.database()).exec(u"ROLLBACK"_s);
+    else
         m_c.database().rollback();
 }
 
 void Transaction::commit() {
-    if (!m_c.database().commit())
-        throw DatabaseError(errorText(m_c.database().lastError()));
+    QSqlDatabase& db = m_c.database();
+    std::optional<QString> reason;
+    if (m_raw) {
+        QSqlQuery q(db);
+        if (!q.exec(u"COMMIT"_s))
+            reason = errorText(q.lastError());
+    } else if (!db.commit()) {
+        reason = errorText(db.lastError());
+    }
+    if (reason)
+        throw DatabaseError(*reason, m_routine);
     m_done = true;
 }
 

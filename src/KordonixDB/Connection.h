@@ -4,10 +4,13 @@
 #include "KordonixDB/LookupList.h"
 #include "shell/KxError.h"
 
+#include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
 
 // The one database connection. Wraps a QSqlDatabase of its own name: QSQLITE for a
@@ -15,11 +18,22 @@
 // Error texts never contain the connection string.
 namespace KordonixDB {
 
-// A database or driver error that a routine lets pass to its caller.
+// A database or driver error that a routine lets pass to its caller. routine() names the
+// routine whose statement failed, when a Statement or Transaction raised it.
 class DatabaseError : public KxError {
 public:
     using KxError::KxError;
+    DatabaseError(QString text, QString routine)
+        : KxError(std::move(text)), m_routine(std::move(routine)) {}
+    const QString& routine() const { return m_routine; }
+
+private:
+    QString m_routine;
 };
+
+// The routine name of a source location: "KordonixDB::InsertEmployee(...)" gives
+// "InsertEmployee".
+QString routineName(const std::source_location& where);
 
 class Connection {
 public:
@@ -40,6 +54,13 @@ public:
     LookupLists& lists() { return m_lists; }
     const LookupLists& lists() const { return m_lists; }
 
+    // The column names, in table order, of a link table whose rows are written by position
+    // ("EmployeeWorkSchedule", "EmployeeAcsAccessLevel"): read from the table's own
+    // metadata when the connection opens, so that a link can be looked for before it is
+    // added. Empty when they could not be read; linkColumnsProblem() then says why.
+    QStringList linkColumns(const QString& table) const;
+    QString linkColumnsProblem() const { return m_linkColumnsProblem; }
+
     // Every statement text run through a Statement, for counting and for syntax checks.
     using StatementObserver = std::function<void(const QString& text)>;
     void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
@@ -56,13 +77,16 @@ public:
     };
     using FailureSink = std::function<void(const Failure&)>;
     void setFailureSink(FailureSink sink) { m_failureSink = std::move(sink); }
+    const FailureSink& failureSink() const { return m_failureSink; }
     void noteFailure(const QString& routine, const QString& reason);
     const std::optional<Failure>& lastFailure() const { return m_lastFailure; }
     qint64 failureCount() const { return m_failures; }
 
 private:
+    bool openTarget(const QString& connectionString);
     bool openSandbox(const QString& file);
     bool openOdbc(const QString& odbc, bool sqlite);
+    void readLinkColumns();
 
     QString m_name;
     QSqlDatabase m_db;
@@ -70,6 +94,8 @@ private:
     QString m_lastError;
     StatementObserver m_observer;
     qint64 m_statements = 0;
+    QHash<QString, QStringList> m_linkColumns; // lower-case table name
+    QString m_linkColumnsProblem;
     LookupLists m_lists;
     FailureSink m_failureSink;
     std::optional<Failure> m_lastFailure;
@@ -77,10 +103,13 @@ private:
 };
 
 // An explicit transaction, rolled back unless committed. Throws DatabaseError when it
-// cannot begin or commit.
+// cannot begin or commit. On the sandbox it takes the write lock at once (BEGIN
+// IMMEDIATE), so that a writer waits in the busy handler instead of failing when its
+// read snapshot turns stale.
 class Transaction {
 public:
-    explicit Transaction(Connection& c);
+    explicit Transaction(Connection& c,
+                         std::source_location where = std::source_location::current());
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -88,6 +117,8 @@ public:
 
 private:
     Connection& m_c;
+    QString m_routine;
+    bool m_raw = false; // begun by statement text rather than the driver's API
     bool m_done = false;
 };
 

@@ -118,12 +118,39 @@ QString InsertAccessLevel(Connection& c, const QString& name, const QString& des
     });
 }
 
+namespace {
+
+// The id of the row of link table `table` that joins the employee to `targetId` (the
+// table's second and third columns by position), braced; empty when there is none or
+// the table's column names are not known.
+QString existingLink(Connection& c, const QString& table, const QString& employeeId,
+                     const QString& targetId) {
+    const QStringList columns = c.linkColumns(table);
+    if (columns.size() < 3)
+        return {};
+    Statement st(c);
+    st.sql(u"SELECT "_s + columns[0] + u" AS LinkId FROM "_s + table + u" WHERE "_s + columns[1] +
+           u" = :EmployeeId AND "_s + columns[2] + u" = :TargetId"_s)
+        .guid(u"EmployeeId"_s, employeeId)
+        .guid(u"TargetId"_s, targetId);
+    if (st.open() == 0)
+        return {};
+    return st.guidAt(0, u"LinkId"_s);
+}
+
+} // namespace
+
 QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
                                    const QString& workScheduleId) {
     if (!c.isOpen() || employeeId.isEmpty() || workScheduleId.isEmpty())
         return {};
     const QString id = newUnbracedId();
     return guarded(c, "InsertEmployeeWorkSchedule", QString(), [&]() -> QString {
+        // A link that is there already is not added again; its id is the result.
+        const QString existing =
+            existingLink(c, u"EmployeeWorkSchedule"_s, employeeId, workScheduleId);
+        if (!existing.isEmpty())
+            return unbracedId(existing);
         Statement st(c);
         st.sql(u"INSERT INTO EmployeeWorkSchedule VALUES (:Id, :EmployeeId, :WorkScheduleId)"_s)
             .guid(u"Id"_s, id)
@@ -140,6 +167,10 @@ QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
         return {};
     const QString id = newBracedId();
     return guarded(c, "InsertEmployeeAccessLevel", QString(), [&]() -> QString {
+        const QString existing =
+            existingLink(c, u"EmployeeAcsAccessLevel"_s, employeeId, accessLevelId);
+        if (!existing.isEmpty())
+            return existing;
         Statement st(c);
         st.sql(
               u"INSERT INTO EmployeeAcsAccessLevel VALUES (:Id, :EmployeeId, :AccessLevelId, NULL)"_s)

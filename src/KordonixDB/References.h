@@ -30,10 +30,13 @@ QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QStri
 
 // New access level (description NULL when empty): its unbraced id, or empty.
 QString InsertAccessLevel(Connection& c, const QString& name, const QString& description);
-// New link row: its unbraced id, or empty.
+// The two link routines add a row only when the employee has no row for that schedule or
+// access level yet (its id is then the result); the columns are those the connection
+// read from the table's metadata (Connection::linkColumns), without them a row is added.
+// New or existing link row: its unbraced id, or empty.
 QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
                                    const QString& workScheduleId);
-// New link row: its braced id, or empty.
+// New or existing link row: its braced id, or empty.
 QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
                                   const QString& accessLevelId);
 

@@ -68,7 +68,12 @@ QString sqlErrorText(const QSqlError& e) {
 
 } // namespace
 
-Statement::Statement(Connection& connection) : m_c(connection) {}
+Statement::Statement(Connection& connection, std::source_location where)
+    : m_c(connection), m_where(where) {}
+
+void Statement::fail(const QString& reason) {
+    throw DatabaseError(reason, routineName(m_where));
+}
 
 Statement& Statement::sql(const QString& text) {
     m_text = text;
@@ -128,7 +133,7 @@ Statement& Statement::null(const QString& name, Type type) {
 
 void Statement::run(bool fetch) {
     if (!m_c.isOpen())
-        throw DatabaseError(u"нет подключения к БД"_s);
+        fail(u"нет подключения к БД"_s);
     m_c.noteStatement(m_text);
     m_columns.clear();
     m_rows.clear();
@@ -136,7 +141,7 @@ void Statement::run(bool fetch) {
     QSqlQuery q(m_c.database());
     q.setForwardOnly(true);
     if (!q.prepare(m_text))
-        throw DatabaseError(sqlErrorText(q.lastError()));
+        fail(sqlErrorText(q.lastError()));
     setQueryTimeout(q, ConnectionString::kCommandTimeoutSeconds);
     for (const QString& name : placeholders(m_text)) {
         const auto it = m_params.constFind(name);
@@ -145,7 +150,7 @@ void Statement::run(bool fetch) {
         q.bindValue(u":"_s + name, v, p.type == Type::Bytes ? QSql::In | QSql::Binary : QSql::In);
     }
     if (!q.exec())
-        throw DatabaseError(sqlErrorText(q.lastError()));
+        fail(sqlErrorText(q.lastError()));
     if (!fetch) {
         m_affected = q.numRowsAffected();
         return;
@@ -164,7 +169,7 @@ void Statement::run(bool fetch) {
         m_rows.append(std::move(row));
     }
     if (q.lastError().isValid())
-        throw DatabaseError(sqlErrorText(q.lastError()));
+        fail(sqlErrorText(q.lastError()));
 }
 
 int Statement::open() {

@@ -9,17 +9,20 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <source_location>
 
 // One routine call's statement: a text with named parameters (":Name"), typed values
 // (a parameter given no value is NULL), whole results fetched, columns by name without
-// regard to letter case. Failures throw DatabaseError; the text names no value.
+// regard to letter case. Failures throw DatabaseError naming the routine that made the
+// statement; the text names no value.
 namespace KordonixDB {
 
 class Statement {
 public:
     enum class Type { Guid, Text, Bool, Int, Int64, Bytes, DateTime };
 
-    explicit Statement(Connection& connection);
+    explicit Statement(Connection& connection,
+                       std::source_location where = std::source_location::current());
 
     // Starts the next statement: the text is set, parameters and result cleared.
     Statement& sql(const QString& text);
@@ -56,8 +59,10 @@ private:
     };
     QVariant cell(int row, const QString& column) const;
     void run(bool fetch);
+    [[noreturn]] void fail(const QString& reason);
 
     Connection& m_c;
+    std::source_location m_where;
     QString m_text;
     QHash<QString, Param> m_params;
     QHash<QString, int> m_columns; // lower-case name to position

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KordonixDB/Connection.h"
 #include "KordonixDB/Records.h"
 #include "import/RowReader.h"
 #include "source/ColumnMapping.h"
@@ -38,6 +39,10 @@ struct ImportContext {
     QByteArray photoBuffer;
     QStringList employeeIds; // one element, for the service's move operation
     bool criticalError = false;
+    // Database errors that routines swallowed during the current row (or the preparation).
+    static constexpr int kKeptRowFailures = 10;
+    QList<KordonixDB::Connection::Failure> rowFailures;
+    qint64 rowFailureCount = 0;
     ImportCounters counters;
 
     // A column is mapped to "Табельный номер".

@@ -111,6 +111,33 @@ void processRow(ImportContext& ctx) {
     RowExtras::applyPhoneAndEmail(ctx);
 }
 
+// "!! Критическая ошибка на шаге: " + row, then one line per database error of the row
+// (the routine and the driver's reason) or the text of the error that ended the row.
+void reportRowFailure(ImportContext& ctx, const QString& thrown) {
+    LogPane& log = ctx.ws.log;
+    const QString where = u"row "_s + QString::number(ctx.row);
+    log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(ctx.row));
+    for (const KordonixDB::Connection::Failure& f : ctx.rowFailures) {
+        log.add(u"   "_s + f.routine + u": "_s + f.reason);
+        ErrorReport::toStderr(where, f.routine + u": "_s + f.reason);
+    }
+    if (ctx.rowFailureCount > ctx.rowFailures.size())
+        log.add(u"   ... "_s + QString::number(ctx.rowFailureCount - ctx.rowFailures.size()));
+    if (!thrown.isEmpty()) {
+        log.add(u"   "_s + thrown);
+        ErrorReport::toStderr(where, thrown);
+    }
+    ctx.criticalError = true;
+}
+
+QString thrownText(const std::exception& e) {
+    const auto* db = dynamic_cast<const KordonixDB::DatabaseError*>(&e);
+    if (db && !db->routine().isEmpty())
+        return db->routine() + u": "_s + db->text();
+    const QString text = errorText(e);
+    return text.isEmpty() ? u"unknown error"_s : text;
+}
+
 void rowLoop(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
@@ -121,17 +148,22 @@ void rowLoop(ImportContext& ctx) {
             break;
         }
         ctx.row = r;
+        ctx.rowFailures.clear();
+        ctx.rowFailureCount = 0;
+        bool thrown = false;
+        QString thrownLine;
         try {
             processRow(ctx);
         } catch (const std::exception& e) {
-            ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
-            ErrorReport::toStderr(u"row "_s + QString::number(r), e);
-            ctx.criticalError = true;
+            thrown = true;
+            thrownLine = thrownText(e);
         } catch (...) {
-            ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
-            ErrorReport::toStderr(u"row "_s + QString::number(r), u"unknown error"_s);
-            ctx.criticalError = true;
+            thrown = true;
+            thrownLine = u"unknown error"_s;
         }
+        // A database error that a routine swallowed still fails the row: it is not done.
+        if (thrown || ctx.rowFailureCount > 0)
+            reportRowFailure(ctx, thrownLine);
     }
 }
 
@@ -186,8 +218,22 @@ void run(Workspace& ws) {
         return endEarly(ws, u"Проверьте подключение к серверу KX"_s, dt);
 
     ImportContext ctx(ws);
+    ws.service.clearOutage(); // a service that was down before is tried once more
+    // Every error that a database routine swallows during the run is the run's to report.
+    const KordonixDB::Connection::FailureSink previousSink = ws.db.failureSink();
+    ws.db.setFailureSink([&ctx](const KordonixDB::Connection::Failure& f) {
+        ++ctx.rowFailureCount;
+        if (ctx.rowFailures.size() < ImportContext::kKeptRowFailures)
+            ctx.rowFailures.append(f);
+    });
+    const auto restoreSink =
+        qScopeGuard([&ws, &previousSink] { ws.db.setFailureSink(previousSink); });
     try {
         prepare(ctx);
+        // A reference list that could not be read would make the rows create duplicates.
+        if (!ctx.rowFailures.isEmpty())
+            throw KordonixDB::DatabaseError(ctx.rowFailures.first().routine + u": "_s +
+                                            ctx.rowFailures.first().reason);
     } catch (const std::exception& e) {
         // Nothing was imported: the error is shown, no summary is written.
         const QString text = errorText(e);
@@ -211,7 +257,10 @@ void run(Workspace& ws) {
     ws.log.add(u"Лог сохранен в файл "_s + OperationLog::LogFilePath(dt));
     ws.log.add(u"Импорт завершен"_s);
 
-    st.LastUpdate = LocalFormats::dateTime(Clock::now());
+    // A run with a failed row leaves LastUpdate as it was: the next scheduled run imports
+    // the file again, and recognition by personnel number makes that safe.
+    if (!ctx.criticalError)
+        st.LastUpdate = LocalFormats::dateTime(Clock::now());
     if (st.DeleteDataFile)
         deleteDataFile(ctx);
     if (st.AutoMode)

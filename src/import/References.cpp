@@ -81,6 +81,9 @@ void prepare(ImportContext& ctx) {
     if (!ws.state.stored.ParentGr.isEmpty())
         ctx.rootPath = db.lists().GroupPathsById.valueOr(ws.state.stored.ParentGr);
     DB::LoadPositionList(db);
+    if ((u.SchedulesInd >= 0 || u.AcsLevelInd >= 0) && !db.linkColumnsProblem().isEmpty())
+        ws.log.add(u"Столбцы таблиц связей не прочитаны ("_s + db.linkColumnsProblem() +
+                   u"), связи добавляются без проверки на повтор"_s);
     if (u.SchedulesInd >= 0)
         DB::LoadWorkScheduleList(db);
     if (u.AcsLevelInd >= 0)

@@ -12,8 +12,17 @@ SoapResponse ServiceChannel::call(const ServiceConfig& config, const QString& ur
                                   const std::function<void(XmlWriter&)>& body) {
     std::vector<std::shared_ptr<const SecurityHeader>> headers;
     headers.swap(m_pending); // consumed by this call whatever its outcome
+    if (unreachable())
+        throw ServiceTransportError(m_outage->text);
     const QByteArray request = writeEnvelope(config, headers, body);
-    const HttpResponse response = m_transport->post(url, soapAction.toUtf8(), request);
+    HttpResponse response;
+    try {
+        response = m_transport->post(url, soapAction.toUtf8(), request);
+    } catch (const ServiceTransportError& e) {
+        if (m_outage)
+            *m_outage = {true, e.text()};
+        throw;
+    }
     if (response.status == 200)
         return readEnvelope(response.body);
     // Non-success: a fault's text when the body carries one, the status otherwise.

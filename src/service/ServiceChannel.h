@@ -21,6 +21,20 @@ public:
     size_t pendingCount() const { return m_pending.size(); }
     HttpTransport& transport() { return *m_transport; }
 
+    // The outage record this channel shares with the other channel of its connection:
+    // after a call got no answer (ServiceTransportError) every later call of either
+    // channel fails at once with the same text, without the network, until cleared.
+    struct Outage {
+        bool down = false;
+        QString text;
+    };
+    void shareOutage(std::shared_ptr<Outage> outage) { m_outage = std::move(outage); }
+    bool unreachable() const { return m_outage && m_outage->down; }
+    void clearOutage() {
+        if (m_outage)
+            *m_outage = {};
+    }
+
     // Posts the envelope and returns the response's body element. Throws ServiceError:
     // a SOAP fault's text, the transport's text, or the HTTP status.
     SoapResponse call(const ServiceConfig& config, const QString& url, const QString& soapAction,
@@ -29,6 +43,7 @@ public:
 private:
     std::unique_ptr<HttpTransport> m_transport;
     std::vector<std::shared_ptr<const SecurityHeader>> m_pending;
+    std::shared_ptr<Outage> m_outage;
 };
 
 // Common part of the two proxies: endpoint, action prefix, wrapper elements.

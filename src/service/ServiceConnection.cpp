@@ -15,7 +15,15 @@ TransportFactory curlTransportFactory() {
 
 ServiceConnection::ServiceConnection(TransportFactory factory)
     : m_first(std::make_shared<ServiceChannel>(factory())),
-      m_second(std::make_shared<ServiceChannel>(factory())) {}
+      m_second(std::make_shared<ServiceChannel>(factory())) {
+    shareOutage();
+}
+
+void ServiceConnection::shareOutage() {
+    const auto outage = std::make_shared<ServiceChannel::Outage>();
+    m_first->shareOutage(outage);
+    m_second->shareOutage(outage);
+}
 
 ServiceConnection ServiceConnection::onChannelsOf(ServiceConnection& owner) {
     ServiceConnection c([] { return std::unique_ptr<HttpTransport>(); });
@@ -29,10 +37,12 @@ void ServiceConnection::resetChannels(const TransportFactory& factory) {
     drop();
     m_first = std::make_shared<ServiceChannel>(factory());
     m_second = std::make_shared<ServiceChannel>(factory());
+    shareOutage();
 }
 
 void ServiceConnection::open(const ServiceSettings& settings) {
     drop();
+    clearOutage();
     m_header = BuildSecurityHeader(settings.login, settings.password);
     const QString endpoint = ServiceEndpoint(settings.serverUrl);
     m_first->transport().setCaFile(config.caFile);

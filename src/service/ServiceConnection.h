@@ -58,7 +58,14 @@ public:
     // Sets both channels' timeouts (they stay set for later calls).
     void setTimeouts(int connectMs, int receiveMs);
 
+    // A call of either channel got no answer: later calls fail at once (ServiceChannel).
+    // open() clears it, and so does an import run when it starts.
+    bool unreachable() const { return m_first->unreachable(); }
+    void clearOutage() { m_first->clearOutage(); }
+
 private:
+    void shareOutage();
+
     std::shared_ptr<ServiceChannel> m_first;
     std::shared_ptr<ServiceChannel> m_second;
     std::shared_ptr<SecurityHeader> m_header;

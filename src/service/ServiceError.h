@@ -8,3 +8,10 @@ class ServiceError : public KxError {
 public:
     using KxError::KxError;
 };
+
+// A call that got no answer at all: the server was not reached, refused the connection,
+// failed the TLS handshake or timed out. A SOAP fault or an HTTP status is not one.
+class ServiceTransportError : public ServiceError {
+public:
+    using ServiceError::ServiceError;
+};

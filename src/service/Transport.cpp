@@ -81,6 +81,7 @@ HttpResponse CurlTransport::post(const QString& url, const QByteArray& soapActio
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectMs));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(std::max(1, (m_receiveMs + 999) / 1000)));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_connectMs) + long(m_receiveMs));
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
@@ -95,7 +96,7 @@ HttpResponse CurlTransport::post(const QString& url, const QByteArray& soapActio
     if (rc != CURLE_OK) {
         const QString detail =
             error[0] ? QString::fromUtf8(error) : QString::fromUtf8(curl_easy_strerror(rc));
-        throw ServiceError(detail);
+        throw ServiceTransportError(detail);
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     return response;

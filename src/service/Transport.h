@@ -9,7 +9,8 @@ struct HttpResponse {
     QByteArray body;
 };
 
-// One HTTP connection object. post() throws ServiceError when no response arrived.
+// One HTTP connection object. post() throws ServiceTransportError when no response
+// arrived (ServiceError when the request was refused before it was sent).
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
@@ -32,7 +33,9 @@ public:
 
     HttpResponse post(const QString& url, const QByteArray& soapAction,
                       const QByteArray& body) override;
-    // Connect timeout; receive timeout = longest stall without incoming data (1 s grain).
+    // Connect timeout (TCP and TLS); receive timeout = longest stall without incoming data
+    // (1 s grain). A whole call never lasts longer than the two together, so that a server
+    // that trickles bytes cannot hold a call forever.
     void setTimeouts(int connectMs, int receiveMs) override;
     void setCaFile(const QString& caFile) override { m_caFile = caFile; }
 

@@ -12,6 +12,7 @@
 // wincrypt.h needs the types of windows.h.
 #include <wincrypt.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -28,7 +29,41 @@ namespace {
 struct KeyResult {
     QByteArray key;
     QString error;
+    QString notice; // the permissions were tightened
 };
+
+// The key file and its folder must be the user's own and closed to others. Modes that
+// let others in (a copy left at 0666) are tightened when the user owns the file; a
+// file or folder of another user, or a link, is refused. Empty when the file may be
+// used; `notice` says what was tightened.
+QString checkKeyPermissions(int fd, const QString& dir, QString& notice) {
+    struct stat fs {};
+    if (::fstat(fd, &fs) != 0 || !S_ISREG(fs.st_mode))
+        return u"файл ключа не является обычным файлом"_s;
+    if (fs.st_uid != ::geteuid())
+        return u"файл ключа принадлежит другому пользователю, ключ не используется"_s;
+    struct stat ds {};
+    const QByteArray dirName = QFile::encodeName(dir);
+    if (::stat(dirName.constData(), &ds) != 0 || !S_ISDIR(ds.st_mode))
+        return u"папка ключа недоступна"_s;
+    if (ds.st_uid != ::geteuid())
+        return u"папка ключа принадлежит другому пользователю, ключ не используется"_s;
+    QStringList fixed;
+    if ((fs.st_mode & 077) != 0) {
+        if (::fchmod(fd, 0600) != 0)
+            return u"файл ключа доступен другим пользователям, права не исправить"_s;
+        fixed << u"файл 0600"_s;
+    }
+    if ((ds.st_mode & 077) != 0) {
+        if (::chmod(dirName.constData(), 0700) != 0)
+            return u"папка ключа доступна другим пользователям, права не исправить"_s;
+        fixed << u"папка 0700"_s;
+    }
+    if (!fixed.isEmpty())
+        notice = u"Права доступа к ключу шифрования были шире нужного и исправлены ("_s +
+                 fixed.join(u", "_s) + u")"_s;
+    return {};
+}
 
 bool ensureSodium() {
     static const bool ok = sodium_init() >= 0;
@@ -37,19 +72,28 @@ bool ensureSodium() {
 
 KeyResult readKey(bool create) {
     const QString path = keyFilePath();
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-        QByteArray k = f.readAll();
-        if (k.size() != crypto_secretbox_KEYBYTES)
-            return {{}, u"файл ключа повреждён"_s};
-        return {k, {}};
+    const int rfd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (rfd >= 0) {
+        QString notice;
+        const QString refused = checkKeyPermissions(rfd, QFileInfo(path).absolutePath(), notice);
+        QByteArray k(crypto_secretbox_KEYBYTES + 1, Qt::Uninitialized);
+        const ssize_t n = refused.isEmpty() ? ::read(rfd, k.data(), size_t(k.size())) : -1;
+        ::close(rfd);
+        if (!refused.isEmpty())
+            return {{}, refused, {}};
+        if (n != ssize_t(crypto_secretbox_KEYBYTES))
+            return {{}, u"файл ключа повреждён"_s, notice};
+        k.truncate(n);
+        return {k, {}, notice};
     }
+    if (errno == ELOOP)
+        return {{}, u"файл ключа является ссылкой, ключ не используется"_s, {}};
     if (!create)
-        return {{}, u"ключ шифрования пользователя не найден"_s};
+        return {{}, u"ключ шифрования пользователя не найден"_s, {}};
 
     const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
-        return {{}, u"не удалось создать папку ключа"_s};
+        return {{}, u"не удалось создать папку ключа"_s, {}};
     ::chmod(QFile::encodeName(dir).constData(), 0700);
 
     QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
@@ -57,7 +101,7 @@ KeyResult readKey(bool create) {
     const QByteArray tmp = QFile::encodeName(path + u".tmp"_s);
     const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
-        return {{}, u"не удалось создать файл ключа"_s};
+        return {{}, u"не удалось создать файл ключа"_s, {}};
     ::fchmod(fd, 0600);
     const bool written =
         ::write(fd, k.constData(), size_t(k.size())) == k.size() && ::fsync(fd) == 0;
@@ -67,10 +111,10 @@ KeyResult readKey(bool create) {
         ::unlink(tmp.constData());
         if (written)
             return readKey(false);
-        return {{}, u"не удалось записать файл ключа"_s};
+        return {{}, u"не удалось записать файл ключа"_s, {}};
     }
     ::unlink(tmp.constData());
-    return {k, {}};
+    return {k, {}, {}};
 }
 #endif
 
@@ -140,27 +184,27 @@ Unprotected unprotect(const QString& stored) {
         DATA_BLOB out{};
         if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
                                 &out))
-            return {{}, false, u"значение защищено для другого пользователя или повреждено"_s};
+            return {{}, false, u"значение защищено для другого пользователя или повреждено"_s, {}};
         const QString text =
             QString::fromUtf8(reinterpret_cast<const char*>(out.pbData), int(out.cbData));
         LocalFree(out.pbData);
-        return {text, true, {}};
+        return {text, true, {}, {}};
 #else
-        return {{}, false, u"значение защищено средствами Windows"_s};
+        return {{}, false, u"значение защищено средствами Windows"_s, {}};
 #endif
     }
     if (stored.startsWith(sodiumPrefix)) {
 #ifdef Q_OS_WIN
-        return {{}, false, u"значение защищено ключом другой системы"_s};
+        return {{}, false, u"значение защищено ключом другой системы"_s, {}};
 #else
         if (!ensureSodium())
-            return {{}, false, u"библиотека шифрования не запустилась"_s};
+            return {{}, false, u"библиотека шифрования не запустилась"_s, {}};
         const QByteArray box = QByteArray::fromBase64(stored.mid(sodiumPrefix.size()).toLatin1());
         if (box.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
-            return {{}, false, u"значение повреждено"_s};
+            return {{}, false, u"значение повреждено"_s, {}};
         const KeyResult key = readKey(false);
         if (key.key.isEmpty())
-            return {{}, false, key.error};
+            return {{}, false, key.error, key.notice};
         const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
         const qsizetype cipherLen = box.size() - qsizetype(crypto_secretbox_NONCEBYTES);
         QByteArray clear(cipherLen - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
@@ -171,13 +215,14 @@ Unprotected unprotect(const QString& stored) {
             return {
                 {},
                 false,
-                u"значение зашифровано другим ключом (другой пользователь или утерянный ключ)"_s};
+                u"значение зашифровано другим ключом (другой пользователь или утерянный ключ)"_s,
+                {}};
         const QString text = QString::fromUtf8(clear);
         sodium_memzero(clear.data(), size_t(clear.size()));
-        return {text, true, {}};
+        return {text, true, {}, key.notice};
 #endif
     }
-    return {LegacyScramble::decode(stored), true, {}};
+    return {LegacyScramble::decode(stored), true, {}, {}};
 }
 
 } // namespace Secrets

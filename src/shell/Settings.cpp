@@ -18,6 +18,8 @@ QString readSecret(const IniFile& ini, const QString& key, QStringList& log, Kep
     const Secrets::Unprotected u = Secrets::unprotect(kept.stored);
     kept.unreadable = !u.ok;
     kept.plain = u.text;
+    if (!u.notice.isEmpty())
+        log.append(u.notice);
     if (!u.ok)
         log.append(u"Не удалось прочитать защищённое значение "_s + key + u": "_s + u.reason);
     return u.text;

@@ -122,6 +122,43 @@ TEST_P(ReferencesTest, AccessLevelsAndEmployeeLinks) {
     EXPECT_EQ(InsertEmployeeWorkSchedule(db(), employee, plain), QString());
 }
 
+// A link is added only when the same link is absent; the columns are found by position
+// in the table's own metadata, whatever their names; without metadata the link is added.
+TEST_P(ReferencesTest, EmployeeLinksAreNotDuplicated) {
+    const QString employee = u"{70000000-0000-0000-0000-000000000001}"_s;
+    const QString schedule = u"{50000000-0000-0000-0000-000000000001}"_s;
+    const QString level = u"{60000000-0000-0000-0000-000000000001}"_s;
+    const auto links = [this] {
+        return sandbox->count(u"SELECT count(*) FROM EmployeeWorkSchedule"_s) * 10 +
+               sandbox->count(u"SELECT count(*) FROM EmployeeAcsAccessLevel"_s);
+    };
+    const QString s1 = InsertEmployeeWorkSchedule(db(), employee, schedule);
+    const QString l1 = InsertEmployeeAccessLevel(db(), employee, level);
+    EXPECT_EQ(InsertEmployeeWorkSchedule(db(), employee.mid(1, 36).toLower(), schedule), s1);
+    EXPECT_EQ(InsertEmployeeAccessLevel(db(), employee, level), l1);
+    EXPECT_EQ(links(), 11);
+    InsertEmployeeWorkSchedule(db(), employee, u"{50000000-0000-0000-0000-000000000002}"_s);
+    EXPECT_EQ(links(), 21);
+
+    // Other column names in the same order: still one link.
+    sandbox->exec(u"DROP TABLE EmployeeWorkSchedule"_s);
+    sandbox->exec(u"CREATE TABLE EmployeeWorkSchedule (RowKey TEXT, Person TEXT, Plan TEXT)"_s);
+    ASSERT_TRUE(db().open(sandbox->connectionString()));
+    EXPECT_TRUE(db().linkColumnsProblem().isEmpty());
+    InsertEmployeeWorkSchedule(db(), employee, schedule);
+    InsertEmployeeWorkSchedule(db(), employee, schedule);
+    EXPECT_EQ(links(), 11);
+
+    // No table when the connection opened: no metadata, the reason is kept, links are added.
+    sandbox->exec(u"DROP TABLE EmployeeWorkSchedule"_s);
+    ASSERT_TRUE(db().open(sandbox->connectionString()));
+    EXPECT_TRUE(db().linkColumnsProblem().contains(u"EmployeeWorkSchedule"_s));
+    sandbox->exec(u"CREATE TABLE EmployeeWorkSchedule (RowKey TEXT, Person TEXT, Plan TEXT)"_s);
+    InsertEmployeeWorkSchedule(db(), employee, schedule);
+    InsertEmployeeWorkSchedule(db(), employee, schedule);
+    EXPECT_EQ(links(), 21);
+}
+
 TEST_P(ReferencesTest, VariablesAreReadAndWrittenButNeverCreated) {
     QString value;
     EXPECT_TRUE(ReadDbVariable(db(), u"version"_s, value));

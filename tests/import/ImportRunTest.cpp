@@ -124,6 +124,40 @@ TEST_F(Import, HeaderRowsAreSkippedAndStopEndsTheLoopAfterTheCurrentRow) {
     EXPECT_TRUE(QFile::exists(logFile));
 }
 
+// A write that its routine catches still fails its row: the row is reported with the
+// routine and the reason, and LastUpdate stays so that the next run imports the file again.
+TEST_F(Import, CaughtWriteFailuresFailTheRowAndKeepLastUpdate) {
+    const struct {
+        const char* table;
+        QString routine;
+    } cases[] = {
+        {"EMPLOYEE", u"InsertEmployee"_s},
+        {"AcsKey2EmployeeAssignment", u"AssignKeyDirect"_s},
+        {"EmployeeWorkSchedule", u"InsertEmployeeWorkSchedule"_s},
+    };
+    for (const auto& c : cases) {
+        sandbox.exec(u"DELETE FROM EMPLOYEE"_s);
+        table({FieldCatalogue::LastName, FieldCatalogue::TabNumber, FieldCatalogue::Key1,
+               FieldCatalogue::WorkSchedule},
+              {{u"Первый"_s, u"1"_s, u"1001"_s, u"График"_s},
+               {u"Второй"_s, u"2"_s, u"1002"_s, u"График"_s}});
+        // The second row's write is refused.
+        sandbox.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON %1 WHEN (SELECT count(*) FROM "
+                     "EMPLOYEE) >= (CASE WHEN '%1' = 'EMPLOYEE' THEN 1 ELSE 2 END) "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s.arg(QLatin1StringView(c.table)));
+        ws.state.LastUpdate = u"01.01.2020 00:00:00"_s;
+        ws.log.clear();
+        ImportRun::run(ws);
+        sandbox.exec(u"DROP TRIGGER refuse"_s);
+        const QStringList& log = ws.log.lines();
+        const qsizetype at = log.indexOf(u"!! Критическая ошибка на шаге: 2"_s);
+        ASSERT_GE(at, 0) << c.table;
+        EXPECT_EQ(log.value(at + 1), u"   "_s + c.routine + u": refused"_s) << c.table;
+        EXPECT_FALSE(logged(u"!! Критическая ошибка на шаге: 1"_s)) << c.table;
+        EXPECT_EQ(ws.state.LastUpdate, u"01.01.2020 00:00:00"_s) << c.table;
+    }
+}
+
 TEST_F(Import, DataFileDeletionFollowsTheRun) {
     const struct {
         const char* what;
@@ -144,16 +178,17 @@ TEST_F(Import, DataFileDeletionFollowsTheRun) {
         if (c.fileExists)
             dir.write(u"staff.csv"_s, "x");
         ws.state.DeleteDataFile = true;
-        // Creating a position in a table that is gone is an unexpected error of row 2.
+        // Creating a position that the database refuses is an unexpected error of row 2.
         table({FieldCatalogue::LastName, FieldCatalogue::Position},
               {{u"Первый"_s, QString()},
                {u"Второй"_s, c.failRow ? u"Новая должность"_s : QString()}});
         if (c.failRow)
-            sandbox.exec(u"ALTER TABLE EmployeePosition RENAME TO EmployeePositionGone"_s);
+            sandbox.exec(u"CREATE TRIGGER refuse BEFORE INSERT ON EmployeePosition "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         ws.log.clear();
         ImportRun::run(ws);
         if (c.failRow)
-            sandbox.exec(u"ALTER TABLE EmployeePositionGone RENAME TO EmployeePosition"_s);
+            sandbox.exec(u"DROP TRIGGER refuse"_s);
         const QStringList& log = ws.log.lines();
         ASSERT_GE(log.size(), 3) << c.what;
         EXPECT_EQ(log.mid(log.size() - 3),

@@ -286,8 +286,8 @@ TEST_F(Rights, EmptyServerFieldsAreRefusedBeforeAnyCall) {
             run(ws);
         }
         EXPECT_EQ(ports.dialogs.errors, QStringList(3, c.dialog));
-        const int probes = c.pass == kPassword ? 0 : 3;
-        EXPECT_EQ(int(requests().size()) - before, probes);
+        // The refused probes of the wrong password are not recorded by the service either.
+        EXPECT_EQ(int(requests().size()) - before, 0);
         EXPECT_EQ(ws.rights.entries().size(), 1);
         EXPECT_EQ(ws.rights.levels().size(), 3);
         EXPECT_TRUE(ws.rights.logLines().isEmpty());

@@ -84,6 +84,42 @@ TEST(Channel, HeaderIsConsumedByTheNextCallEvenWhenItFails) {
     EXPECT_EQ(c.secondChannel().pendingCount(), 0u);
 }
 
+// After a call that got no answer neither channel calls again until the connection is
+// opened anew; a SOAP fault is an answer and stops nothing.
+TEST(Channel, NoAnswerStopsLaterCallsOfBothChannels) {
+    Recorder rec;
+    ServiceConnection c(rec.factory());
+    c.open({u"h"_s, u"u"_s, u"p"_s});
+    rec.reply(soapFault("nope"), 500);
+    EXPECT_THROW(c.network().GetVariable(u"Version"_s), ServiceError);
+    EXPECT_FALSE(c.unreachable());
+
+    bool down = true;
+    auto* first = dynamic_cast<RecordingTransport*>(&c.firstChannel().transport());
+    ASSERT_NE(first, nullptr);
+    first->onPost = [&down](const RecordingTransport::Post&) {
+        if (down)
+            throw ServiceTransportError(u"Operation timed out"_s);
+    };
+    EXPECT_THROW(c.network().GetVariable(u"Version"_s), ServiceTransportError);
+    EXPECT_TRUE(c.unreachable());
+    const size_t posted = rec.posts->size();
+    try {
+        c.configuration().RemoveAcsEmployee(u"{70000000-0000-0000-0000-000000000001}"_s);
+        ADD_FAILURE() << "no failure";
+    } catch (const ServiceTransportError& e) {
+        EXPECT_EQ(e.text(), u"Operation timed out"_s);
+    }
+    EXPECT_EQ(rec.posts->size(), posted); // not sent
+    EXPECT_EQ(c.secondChannel().pendingCount(), 0u);
+
+    down = false;
+    c.open({u"h"_s, u"u"_s, u"p"_s});
+    EXPECT_FALSE(c.unreachable());
+    rec.reply(versionReply("7"));
+    EXPECT_EQ(c.probeVersion(), u"7"_s);
+}
+
 TEST(Endpoint, ComposedUnchanged) {
     EXPECT_EQ(ServiceEndpoint(u"kx.local:8443"_s),
               u"https://kx.local:8443/LNetworkServer/LNetworkService.svc"_s);

@@ -179,16 +179,33 @@ TEST(AcsSandboxServe, RefusesIncompleteArguments) {
          {u"serve"_s, folder.file(u"none.db"_s), u"--port"_s, u"0"_s, u"--tls-dir"_s, tls,
           u"--login"_s, u"a"_s, u"--password-env"_s, u"X"_s},
          1},
+        {"empty password variable",
+         {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s, tls, u"--login"_s, u"a"_s,
+          u"--password-env"_s, u"KX_EMPTY_PW"_s},
+         1},
+        {"unset password variable",
+         {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s, tls, u"--login"_s, u"a"_s,
+          u"--password-env"_s, u"KX_UNSET_PW"_s},
+         1},
         {"no certificate",
          {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s, tls, u"--login"_s, u"a"_s,
-          u"--password-env"_s, u"X"_s},
+          u"--password-env"_s, u"KX_SET_PW"_s},
          1},
     };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"KX_EMPTY_PW"_s, QString());
+    env.insert(u"KX_SET_PW"_s, u"pw"_s);
+    env.remove(u"KX_UNSET_PW"_s);
     for (const Case& c : cases) {
         QProcess p;
+        p.setProcessEnvironment(env);
         p.start(kTool, c.args);
         ASSERT_TRUE(p.waitForFinished(10000)) << c.name;
         EXPECT_EQ(p.exitCode(), c.rc) << c.name;
+        const QByteArray name(c.name);
+        if (name.startsWith("empty") || name.startsWith("unset")) {
+            EXPECT_TRUE(p.readAllStandardError().contains("unset or empty")) << c.name;
+        }
     }
 }
 

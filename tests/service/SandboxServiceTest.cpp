@@ -145,11 +145,40 @@ TEST(SandboxService, RefusalsLeaveNoConnection) {
     } catch (const ServiceError& e) {
         EXPECT_EQ(e.text(), u"The user name or password is wrong"_s);
     }
+    // Refused requests are not recorded.
+    EXPECT_FALSE(QFile::exists(sb.recordFile) && QFile(sb.recordFile).size() > 0);
     const quint16 port = sb.port;
     sb.server->stop();
     ServiceConnection stopped = trusted();
     EXPECT_EQ(KXAPIGetVersion(stopped, {u"127.0.0.1:%1"_s.arg(port), u"admin"_s, kPassword}),
               u"Ошибка подключения к серверу KX"_s);
+}
+
+// Expires must lie in the future and at most five minutes after Created.
+TEST(SandboxService, HeaderLifetimeIsAtMostFiveMinutes) {
+    Sandbox sb;
+    ServiceConfig config;
+    CurlTransport t(TestPki::get().caFile);
+    const QString url = ServiceEndpoint(sb.settings().serverUrl);
+    const struct {
+        int expiresAfterCreatedSecs;
+        bool accepted;
+    } cases[] = {{300, true}, {400, false}, {3600, false}};
+    for (const auto& c : cases) {
+        auto header = BuildSecurityHeader(u"admin"_s, kPassword);
+        header->expires = header->created.addSecs(c.expiresAfterCreatedSecs);
+        const QByteArray request = writeEnvelope(config, {header}, [](XmlWriter& w) {
+            w.start(NsRole::Service, u"GetVariable"_s);
+            w.element(NsRole::Service, u"name"_s, u"Version"_s);
+            w.end();
+        });
+        const HttpResponse r =
+            t.post(url, config[NsRole::Service].toUtf8() + "/ILDataService/GetVariable", request);
+        EXPECT_EQ(r.status == 200, c.accepted) << c.expiresAfterCreatedSecs;
+        if (!c.accepted) {
+            EXPECT_TRUE(r.body.contains("valid for too long")) << c.expiresAfterCreatedSecs;
+        }
+    }
 }
 
 TEST(SandboxService, WrongSoapActionIsAFault) {

@@ -61,6 +61,7 @@ void ServerThread::run() {
     const TestPki& pki = TestPki::get();
     QString error;
     HttpsServer server(HttpsServer::loadTls(pki.certFile, pki.keyFile, &error), m_handler);
+    server.setLimits(m_limits);
     m_port = server.listen(QHostAddress::LocalHost, 0) ? server.port() : 0;
     m_ready.release();
     if (m_port)

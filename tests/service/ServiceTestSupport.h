@@ -63,7 +63,8 @@ struct TestPki {
 // An HttpsServer on 127.0.0.1 (any free port) in a thread of its own.
 class ServerThread : public QThread {
 public:
-    explicit ServerThread(HttpsServer::Handler handler) : m_handler(std::move(handler)) {}
+    explicit ServerThread(HttpsServer::Handler handler, HttpsServer::Limits limits = {})
+        : m_handler(std::move(handler)), m_limits(limits) {}
     ~ServerThread() override { stop(); }
     quint16 startServer(); // 0 when it could not listen
     void stop();
@@ -73,6 +74,7 @@ protected:
 
 private:
     HttpsServer::Handler m_handler;
+    HttpsServer::Limits m_limits;
     QSemaphore m_ready;
     quint16 m_port = 0;
 };

@@ -5,6 +5,10 @@
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -95,6 +99,38 @@ TEST(CurlTransport, TimeoutsAndStoppedServer) {
     server.stop();
     CurlTransport fresh(TestPki::get().caFile);
     EXPECT_FALSE(failureOf(fresh, url(port)).isEmpty());
+}
+
+// The sandbox server closes what it will not serve: a body above its bound, a connection
+// beyond its cap, a connection that stays idle.
+TEST(HttpsServer, BoundsBodiesConnectionsAndIdleTime) {
+    HttpsServer::Limits limits;
+    limits.maxConnections = 1;
+    limits.idleTimeoutMs = 300;
+    limits.maxBody = 1000;
+    ServerThread server([](const HttpRequest&) { return HttpReply{}; }, limits);
+    const quint16 port = server.startServer();
+    ASSERT_NE(port, 0);
+    CurlTransport t(TestPki::get().caFile);
+    EXPECT_EQ(t.post(url(port), "a", QByteArray(1000, 'x')).status, 200);
+    EXPECT_EQ(t.post(url(port), "a", QByteArray(1001, 'x')).status, 413);
+
+    QSslSocket held; // takes the only place
+    QSslConfiguration tls = held.sslConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(TestPki::get().caFile));
+    held.setSslConfiguration(tls);
+    held.connectToHostEncrypted(u"127.0.0.1"_s, port);
+    ASSERT_TRUE(held.waitForEncrypted(5000));
+    held.flush(); // the last handshake bytes; this thread runs no event loop
+    held.waitForBytesWritten(100);
+    QThread::msleep(100);
+    CurlTransport other(TestPki::get().caFile);
+    other.setTimeouts(2000, 1000);
+    EXPECT_FALSE(failureOf(other, url(port)).isEmpty());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(held.waitForDisconnected(5000)); // idle
+    EXPECT_LT(timer.elapsed(), 3000);
 }
 
 TEST(KXAPIGetVersion, OverTls) {

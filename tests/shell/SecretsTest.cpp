@@ -70,3 +70,36 @@ TEST(Secrets, LegacyScrambleIsItsOwnInverseAndCutsTo255) {
     const QString longText(300, u'a');
     EXPECT_EQ(LegacyScramble::decode(LegacyScramble::encode(longText)), QString(255, u'a'));
 }
+
+// A key file left open to others is tightened once with a notice; a key file that is a
+// link is refused and the value reads empty.
+TEST(Secrets, KeyFileOpenToOthersIsTightenedAndALinkIsRefused) {
+    const QString stored = Secrets::protect(u"secret-text"_s);
+    const QString path = Secrets::keyFilePath();
+    const QString dir = QFileInfo(path).absolutePath();
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                    QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(path, open));
+    ASSERT_TRUE(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther));
+    const Secrets::Unprotected first = Secrets::unprotect(stored);
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.text, u"secret-text"_s);
+    EXPECT_FALSE(first.notice.isEmpty());
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(dir).permissions() & (QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions{});
+    EXPECT_TRUE(Secrets::unprotect(stored).notice.isEmpty());
+
+    const QString real = path + u".real"_s;
+    ASSERT_TRUE(QFile::rename(path, real));
+    ASSERT_TRUE(QFile::link(real, path));
+    const Secrets::Unprotected linked = Secrets::unprotect(stored);
+    EXPECT_FALSE(linked.ok);
+    EXPECT_TRUE(linked.text.isEmpty());
+    EXPECT_FALSE(linked.reason.isEmpty());
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(real, path));
+    EXPECT_EQ(Secrets::unprotect(stored).text, u"secret-text"_s);
+}

@@ -61,8 +61,15 @@ QString decode(QByteArrayView bytes) {
     auto startsWith = [&](const char* mark, qsizetype n) {
         return bytes.size() >= n && std::memcmp(bytes.data(), mark, size_t(n)) == 0;
     };
-    if (startsWith("\xEF\xBB\xBF", 3))
-        return QString::fromUtf8(bytes.sliced(3));
+    if (startsWith("\xEF\xBB\xBF", 3)) {
+        // A code-page file saved with a wrong mark: read as it would be without the mark,
+        // rather than with U+FFFD in place of its letters.
+        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = dec.decode(bytes.sliced(3));
+        if (!dec.hasError())
+            return text;
+        return CodePage::decode(bytes.sliced(3));
+    }
     if (startsWith("\xFF\xFE", 2)) {
         QStringDecoder dec(QStringConverter::Utf16LE);
         return dec.decode(bytes.sliced(2));

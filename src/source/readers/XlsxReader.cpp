@@ -1,5 +1,6 @@
 #include "source/readers/XlsxReader.h"
 
+#include "shell/ErrorReport.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRows = 1048576;
+// 128 M characters (256 MB of cell text): far above any personnel list.
+constexpr qint64 kMaxSheetText = qint64(128) << 20;
 
 [[noreturn]] void incorrect() {
     throw ReaderError(u"Incorrect Excel file"_s);
@@ -364,6 +367,14 @@ private:
             m_rowInOrder = false;
         m_rowLastColumn = m_column;
         m_rowColumns.push_back(m_column);
+        // A small file whose cells all refer to one long shared string would otherwise
+        // build text without bound.
+        m_sheetText += text.size();
+        if (m_sheetText > kMaxSheetText) {
+            ErrorReport::toStderr(u"XLSX"_s,
+                                  u"the sheet's text exceeds %1 characters"_s.arg(kMaxSheetText));
+            incorrect();
+        }
         m_rowText += text;
         m_rowEnds.push_back(m_rowText.size());
     }
@@ -519,6 +530,7 @@ private:
     std::vector<int> m_rowColumns;
     std::vector<qsizetype> m_rowEnds;
     QString m_rowText;
+    qint64 m_sheetText = 0; // characters of all cells so far
     int m_rowLastColumn = -1;
     bool m_rowInOrder = true;
     std::vector<WorkingTable::CellSpan> m_spans;

@@ -272,6 +272,8 @@ TEST(CsvReader, Encodings) {
         // A single invalid sequence makes the whole file the code page.
         {"BrokenUtf8IsCodePage", names.toUtf8() + "\xC0",
          CodePage::decode(names.toUtf8() + "\xC0")},
+        // A code-page file saved with a UTF-8 mark: the code page after the mark.
+        {"CodePageBehindUtf8Bom", "\xEF\xBB\xBF" + CodePage::encode(names), names},
     };
     for (const auto& c : cases) {
         const Rows rows = read(c.bytes);

@@ -7,12 +7,11 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-constexpr qsizetype kMaxHead = 64 * 1024;
-constexpr qsizetype kMaxBody = 32 * 1024 * 1024;
 
 QByteArray reasonOf(int status) {
     switch (status) {
@@ -68,7 +67,18 @@ void HttpsServer::onConnection() {
             t->deleteLater();
             continue;
         }
+        if (m_buffers.size() >= m_limits.maxConnections) {
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
         m_buffers.insert(s, {});
+        auto* idle = new QTimer(s);
+        idle->setObjectName(u"idle"_s);
+        idle->setSingleShot(true);
+        idle->setInterval(m_limits.idleTimeoutMs);
+        connect(idle, &QTimer::timeout, s, [s] { s->abort(); });
+        idle->start();
         connect(s, &QSslSocket::readyRead, this, [this, s] { onReadable(s); });
         connect(s, &QSslSocket::disconnected, this, [this, s] {
             m_buffers.remove(s);
@@ -77,14 +87,26 @@ void HttpsServer::onConnection() {
     }
 }
 
+void HttpsServer::touch(QSslSocket* s) {
+    if (auto* idle = s->findChild<QTimer*>(u"idle"_s, Qt::FindDirectChildrenOnly))
+        idle->start();
+}
+
 void HttpsServer::onReadable(QSslSocket* s) {
-    QByteArray& buf = m_buffers[s];
+    const auto it = m_buffers.find(s);
+    if (it == m_buffers.end())
+        return;
+    QByteArray& buf = *it;
     buf += s->readAll();
+    touch(s);
     for (;;) {
         const qsizetype headEnd = buf.indexOf("\r\n\r\n");
-        if (headEnd < 0) {
-            if (buf.size() > kMaxHead)
-                s->disconnectFromHost();
+        if (headEnd < 0 && buf.size() <= m_limits.maxHead)
+            return;
+        if (headEnd < 0 || headEnd > m_limits.maxHead) {
+            send(s, HttpReply{413, "text/plain", "request head too large", false});
+            s->disconnectFromHost();
+            m_buffers.remove(s);
             return;
         }
         HttpRequest req;
@@ -100,9 +122,10 @@ void HttpsServer::onReadable(QSslSocket* s) {
         }
         bool ok = true;
         const qsizetype length = req.headers.value("content-length", "0").toLongLong(&ok);
-        if (!ok || length < 0 || length > kMaxBody) {
+        if (!ok || length < 0 || length > m_limits.maxBody) {
             send(s, HttpReply{413, "text/plain", "request too large", false});
             s->disconnectFromHost();
+            m_buffers.remove(s);
             return;
         }
         if (buf.size() < headEnd + 4 + length)

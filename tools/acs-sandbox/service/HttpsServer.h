@@ -26,14 +26,23 @@ struct HttpReply {
 };
 
 // A small HTTP/1.1 server over TLS on one address, one request at a time per
-// connection, keep-alive. Lives in the thread that created it.
+// connection, keep-alive. Lives in the thread that created it. A connection beyond the
+// cap is closed at once, an idle one after the idle time-out, and a request whose head
+// or body is too large is answered 413 and closed.
 class HttpsServer : public QObject {
     Q_OBJECT
 public:
+    struct Limits {
+        int maxConnections = 32;
+        int idleTimeoutMs = 30000;
+        qsizetype maxHead = 64 * 1024;
+        qsizetype maxBody = 4 * 1024 * 1024;
+    };
     using Handler = std::function<HttpReply(const HttpRequest&)>;
     HttpsServer(const QSslConfiguration& tls, Handler handler, QObject* parent = nullptr);
     ~HttpsServer() override;
 
+    void setLimits(const Limits& limits) { m_limits = limits; }
     bool listen(const QHostAddress& address, quint16 port);
     quint16 port() const;
     QString errorString() const;
@@ -45,9 +54,11 @@ public:
 private:
     void onConnection();
     void onReadable(QSslSocket* socket);
+    void touch(QSslSocket* socket);
 
     QSslServer* m_server; // child
     Handler m_handler;
+    Limits m_limits;
     QMap<QSslSocket*, QByteArray> m_buffers;
 };
 

@@ -1,5 +1,6 @@
 #include "SandboxService.h"
 
+#include "KordonixDB/ConnectionString.h"
 #include "service/Contracts.h"
 #include "service/Envelope.h"
 #include "service/ServiceError.h"
@@ -80,6 +81,27 @@ struct Query {
     int affected() const { return q.numRowsAffected(); }
 };
 
+// BEGIN IMMEDIATE .. COMMIT, rolled back when not committed.
+struct WriteTransaction {
+    QSqlDatabase& db;
+    bool done = false;
+    explicit WriteTransaction(QSqlDatabase& d) : db(d) {
+        QSqlQuery q(db);
+        if (!q.exec(u"BEGIN IMMEDIATE"_s))
+            throw ServiceError(u"database: "_s + q.lastError().text());
+    }
+    ~WriteTransaction() {
+        if (!done)
+            QSqlQuery(db).exec(u"ROLLBACK"_s);
+    }
+    void commit() {
+        QSqlQuery q(db);
+        if (!q.exec(u"COMMIT"_s))
+            throw ServiceError(u"database: "_s + q.lastError().text());
+        done = true;
+    }
+};
+
 QString param(const XmlElement& wrapper, const QString& name) {
     return wrapper.child(name).text().trimmed();
 }
@@ -107,7 +129,8 @@ QSqlDatabase& SandboxService::db() {
     if (!m_db.isValid()) {
         m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connectionName);
         m_db.setDatabaseName(m_o.databaseFile);
-        m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(
+            KordonixDB::ConnectionString::kSandboxBusyTimeoutSeconds * 1000));
     }
     if (!m_db.isOpen() && !m_db.open())
         throw ServiceError(u"database: "_s + m_db.lastError().text());
@@ -130,7 +153,6 @@ HttpReply SandboxService::handle(const HttpRequest& request) {
         return HttpReply{404, "text/plain", "not found", false};
     if (request.method != "POST")
         return HttpReply{405, "text/plain", "POST only", false};
-    record(request.body);
     try {
         const auto doc = XmlDocument::parse(request.body);
         const XmlElement env = doc->root();
@@ -181,10 +203,21 @@ HttpReply SandboxService::handle(const HttpRequest& request) {
         if (!created.isValid() || !expires.isValid())
             return fault(u"The security timestamp is missing or unreadable"_s,
                          u"o:InvalidSecurity"_s);
-        if (created > now.addSecs(m_o.clockSkewSecs))
+        const qint64 window = qint64(m_o.timestampWindowSecs) * 1000;
+        if (created.msecsTo(now) < -window)
             return fault(u"The security timestamp lies in the future"_s, u"u:MessageExpired"_s);
+        if (created.msecsTo(now) > window)
+            return fault(u"The security timestamp is too old"_s, u"u:MessageExpired"_s);
         if (expires <= now)
             return fault(u"The security timestamp has expired"_s, u"u:MessageExpired"_s);
+        // At most five minutes after Created, or after the service's clock for a header
+        // whose Expires alone was moved on (the rights window's refresh keeps Created).
+        const qint64 skew = qint64(m_o.clockSkewSecs) * 1000;
+        if ((created.msecsTo(expires) > window && now.msecsTo(expires) > window + skew) ||
+            expires < created)
+            return fault(u"The security timestamp is valid for too long"_s, u"u:MessageExpired"_s);
+
+        record(request.body);
 
         return HttpReply{200, "text/xml; charset=utf-8", dispatch(op, wrapper), false};
     } catch (const ServiceError& e) {
@@ -424,6 +457,8 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
         if (start.isValid() && end.isValid() && start > end)
             throw ServiceError(u"The key's start date lies after its end date"_s);
         const int slot = param(in, u"indexNumber"_s).toInt();
+        // The key, the withdrawal of its old assignments and the new one: all or nothing.
+        WriteTransaction tx(d);
         Query(d, u"INSERT OR IGNORE INTO AcsKeys (KeyNumber) VALUES (:k)"_s)
             .bind(u":k"_s, number)
             .exec();
@@ -453,6 +488,7 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
             .bind(u":t"_s, m_o.now().toString(u"yyyy-MM-dd HH:mm:ss"_s))
             .bind(u":n"_s, slot)
             .exec();
+        tx.commit();
         auto info = std::make_shared<AcsKeyInfo>();
         for (const char16_t* m : {u"Description", u"StartDate", u"EndDate", u"KeyNumber"})
             if (key.hasValue(QString::fromUtf16(m)))
@@ -509,8 +545,14 @@ int runServe(const QStringList& args) {
                      o.databaseFile.toLocal8Bit().constData());
         return 1;
     }
-    // The password comes from the environment so that it shows in no process list.
+    // The password comes from the environment so that it shows in no process list; a
+    // service that anyone could use with an empty password is not started.
     o.password = qEnvironmentVariable(passwordEnv.toLocal8Bit().constData());
+    if (o.password.isEmpty()) {
+        std::fprintf(stderr, "acs-sandbox: the password variable %s is unset or empty\n",
+                     passwordEnv.toLocal8Bit().constData());
+        return 1;
+    }
     if (!settingsDir.isEmpty())
         o.config = ServiceConfig::load(IniFile::load(AppPaths::settingsFileIn(settingsDir)));
 

@@ -13,14 +13,19 @@ struct SandboxServiceOptions {
     QString login;
     QString password;
     ServiceConfig config;
-    QString recordFile;     // every request, password redacted, one envelope per line
-    int clockSkewSecs = 60; // how far Created may lie in the future
+    QString recordFile; // every request, password redacted, one envelope per line
+    // A header is taken when Created lies within this many seconds of the service's clock
+    // (either way), Expires lies in the future and at most this long after Created (or
+    // after the service's clock, for a header whose Expires alone was refreshed).
+    int timestampWindowSecs = 300;
+    int clockSkewSecs = 60; // allowed difference between the client's clock and this one
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 };
 
 // The sandbox ACS web service: the operations the program uses, working on a sandbox
 // database. Checks the endpoint path, the SOAP action, the credentials and the
-// timestamp of every request and answers SOAP faults otherwise. Lives in one thread:
+// timestamp of every request and answers SOAP faults otherwise; only a request that
+// passed these checks is recorded. Lives in one thread:
 // the database is opened by the first request.
 class SandboxService {
 public:

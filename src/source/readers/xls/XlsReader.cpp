@@ -48,6 +48,11 @@ std::optional<QSize> decodable(const StoredImage& img) {
     const QSize size = reader.size();
     if (!reader.canRead() || size.isEmpty() || size.width() > 20000 || size.height() > 20000)
         return std::nullopt;
+    // A damaged header can claim any size: the decoded image stays within a fixed budget
+    // (32-bit pixels), whatever the file says.
+    constexpr qint64 kMaxDecodedBytes = qint64(128) << 20;
+    if (qint64(size.width()) * size.height() * 4 > kMaxDecodedBytes)
+        return std::nullopt;
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
