@@ -1,8 +1,10 @@
 #include "source/readers/XmlReader.h"
 
+#include "shell/ErrorReport.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
+#include "source/readers/XmlTagScan.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -13,6 +15,15 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Far above any personnel list's fields, far below the count where the parser's
+// per-attribute check of all earlier attributes takes noticeable time.
+constexpr int kMaxAttributesPerElement = 10000;
+
+[[noreturn]] void parsingError(int code, int line) {
+    throw ReaderError(u"XMLDOM Parsing error "_s + QString::number(code) + u" on line "_s +
+                      QString::number(line));
+}
 
 struct DocFree {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
@@ -151,6 +162,13 @@ void load(const QString& path, WorkingTable& table) {
 }
 
 void loadBytes(const QByteArray& bytes, WorkingTable& table) {
+    // Refused as the parser refuses input past its own limits (XML_ERR_INTERNAL_ERROR).
+    if (const auto crowded = XmlTagScan::findCrowdedTag(bytes, kMaxAttributesPerElement)) {
+        ErrorReport::toStderr(
+            u"XML"_s, u"an element on line %1 has more than %2 attributes"_s.arg(crowded->line)
+                          .arg(kMaxAttributesPerElement));
+        parsingError(XML_ERR_INTERNAL_ERROR, crowded->line);
+    }
     std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
     if (!ctxt)
         throw ReaderError(u"XMLDOM server component not found"_s);
@@ -166,8 +184,7 @@ void loadBytes(const QByteArray& bytes, WorkingTable& table) {
         const xmlError* e = xmlCtxtGetLastError(ctxt.get());
         const int code = e && e->code ? e->code : XML_ERR_DOCUMENT_EMPTY;
         const int line = e ? e->line : 0;
-        throw ReaderError(u"XMLDOM Parsing error "_s + QString::number(code) + u" on line "_s +
-                          QString::number(line));
+        parsingError(code, line);
     }
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     if (!root) {

@@ -8,7 +8,8 @@ class WorkingTable;
 // Reads an XML file into the working table (LoadFromXML): every child node of the root
 // element is one row; attributes and leaf elements fill its columns in document order.
 // The parse honours the encoding declaration and byte-order mark, loads nothing from
-// outside (no network, no external entities or DTD) and expands no entities. Failure
+// outside (no network, no external entities or DTD), expands no entities and refuses an
+// element with more than 10,000 attributes before parsing (reason on standard error). Failure
 // raises ReaderError with "XML file not found" or "XMLDOM Parsing error N on line L".
 namespace XmlReader {
 

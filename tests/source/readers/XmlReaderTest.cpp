@@ -104,6 +104,53 @@ TEST(XmlReader, Errors) {
     EXPECT_TRUE(errorOf("not xml").startsWith(u"XMLDOM Parsing error "_s));
 }
 
+QByteArray attributes(int count) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + "=\"v\"";
+    return out;
+}
+
+QByteArray utf16le(const QByteArray& ascii) {
+    const QString text = QString::fromLatin1(ascii);
+    QByteArray out("\xFF\xFE");
+    out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return out;
+}
+
+// An element with more attributes than the bound is refused before the parser, whose
+// per-attribute duplicate check is quadratic, sees it; markup that only looks like
+// attributes does not count.
+TEST(XmlReader, RefusesAnElementWithTooManyAttributes) {
+    const QByteArray crowded = "<r>\n<p>\n<e" + attributes(10001) + "/></p></r>";
+    const QString refused = u"XMLDOM Parsing error 1 on line 3"_s;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(errorOf(crowded), refused);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("more than 10000 attributes"),
+              std::string::npos);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(errorOf(utf16le(crowded)), refused);
+    EXPECT_EQ(errorOf("<?xml version=\"1.0\"?><r><p a='1'" + attributes(10000) + "/></r>"),
+              u"XMLDOM Parsing error 1 on line 1"_s);
+    testing::internal::GetCapturedStderr();
+
+    WorkingTable table;
+    XmlReader::loadBytes("<r><p" + attributes(10000) + "/></r>", table);
+    EXPECT_EQ(table.columnCount(), 10000);
+    EXPECT_EQ(table.cell(9999, 0), u"v"_s);
+
+    const QByteArray equals(20000, '=');
+    const QByteArray lookalikes[] = {
+        "<r><p a=\"" + equals + "\" b='" + equals + "'/></r>",
+        "<r><!--" + equals + "--><p a=\"1\"/></r>",
+        "<r><p><![CDATA[<x " + equals + ">]]></p><q a=\"1\"/></r>",
+        "<?pi " + equals + "?><r><p a=\"1\"/></r>",
+        "<!DOCTYPE r [<!-- ' --><!ATTLIST p a CDATA \"" + equals + "\">]><r><p a=\"1\"/></r>",
+    };
+    for (const QByteArray& in : lookalikes)
+        EXPECT_NO_THROW(read(in)) << in.left(60).constData();
+}
+
 int g_loads = 0;
 xmlParserInputPtr countingLoader(const char*, const char*, xmlParserCtxtPtr) {
     ++g_loads;
