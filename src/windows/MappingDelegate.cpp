@@ -3,12 +3,26 @@
 #include "source/FieldCatalogue.h"
 #include "windows/WheelGuard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QPalette>
 
 MappingDelegate::MappingDelegate(const FieldCatalogue& catalogue, QObject* parent)
     : QStyledItemDelegate(parent), m_catalogue(catalogue) {}
+
+QSize MappingDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const QVariant hint = index.data(Qt::SizeHintRole);
+    if (hint.isValid())
+        return hint.value<QSize>();
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (opt.text.size() > kMeasuredLength)
+        opt.text.truncate(kMeasuredLength);
+    const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), opt.widget);
+}
 
 QWidget* MappingDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {

@@ -9,7 +9,11 @@ class FieldCatalogue;
 class MappingDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    static constexpr qsizetype kMeasuredLength = 1000;
+
     MappingDelegate(const FieldCatalogue& catalogue, QObject* parent = nullptr);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

@@ -2,6 +2,7 @@
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
 #include "support/MainWindowHarness.h"
+#include "windows/MappingDelegate.h"
 #include "windows/TForm1.h"
 
 #include <QCheckBox>
@@ -286,4 +287,24 @@ TEST(MainWindow, CellPicturesGetRoomForTheirDisplayedSize) {
         EXPECT_FALSE(grid->model()->index(r, c).data(Qt::DecorationRole).isNull());
     });
     EXPECT_EQ(pictures, 2);
+}
+
+// Fitting the columns measures a bounded prefix of each cell: a column holding a
+// multi-megabyte cell gets the width of that cell's first characters, and the cell
+// itself stays whole.
+TEST(MainWindow, ColumnsFitTheMeasuredPrefixOfAHugeCell) {
+    const QString unit = u"Иванов Пётр Сергеевич, "_s;
+    const QString huge = unit.repeated(4 * 1024 * 1024 / unit.size());
+    const QString prefix = huge.left(MappingDelegate::kMeasuredLength);
+    TempFolder data;
+    const QString csv =
+        data.write(u"huge.csv"_s, (u"a;b\r\n"_s + huge + u';' + prefix + u"\r\n"_s).toUtf8());
+    MainWindowHarness h(u"FilePath="_s + csv + u"\r\n"_s);
+    Workspace& ws = h.form().workspace();
+    ws.commands.openFile();
+    ASSERT_EQ(ws.table.cell(0, 2), huge);
+
+    auto* grid = h.find<QTableView>(u"AdvStringGrid1"_s);
+    EXPECT_EQ(grid->columnWidth(0), grid->columnWidth(1));
+    EXPECT_EQ(grid->model()->index(2, 0).data(Qt::DisplayRole).toString(), huge);
 }
