@@ -88,6 +88,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     m_form4 = std::make_unique<TForm4>(m_ws, this);
 
     m_startTimer = new QTimer(this);
+    m_startTimer->setObjectName(u"StartTimer"_s);
     m_startTimer->setSingleShot(true);
     m_startTimer->setInterval(StartSequence::kStartDelayMs);
     connect(m_startTimer, &QTimer::timeout, this, [this] {

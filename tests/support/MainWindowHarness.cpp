@@ -6,15 +6,20 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
-MainWindowHarness::MainWindowHarness(const QString& settings, const QStringList& arguments) {
+MainWindowHarness::MainWindowHarness(const QString& settings, const QStringList& arguments,
+                                     Start start) {
     AppPaths::setExecutableDir(m_folder.path());
     if (!settings.isEmpty())
         m_folder.write(u"DoziVuvaviRevav.ini"_s, CodePage::encode(u"[settings]\r\n"_s + settings));
     m_form = std::make_unique<TForm1>();
     m_form->startUp(QStringList{u"kximport"_s} + arguments, true);
+    if (start == Start::Skip)
+        if (auto* timer = m_form->findChild<QTimer*>(u"StartTimer"_s))
+            timer->stop();
 }
 
 MainWindowHarness::~MainWindowHarness() {

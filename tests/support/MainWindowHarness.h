@@ -15,8 +15,12 @@ class TForm1;
 // by object name.
 class MainWindowHarness {
 public:
-    // `settings`: body of the settings file, or empty for none.
-    explicit MainWindowHarness(const QString& settings = {}, const QStringList& arguments = {});
+    enum class Start { Skip, Run };
+    // `settings`: body of the settings file, or empty for none. The start sequence, which
+    // may open real dialogs, runs only when asked for: a test that pumps events for longer
+    // than its delay would otherwise meet a modal dialog nobody closes.
+    explicit MainWindowHarness(const QString& settings = {}, const QStringList& arguments = {},
+                               Start start = Start::Skip);
     ~MainWindowHarness();
 
     TForm1& form() { return *m_form; }

@@ -155,7 +155,7 @@ TEST(MainWindow, StopSetsTheFlagAndExitClosesWithSettingsSaved) {
 }
 
 TEST(MainWindow, StartSequenceRunsOnceAfterTheDelay) {
-    MainWindowHarness h;
+    MainWindowHarness h({}, {}, MainWindowHarness::Start::Run);
     Workspace& ws = h.form().workspace();
     EXPECT_EQ(ws.log.count(), 0);
     QTest::qWait(1000);
