@@ -1,8 +1,8 @@
 // In-process reader costs on generated input (no files): CSV splitting and the XLSX
 // value conversions. Whole-file figures against the peers come from run.sh.
 #include "source/WorkingTable.h"
-#include "source/readers/CsvReader.h"
-#include "source/readers/XlsxValues.h"
+#include "source/readers/csv/CsvReader.h"
+#include "source/readers/xlsx/XlsxValues.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 // kxload FILE: loads FILE as "Открыть файл" does and reads every cell's text, like the
 // peers of run.sh; prints rows, cells and characters to standard error.
 #include "source/WorkingTable.h"
-#include "source/readers/FileReaders.h"
+#include "source/readers/FileReader.h"
 #include "source/readers/ReaderError.h"
 
 #include <QCoreApplication>
@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
     }
     WorkingTable table;
     try {
-        if (!FileReaders::load(QString::fromLocal8Bit(argv[1]), table))
+        const auto reader = FileReader::open(QString::fromLocal8Bit(argv[1]));
+        if (!reader)
             return 2;
+        reader->load(0, table);
     } catch (const ReaderError& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;

@@ -4,7 +4,7 @@
 // bare table, the floor the window is compared with. Prints "<phase> <seconds>" lines.
 #include "shell/AppPaths.h"
 #include "source/WorkingTable.h"
-#include "source/readers/FileReaders.h"
+#include "source/readers/FileReader.h"
 #include "windows/TForm1.h"
 
 #include <QApplication>
@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     if (args.contains(u"--reader-only"_s)) {
         WorkingTable table;
         t.start();
-        FileReaders::load(file, table);
+        if (const auto reader = FileReader::open(file))
+            reader->load(0, table);
         std::printf("reader %.3f\n", t.elapsed() / 1000.0);
         return 0;
     }

@@ -1,10 +1,10 @@
 #include "FuzzTargets.h"
 
 #include "source/WorkingTable.h"
-#include "source/readers/CsvReader.h"
 #include "source/readers/ReaderError.h"
-#include "source/readers/XlsxReader.h"
-#include "source/readers/XmlReader.h"
+#include "source/readers/csv/CsvReader.h"
+#include "source/readers/xlsx/XlsxReader.h"
+#include "source/readers/xml/XmlReader.h"
 
 #include <QBuffer>
 #include <QByteArray>

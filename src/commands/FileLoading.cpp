@@ -5,7 +5,7 @@
 #include "shell/KxError.h"
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
-#include "source/readers/FileReaders.h"
+#include "source/readers/FileReader.h"
 #include "source/readers/ReaderError.h"
 
 #include <QDir>
@@ -73,14 +73,18 @@ void openFile(Workspace& ws) {
     st.FileDir = folderWithSeparator(path);
 
     ws.sheets = {};
+    ws.openedFile.reset();
     try {
-        if (FileReaders::hasSheetChoice(path)) {
-            ws.sheets.enabled = true;
-            ws.sheets.names = FileReaders::sheetNames(path);
-            ws.sheets.current = ws.sheets.names.isEmpty() ? -1 : 0;
-            FileReaders::load(path, ws.table, 1);
-        } else {
-            FileReaders::load(path, ws.table); // other extensions: nothing is loaded
+        // Other extensions: nothing is loaded. A workbook stays open for the sheet choice
+        // even when its first sheet fails.
+        ws.openedFile = FileReader::open(path);
+        if (FileReader* reader = ws.openedFile.get()) {
+            if (reader->hasSheetChoice()) {
+                ws.sheets.enabled = true;
+                ws.sheets.names = reader->sheetNames();
+                ws.sheets.current = ws.sheets.names.isEmpty() ? -1 : 0;
+            }
+            reader->load(0, ws.table);
         }
     } catch (const std::exception& e) {
         readerFailed(ws, KxError::textOf(e), dt);
@@ -99,8 +103,8 @@ void chooseSheet(Workspace& ws, int position) {
     ws.table.clearCells();
     ws.table.setRowCount(1);
     try {
-        if (isFile(ws.state.FilePath))
-            FileReaders::load(ws.state.FilePath, ws.table, position + 1);
+        if (ws.openedFile)
+            ws.openedFile->load(position, ws.table);
         ws.table.insertRow(0);
         ColumnMapping::clear(ws.table, ws.catalogue);
     } catch (const std::exception& e) {

@@ -11,10 +11,12 @@
 #include "source/FieldCatalogue.h"
 #include "source/OptionLists.h"
 #include "source/WorkingTable.h"
+#include "source/readers/FileReader.h"
 #include "ui/Ports.h"
 
 #include <QList>
 #include <functional>
+#include <memory>
 
 // Which parts of the main window are usable; LockControl and unlocking change it.
 struct LockState {
@@ -77,6 +79,9 @@ public:
     // The file name the open-file dialog holds: chosen in it in this process, else empty.
     QString dialogFileName;
     SheetChoice sheets;
+    // The reader of the loaded file, kept while the operator switches sheets; null when the
+    // last open failed or took no file.
+    std::unique_ptr<FileReader> openedFile;
     LockState lock;
     Settings::KeptSecrets keptSecrets;
     MainCommandSet commands;

@@ -11,6 +11,7 @@
 #include "support/TempFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,6 +31,13 @@ struct Loading : ::testing::Test {
     void TearDown() override { AppPaths::setExecutableDir({}); }
 
     QString csv(const QString& name, const QByteArray& bytes) { return dir.write(name, bytes); }
+    QStringList cells() const {
+        QStringList r;
+        for (int row = 1; row < ws.table.rowCount(); ++row)
+            for (int c = 0; c < ws.table.columnCount(); ++c)
+                r.append(ws.table.cell(c, row));
+        return r;
+    }
     QStringList mappingRow() const {
         QStringList r;
         for (int c = 0; c < ws.table.columnCount(); ++c)
@@ -118,6 +126,37 @@ TEST_F(Loading, ReaderErrorIsShownAndLeavesNoMappingRow) {
               (QStringList{u"Ошибка загрузки файла с данными: File is empty"_s,
                            OperationLog::RunSeparator}));
     EXPECT_EQ(window.closed, 1);
+}
+
+TEST_F(Loading, WorkbookIsReadOnceAndKeptForTheSheetChoice) {
+    QFile::copy(QStringLiteral(KX_FIXTURES_DIR "/xls/staff.xls"), dir.file(u"staff.xls"_s));
+    ws.state.FilePath = dir.file(u"staff.xls"_s);
+    FileLoading::openFile(ws);
+    EXPECT_TRUE(ws.sheets.enabled);
+    EXPECT_EQ(ws.sheets.names, (QStringList{u"Сотрудники"_s, u"Отдел"_s, u"Пусто"_s}));
+    EXPECT_EQ(ws.sheets.current, 0);
+    const QStringList firstSheet = cells();
+    EXPECT_TRUE(firstSheet.contains(u"123456789012345"_s));
+
+    // The sheet choice reads from the workbook opened above, not from the file again.
+    ASSERT_TRUE(QFile::remove(ws.state.FilePath));
+    FileLoading::chooseSheet(ws, 1);
+    EXPECT_TRUE(ports.dialogs.errors.isEmpty());
+    EXPECT_EQ(ws.sheets.current, 1);
+    EXPECT_TRUE(cells().contains(u"B3"_s));
+    FileLoading::chooseSheet(ws, 0);
+    EXPECT_EQ(cells(), firstSheet);
+
+    // A sheet the workbook lacks is the reader's error, in the operator's words.
+    FileLoading::chooseSheet(ws, 5);
+    EXPECT_EQ(ports.dialogs.errors, QStringList{u"Ошибка иморта таблицы"_s});
+
+    // A file without a sheet choice leaves the selector off.
+    ws.state.FirstLoad = true;
+    ws.state.FilePath = csv(u"list.csv"_s, "a;b\r\n");
+    FileLoading::openFile(ws);
+    EXPECT_FALSE(ws.sheets.enabled);
+    EXPECT_TRUE(ws.sheets.names.isEmpty());
 }
 
 TEST_F(Loading, PhotoFolderChoiceAndCancel) {

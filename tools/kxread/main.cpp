@@ -4,13 +4,14 @@
 // A reader's error goes to standard error with exit status 1.
 #include "TableJson.h"
 #include "source/WorkingTable.h"
-#include "source/readers/FileReaders.h"
+#include "source/readers/FileReader.h"
 #include "source/readers/ReaderError.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,21 +35,18 @@ int main(int argc, char** argv) {
     }
     const QString file = parser.positionalArguments().constFirst();
     const bool sheets = parser.isSet(sheetsOption);
-    if (sheets) {
-        try {
-            writeStringArrayJson(FileReaders::sheetNames(file), stdout);
-        } catch (const ReaderError& e) {
-            std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
-            return 1;
-        }
-        return 0;
-    }
     WorkingTable table;
     try {
-        if (!FileReaders::load(file, table, sheet)) {
+        const std::unique_ptr<FileReader> reader = FileReader::open(file);
+        if (sheets) {
+            writeStringArrayJson(reader ? reader->sheetNames() : QStringList(), stdout);
+            return 0;
+        }
+        if (!reader) {
             std::fprintf(stderr, "%s\n", qPrintable(u"No reader for the file "_s + file));
             return 1;
         }
+        reader->load(std::max(sheet, 1) - 1, table); // sheet 0 is the first too
     } catch (const ReaderError& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;

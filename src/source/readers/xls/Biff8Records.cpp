@@ -1,4 +1,4 @@
-#include "Biff8Records.h"
+#include "source/readers/xls/Biff8Records.h"
 
 #include "source/readers/ReaderError.h"
 

@@ -1,7 +1,7 @@
-#include "Biff8Workbook.h"
+#include "source/readers/xls/Biff8Workbook.h"
 
-#include "Biff8Records.h"
 #include "source/readers/ReaderError.h"
+#include "source/readers/xls/Biff8Records.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Drawing.h"
-#include "NumberFormat.h"
 #include "source/WorkingTable.h"
+#include "source/readers/xls/Drawing.h"
+#include "source/readers/xls/NumberFormat.h"
 
 #include <QByteArray>
 #include <QString>

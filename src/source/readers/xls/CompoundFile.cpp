@@ -1,4 +1,4 @@
-#include "CompoundFile.h"
+#include "source/readers/xls/CompoundFile.h"
 
 #include "source/readers/ReaderError.h"
 

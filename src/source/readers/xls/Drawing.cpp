@@ -1,7 +1,7 @@
-#include "Drawing.h"
+#include "source/readers/xls/Drawing.h"
 
-#include "Biff8Records.h"
-#include "Metafile.h"
+#include "source/readers/xls/Biff8Records.h"
+#include "source/readers/xls/Metafile.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "Metafile.h"
+#include "source/readers/xls/Metafile.h"
 
-#include "Biff8Records.h"
+#include "source/readers/xls/Biff8Records.h"
 
 #include <QSvgRenderer>
 #include <array>

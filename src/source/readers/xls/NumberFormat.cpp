@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "source/readers/xls/NumberFormat.h"
 
 #include <QDate>
 #include <charconv>

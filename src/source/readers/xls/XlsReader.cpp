@@ -1,11 +1,12 @@
-#include "XlsReader.h"
+#include "source/readers/xls/XlsReader.h"
 
-#include "Biff8Workbook.h"
-#include "CompoundFile.h"
-#include "Metafile.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileBytes.h"
+#include "source/readers/FileReader.h"
 #include "source/readers/ReaderError.h"
+#include "source/readers/xls/Biff8Workbook.h"
+#include "source/readers/xls/CompoundFile.h"
+#include "source/readers/xls/Metafile.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -59,37 +60,52 @@ std::optional<QSize> decodable(const StoredImage& img) {
     return image.size();
 }
 
+// The workbook stream parsed once; the locale it renders with lives as long.
+class Workbook : public FileReader {
+public:
+    explicit Workbook(QByteArray file) {
+        QByteArray stream = workbookStream(file);
+        file = QByteArray();
+        m_workbook = std::make_unique<Biff8Workbook>(std::move(stream), m_locale);
+    }
+    bool hasSheetChoice() const override { return true; }
+    QStringList sheetNames() const override { return m_workbook->sheetNames(); }
+    void load(int sheet, WorkingTable& table) override {
+        SheetContent content = m_workbook->readSheet(sheet);
+        table = std::move(content.table);
+        for (auto& p : content.pictures) {
+            if (!decodable(p.image))
+                continue;
+            table.setPicture(p.col, p.row,
+                             CellPicture{p.image.bytes, p.image.format, QSize(p.width, p.height)});
+        }
+    }
+
+private:
+    const FormatLocale m_locale;
+    std::unique_ptr<Biff8Workbook> m_workbook;
+};
+
 } // namespace
 
+std::unique_ptr<FileReader> openWorkbook(const QString& path) {
+    return std::make_unique<Workbook>(readFile(path));
+}
+
 QStringList sheetNamesFromBytes(QByteArray file) {
-    const FormatLocale locale;
-    QByteArray stream = workbookStream(file);
-    file = QByteArray();
-    return Biff8Workbook(std::move(stream), locale).sheetNames();
+    return Workbook(std::move(file)).sheetNames();
 }
 
 void importFromBytes(QByteArray file, int sheetNumber, WorkingTable& table) {
-    const FormatLocale locale;
-    QByteArray stream = workbookStream(file);
-    file = QByteArray();
-    const Biff8Workbook wb(std::move(stream), locale);
-    SheetContent sheet = wb.readSheet(std::max(sheetNumber, 1) - 1);
-
-    table = std::move(sheet.table);
-    for (auto& p : sheet.pictures) {
-        if (!decodable(p.image))
-            continue;
-        table.setPicture(p.col, p.row,
-                         CellPicture{p.image.bytes, p.image.format, QSize(p.width, p.height)});
-    }
+    Workbook(std::move(file)).load(std::max(sheetNumber, 1) - 1, table);
 }
 
 } // namespace xls
 
 QStringList LoadSheetNames(const QString& path) {
-    return xls::sheetNamesFromBytes(xls::readFile(path));
+    return xls::openWorkbook(path)->sheetNames();
 }
 
 void XLSImport(const QString& path, int sheetNumber, WorkingTable& table) {
-    xls::importFromBytes(xls::readFile(path), sheetNumber, table);
+    xls::openWorkbook(path)->load(std::max(sheetNumber, 1) - 1, table);
 }

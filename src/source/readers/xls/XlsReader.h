@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class FileReader;
 class WorkingTable;
 
 // Reader of Excel 97-2003 workbooks (BIFF8 in a compound file). Both calls read the whole
@@ -19,6 +21,9 @@ QStringList LoadSheetNames(const QString& path);
 void XLSImport(const QString& path, int sheetNumber, WorkingTable& table);
 
 namespace xls {
+// The workbook opened once: the file is read and its globals parsed here, each sheet on
+// load (0-based position); pictures that cannot be decoded are dropped.
+std::unique_ptr<FileReader> openWorkbook(const QString& path);
 // The same from the bytes of a file (tests, fuzzing); the file's bytes are released as soon
 // as the workbook stream is out of them.
 QStringList sheetNamesFromBytes(QByteArray file);

@@ -1,4 +1,4 @@
-#include "source/readers/XmlTagScan.h"
+#include "source/readers/xml/XmlTagScan.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "source/readers/CsvReader.h"
+#include "source/readers/csv/CsvReader.h"
 
 #include "shell/CodePage.h"
 #include "source/WorkingTable.h"
-#include "source/readers/CsvDelimiter.h"
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
 #include "source/readers/TextDecoding.h"
+#include "source/readers/csv/CsvDelimiter.h"
 
 #include <QFile>
 #include <QIODevice>

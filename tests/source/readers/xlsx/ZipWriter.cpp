@@ -1,4 +1,4 @@
-#include "ZipWriter.h"
+#include "xlsx/ZipWriter.h"
 
 #include <QtEndian>
 #include <zlib.h>

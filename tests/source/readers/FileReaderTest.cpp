@@ -1,4 +1,4 @@
-#include "source/readers/FileReaders.h"
+#include "source/readers/FileReader.h"
 
 #include "TableText.h"
 #include "source/readers/ReaderError.h"
@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-TEST(FileReaders, PicksTheReaderByLowerCaseExtension) {
+TEST(FileReader, PicksTheReaderByLowerCaseExtension) {
     TempFolder dir;
     const struct {
         QString name;
@@ -31,12 +31,19 @@ TEST(FileReaders, PicksTheReaderByLowerCaseExtension) {
         WorkingTable t;
         t.resize(1, 1);
         t.setCell(0, 0, u"keep"_s);
-        EXPECT_EQ(FileReaders::load(path, t), c.read) << c.name.toStdString();
+        const std::unique_ptr<FileReader> reader = FileReader::open(path);
+        EXPECT_EQ(reader != nullptr, c.read) << c.name.toStdString();
+        EXPECT_EQ(FileReader::canOpen(path), c.read) << c.name.toStdString();
+        if (reader) {
+            EXPECT_FALSE(reader->hasSheetChoice());
+            EXPECT_TRUE(reader->sheetNames().isEmpty());
+            reader->load(0, t);
+        }
         EXPECT_EQ(t.cell(0, 0), c.firstCell) << c.name.toStdString();
     }
 }
 
-TEST(FileReaders, KxreadPrintsJsonOrTheReadersMessage) {
+TEST(FileReader, KxreadPrintsJsonOrTheReadersMessage) {
     TempFolder dir;
     const QString tool = QStringLiteral(KX_BIN_DIR "/kxread");
     QProcess p;

@@ -1,4 +1,4 @@
-#include "source/readers/XmlReader.h"
+#include "source/readers/xml/XmlReader.h"
 
 #include "TableText.h"
 #include "shell/CodePage.h"

@@ -1,4 +1,4 @@
-#include "source/readers/CsvDelimiter.h"
+#include "source/readers/csv/CsvDelimiter.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "source/readers/XlsxReader.h"
+#include "source/readers/xlsx/XlsxReader.h"
 
 #include "TableText.h"
-#include "ZipWriter.h"
 #include "source/readers/ReaderError.h"
-#include "source/readers/XlsxValues.h"
 #include "source/readers/ZipPackage.h"
+#include "source/readers/xlsx/XlsxValues.h"
+#include "xlsx/ZipWriter.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "source/readers/XlsxValues.h"
+#include "source/readers/xlsx/XlsxValues.h"
 
 #include "shell/LocalFormats.h"
 

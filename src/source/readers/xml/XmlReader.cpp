@@ -1,10 +1,10 @@
-#include "source/readers/XmlReader.h"
+#include "source/readers/xml/XmlReader.h"
 
 #include "shell/ErrorReport.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
-#include "source/readers/XmlTagScan.h"
+#include "source/readers/xml/XmlTagScan.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "source/readers/CsvReader.h"
+#include "source/readers/csv/CsvReader.h"
 
 #include "TableText.h"
 #include "shell/CodePage.h"
-#include "source/readers/CsvDelimiter.h"
 #include "source/readers/ReaderError.h"
 #include "source/readers/TextDecoding.h"
+#include "source/readers/csv/CsvDelimiter.h"
 #include "support/TempFolder.h"
 
 #include <QBuffer>

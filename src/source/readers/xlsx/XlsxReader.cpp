@@ -1,12 +1,12 @@
-#include "source/readers/XlsxReader.h"
+#include "source/readers/xlsx/XlsxReader.h"
 
 #include "shell/ErrorReport.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
 #include "source/readers/SaxParser.h"
-#include "source/readers/XlsxValues.h"
 #include "source/readers/ZipPackage.h"
+#include "source/readers/xlsx/XlsxValues.h"
 
 #include <QDateTime>
 #include <QLocale>
