@@ -1,8 +1,8 @@
 // In-process reader costs on generated input (no files): CSV splitting and the XLSX
 // value conversions. Whole-file figures against the peers come from run.sh.
 #include "source/WorkingTable.h"
+#include "source/readers/SpreadsheetValues.h"
 #include "source/readers/csv/CsvReader.h"
-#include "source/readers/xlsx/XlsxValues.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -59,7 +59,7 @@ BENCHMARK(CsvFile)->Unit(benchmark::kMillisecond);
 void GeneralNumber(benchmark::State& state) {
     double v = 1234.5678;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(XlsxValues::generalNumber(v));
+        benchmark::DoNotOptimize(SpreadsheetValues::generalValue(v, u","));
         v += 0.37;
     }
 }

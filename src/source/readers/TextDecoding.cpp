@@ -57,37 +57,59 @@ Utf8Check checkUtf8(QByteArrayView bytes) {
     return nonAscii ? Utf8Check::Utf8 : Utf8Check::Ascii;
 }
 
+Sniffed sniff(QByteArrayView head) {
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return Sniffed::Utf8Mark;
+    if (head.startsWith("\xFF\xFE"))
+        return Sniffed::Utf16LE;
+    if (head.startsWith("\xFE\xFF"))
+        return Sniffed::Utf16BE;
+    qsizetype prefix = std::min(head.size(), kSniffBytes);
+    while (prefix > 0 && prefix < head.size() && (uchar(head[prefix]) & 0xC0) == 0x80)
+        --prefix; // not in the middle of a sequence
+    return checkUtf8(head.first(prefix)) == Utf8Check::NotUtf8 ? Sniffed::CodePage
+                                                               : Sniffed::MaybeUtf8;
+}
+
+qsizetype markLength(Sniffed sniffed) {
+    switch (sniffed) {
+    case Sniffed::Utf8Mark:
+        return 3;
+    case Sniffed::Utf16LE:
+    case Sniffed::Utf16BE:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 QString decode(QByteArrayView bytes) {
-    auto startsWith = [&](const char* mark, qsizetype n) {
-        return bytes.size() >= n && std::memcmp(bytes.data(), mark, size_t(n)) == 0;
-    };
-    if (startsWith("\xEF\xBB\xBF", 3)) {
+    const Sniffed sniffed = sniff(bytes);
+    const QByteArrayView text = bytes.sliced(markLength(sniffed));
+    switch (sniffed) {
+    case Sniffed::Utf8Mark: {
         // A code-page file saved with a wrong mark: read as it would be without the mark,
         // rather than with U+FFFD in place of its letters.
         QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        QString text = dec.decode(bytes.sliced(3));
+        QString decoded = dec.decode(text);
         if (!dec.hasError())
-            return text;
-        return CodePage::decode(bytes.sliced(3));
+            return decoded;
+        return CodePage::decode(text);
     }
-    if (startsWith("\xFF\xFE", 2)) {
-        QStringDecoder dec(QStringConverter::Utf16LE);
-        return dec.decode(bytes.sliced(2));
-    }
-    if (startsWith("\xFE\xFF", 2)) {
-        QStringDecoder dec(QStringConverter::Utf16BE);
-        return dec.decode(bytes.sliced(2));
-    }
-    // A code-page file shows itself within its first non-ASCII bytes, so a prefix is
-    // checked first; a file that passes is decoded and validated in one pass.
-    qsizetype prefix = std::min<qsizetype>(bytes.size(), 1 << 16);
-    while (prefix > 0 && prefix < bytes.size() && (uchar(bytes[prefix]) & 0xC0) == 0x80)
-        --prefix; // not in the middle of a sequence
-    if (checkUtf8(bytes.first(prefix)) != Utf8Check::NotUtf8) {
+    case Sniffed::Utf16LE:
+        return QStringDecoder(QStringConverter::Utf16LE).decode(text);
+    case Sniffed::Utf16BE:
+        return QStringDecoder(QStringConverter::Utf16BE).decode(text);
+    case Sniffed::MaybeUtf8: {
+        // A file that passes is decoded and validated in one pass.
         QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        QString text = dec.decode(bytes);
+        QString decoded = dec.decode(text);
         if (!dec.hasError())
-            return text;
+            return decoded;
+        break;
+    }
+    case Sniffed::CodePage:
+        break;
     }
     return CodePage::decode(bytes);
 }

@@ -12,9 +12,26 @@ namespace TextDecoding {
 
 enum class Utf8Check { Ascii, Utf8, NotUtf8 };
 
+// What the head of a file says of its encoding.
+enum class Sniffed {
+    Utf8Mark,  // a UTF-8 byte-order mark (3 bytes)
+    Utf16LE,   // a UTF-16 little-endian mark (2 bytes)
+    Utf16BE,   // a UTF-16 big-endian mark (2 bytes)
+    MaybeUtf8, // no mark, and the head is valid UTF-8 (or ASCII): UTF-8 unless a later fault
+    CodePage,  // no mark, and the head is not UTF-8
+};
+// How much of a file sniff() looks at: a code-page file shows itself within its first
+// non-ASCII bytes. Pass this many bytes and one more (or the whole file when shorter).
+constexpr qsizetype kSniffBytes = qsizetype(1) << 16;
+Sniffed sniff(QByteArrayView head);
+// The length of the byte-order mark that sniff() found (0 without one).
+qsizetype markLength(Sniffed sniffed);
+
 // Strict: overlong forms, surrogates and code points above U+10FFFF are not UTF-8.
 Utf8Check checkUtf8(QByteArrayView bytes);
 
+// The whole file as text, by sniff(): UTF-8 (after a mark, or MaybeUtf8) that then holds a
+// fault is decoded in the code page (without the mark).
 QString decode(QByteArrayView bytes);
 
 } // namespace TextDecoding

@@ -702,24 +702,18 @@ void load(const QString& path, WorkingTable& table) {
 }
 
 void loadDevice(QIODevice& device, WorkingTable& table, qsizetype chunk) {
-    // The head decides as in loadBytes: a byte-order mark, then whether UTF-8 is tried.
-    constexpr qsizetype kPrefix = qsizetype(1) << 16;
-    const QByteArray head = device.read(kPrefix + 1);
+    const QByteArray head = device.read(TextDecoding::kSniffBytes + 1);
     if (head.isEmpty())
         return;
     const auto& cp = codePageTable();
-    if (!cp || head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") ||
-        head.startsWith("\xFE\xFF")) {
+    const TextDecoding::Sniffed sniffed = TextDecoding::sniff(head);
+    if (!cp || TextDecoding::markLength(sniffed) > 0) {
         loadBytes(head + device.readAll(), table);
         return;
     }
     Chunks in(device, chunk);
     in.rewind();
-    qsizetype prefix = std::min(head.size(), kPrefix);
-    while (prefix > 0 && prefix < head.size() && (uchar(head.at(prefix)) & 0xC0) == 0x80)
-        --prefix;
-    if (TextDecoding::checkUtf8(QByteArrayView(head).first(prefix)) !=
-        TextDecoding::Utf8Check::NotUtf8) {
+    if (sniffed == TextDecoding::Sniffed::MaybeUtf8) {
         const int columns = table.columnCount(), rows = table.rowCount();
         if (readChunks(in, Decoder<Byte>(Encoding::Utf8, nullptr), table))
             return;
@@ -733,33 +727,22 @@ void loadDevice(QIODevice& device, WorkingTable& table, qsizetype chunk) {
 void loadBytes(QByteArray bytes, WorkingTable& table) {
     if (bytes.isEmpty())
         return;
-    const auto startsWith = [&](const char* mark) {
-        return bytes.startsWith(QByteArrayView(mark));
-    };
-    if (startsWith("\xEF\xBB\xBF") || startsWith("\xFF\xFE") || startsWith("\xFE\xFF")) {
-        const QString text = TextDecoding::decode(bytes);
+    const TextDecoding::Sniffed sniffed = TextDecoding::sniff(bytes);
+    const auto& cp = codePageTable();
+    if (TextDecoding::markLength(sniffed) > 0 || !cp) {
+        // Decoded whole first: a byte-order mark, or a code page that is not one unit a byte.
+        const QString text = TextDecoding::markLength(sniffed) > 0 ? TextDecoding::decode(bytes)
+                                                                   : CodePage::decode(bytes);
         bytes = QByteArray();
         const auto* b = reinterpret_cast<const char16_t*>(text.utf16());
         readLines(b, b + text.size(), Decoder<char16_t>(Encoding::Utf16, nullptr), table);
         return;
     }
+    // Valid UTF-8 with non-ASCII text is read as UTF-8, anything else in the code page
+    // (the same for ASCII); a fault after the sniffed head starts the reading again.
     const auto* b = reinterpret_cast<const Byte*>(bytes.constData());
     const Byte* const e = b + bytes.size();
-    const auto& cp = codePageTable();
-    if (!cp) {
-        const QString text = CodePage::decode(bytes);
-        const auto* t = reinterpret_cast<const char16_t*>(text.utf16());
-        readLines(t, t + text.size(), Decoder<char16_t>(Encoding::Utf16, nullptr), table);
-        return;
-    }
-    // Valid UTF-8 with non-ASCII text is read as UTF-8, anything else in the code page
-    // (the same for ASCII). A code-page file shows itself within its first non-ASCII bytes,
-    // so a prefix is checked first; a later fault starts the reading again.
-    qsizetype prefix = std::min<qsizetype>(bytes.size(), 1 << 16);
-    while (prefix > 0 && prefix < bytes.size() && (uchar(bytes.at(prefix)) & 0xC0) == 0x80)
-        --prefix; // not in the middle of a sequence
-    if (TextDecoding::checkUtf8(QByteArrayView(bytes).first(prefix)) !=
-        TextDecoding::Utf8Check::NotUtf8) {
+    if (sniffed == TextDecoding::Sniffed::MaybeUtf8) {
         const int columns = table.columnCount(), rows = table.rowCount();
         if (readLines(b, e, Decoder<Byte>(Encoding::Utf8, nullptr), table))
             return;

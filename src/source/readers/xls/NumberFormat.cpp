@@ -1,5 +1,7 @@
 #include "source/readers/xls/NumberFormat.h"
 
+#include "source/readers/SpreadsheetValues.h"
+
 #include <QDate>
 #include <charconv>
 #include <cmath>
@@ -888,27 +890,8 @@ QString NumberFormat::date(const Section& s, double v, bool date1904,
     const long long frac = inDay % unitsPerSecond;
     const int hour = int(secs / 3600), minute = int(secs / 60 % 60), second = int(secs % 60);
 
-    int year = 1900, month = 1, day = 0, weekday = 1; // weekday 1 = Monday
-    if (date1904) {
-        const QDate d = QDate(1904, 1, 1).addDays(days);
-        year = d.year();
-        month = d.month();
-        day = d.day();
-        weekday = d.dayOfWeek();
-    } else if (days == 60) {
-        month = 2;
-        day = 29;
-        weekday = 3; // the spreadsheet's 29 February 1900
-    } else if (days > 0) {
-        const QDate d =
-            days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
-        year = d.year();
-        month = d.month();
-        day = d.day();
-        weekday = d.dayOfWeek();
-    } else {
-        weekday = 6;
-    }
+    const SpreadsheetValues::CalendarDay cd = SpreadsheetValues::serialDay(days, date1904);
+    const int year = cd.year, month = cd.month, day = cd.day, weekday = cd.weekday;
     bool hasDay = false;
     for (const Token& t : s.tokens)
         if (t.kind == Tok::Day)
@@ -992,43 +975,7 @@ QString NumberFormat::date(const Section& s, double v, bool date1904,
 }
 
 QString NumberFormat::general(double v, const FormatLocale& loc) {
-    if (std::isnan(v))
-        return u"#NUM!"_s;
-    if (std::isinf(v))
-        return u"#NUM!"_s;
-    if (v == 0)
-        return u"0"_s;
-    const double a = std::fabs(v);
-    if (a < 1e15 && a == std::floor(a))
-        return QString::number(qint64(v));
-    QString out;
-    if (a >= 1e15 || a < 1e-9) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%.14E", a);
-        QString s = QString::fromLatin1(buf);
-        const int e = int(s.indexOf(u'E'));
-        QString mant = s.left(e);
-        while (mant.endsWith(u'0'))
-            mant.chop(1);
-        if (mant.endsWith(u'.'))
-            mant.chop(1);
-        mant.replace(u'.', loc.decimal);
-        const int exp = s.mid(e + 1).toInt();
-        out = mant + u'E' + (exp < 0 ? u'-' : u'+') + pad(std::abs(exp), 2);
-    } else {
-        const int decimals = qMax(0, 14 - int(std::floor(std::log10(a))));
-        const Decimal d = Decimal::of(a, decimals);
-        QByteArray ip = d.integerPart();
-        out = ip.isEmpty() ? u"0"_s : QString::fromLatin1(ip);
-        QByteArray fp = d.fractionPart(decimals);
-        while (fp.endsWith('0'))
-            fp.chop(1);
-        if (!fp.isEmpty())
-            out += loc.decimal + QString::fromLatin1(fp);
-    }
-    if (v < 0)
-        out.prepend(loc.minus);
-    return out;
+    return SpreadsheetValues::generalDisplay(v, loc.decimal, loc.minus);
 }
 
 } // namespace xls

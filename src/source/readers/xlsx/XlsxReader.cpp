@@ -5,6 +5,7 @@
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
 #include "source/readers/SaxParser.h"
+#include "source/readers/SpreadsheetValues.h"
 #include "source/readers/ZipPackage.h"
 #include "source/readers/xlsx/XlsxValues.h"
 
@@ -47,46 +48,6 @@ template <typename T> std::optional<T> number(std::string_view s) {
 
 bool isTrue(std::string_view s) {
     return s == "1" || s == "true";
-}
-
-// A number written as a short plain decimal (at most 15 significant digits, no exponent,
-// no superfluous zeros) already is its general form, bar the decimal separator; anything
-// else gives a null text and goes the long way.
-QString shortDecimal(std::string_view v, QStringView point) {
-    if (point.size() != 1)
-        return {};
-    std::size_t i = v.starts_with('-') ? 1 : 0;
-    const std::size_t intBegin = i;
-    while (i < v.size() && v[i] >= '0' && v[i] <= '9')
-        ++i;
-    const std::size_t intLength = i - intBegin;
-    if (intLength == 0 || (intLength > 1 && v[intBegin] == '0'))
-        return {};
-    std::size_t significant = v[intBegin] == '0' ? 0 : intLength, leadingZeros = 0;
-    std::size_t pointAt = std::string_view::npos;
-    if (i < v.size() && v[i] == '.') {
-        pointAt = i++;
-        const std::size_t fracBegin = i;
-        while (i < v.size() && v[i] >= '0' && v[i] <= '9')
-            ++i;
-        if (i == fracBegin || v[i - 1] == '0')
-            return {};
-        if (significant == 0) {
-            while (v[fracBegin + leadingZeros] == '0')
-                ++leadingZeros;
-            significant = i - fracBegin - leadingZeros;
-        } else {
-            significant += i - fracBegin;
-        }
-    } else if (significant == 0) {
-        return v == "0" ? u"0"_s : QString(); // "-0" is 0
-    }
-    if (i != v.size() || significant > 15 || intLength > 15 || leadingZeros > 4)
-        return {};
-    QString out = QString::fromLatin1(v.data(), qsizetype(v.size()));
-    if (pointAt != std::string_view::npos)
-        out[qsizetype(pointAt)] = point.front();
-    return out;
 }
 
 // Resolves a relationship target against the folder of the part that names it.
@@ -407,10 +368,10 @@ private:
             }
             if (!slot.text.isEmpty())
                 return slot.text;
-            if (QString text = shortDecimal(v, m_point); !text.isNull())
+            if (QString text = SpreadsheetValues::generalValueOfDecimal(v, m_point); !text.isNull())
                 m_cellText = std::move(text);
             else
-                m_cellText = XlsxValues::generalNumber(*value);
+                m_cellText = SpreadsheetValues::generalValue(*value, m_point);
             return m_cellText;
         }
         m_cellText = otherText();
@@ -442,9 +403,9 @@ private:
             const auto value = number<double>(v.front() == '+' ? v.substr(1) : v);
             if (!value)
                 incorrect();
-            if (QString text = shortDecimal(v, m_point); !text.isNull())
+            if (QString text = SpreadsheetValues::generalValueOfDecimal(v, m_point); !text.isNull())
                 return text;
-            return XlsxValues::generalNumber(*value);
+            return SpreadsheetValues::generalValue(*value, m_point);
         }
         }
     }

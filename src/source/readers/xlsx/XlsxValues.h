@@ -4,12 +4,9 @@
 #include <QStringView>
 
 // How the XLSX reader turns a cell's stored value into text: by the value's type, not by
-// the cell's display format.
+// the cell's display format. Numbers take SpreadsheetValues::generalValue.
 namespace XlsxValues {
 
-// General form: at most 15 significant digits, the locale's decimal separator, exponent
-// form ("1,23456789012346E16") for 16 or more integer digits and below 0.00001.
-QString generalNumber(double value);
 // Whether a number format shows a date or time (built-in id or format code).
 bool isDateFormat(int numFmtId, QStringView formatCode);
 // A date serial number as the locale's short date, plus the long time unless midnight.

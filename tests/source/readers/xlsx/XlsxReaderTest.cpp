@@ -154,29 +154,6 @@ TEST(XlsxReader, RefusesDecompressionBombs) {
     }
 }
 
-TEST(XlsxValues, GeneralNumbers) {
-    const struct {
-        double value;
-        QString text;
-    } cases[] = {
-        {0, u"0"_s},
-        {1, u"1"_s},
-        {-2.5, u"-2,5"_s},
-        {100000, u"100000"_s},
-        {0.1 + 0.2, u"0,3"_s},
-        {123456789012345, u"123456789012345"_s},
-        {1234567890123456, u"1,23456789012346E15"_s},
-        {12345678901234567.0, u"1,23456789012346E16"_s},
-        {1e20, u"1E20"_s},
-        {0.00001, u"0,00001"_s},
-        {0.000001234, u"1,234E-6"_s},
-        {1.0 / 3, u"0,333333333333333"_s},
-        {999999999999999.9, u"1E15"_s},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(XlsxValues::generalNumber(c.value), c.text) << c.value;
-}
-
 TEST(XlsxValues, DateFormatsAndSerials) {
     const struct {
         int id;
