@@ -11,6 +11,24 @@ namespace {
 }
 } // namespace
 
+void damaged(const QString& what) {
+    throw ReaderError(u"Damaged Excel 97-2003 workbook: "_s + what);
+}
+
+void need(const Record& r, int size) {
+    if (r.size < size)
+        damaged(u"record 0x%1 too short"_s.arg(uint(r.id), 4, 16, QChar(u'0')));
+}
+
+QString normalizeBreaks(QString s) {
+    if (!s.contains(u'\n') && !s.contains(u'\r'))
+        return s;
+    s.replace(u"\r\n"_s, u"\n"_s);
+    s.replace(u'\r', u'\n');
+    s.replace(u"\n"_s, u"\r\n"_s);
+    return s;
+}
+
 double rkValue(quint32 rk) {
     double v;
     if (rk & 2) {

@@ -16,7 +16,8 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, Filepass = 0x002F, DateMode = 
                   DrawingGroup = 0x00EB, Drawing = 0x00EC, Sst = 0x00FC, LabelSst = 0x00FD,
                   Blank = 0x0201, Number = 0x0203, Label = 0x0204, BoolErr = 0x0205,
                   String = 0x0207, Row = 0x0208, DefaultRowHeight = 0x0225, Window2 = 0x023E,
-                  Rk = 0x027E, Format = 0x041E, Bof = 0x0809;
+                  Rk = 0x027E, Format = 0x041E, Bof = 0x0809, Array = 0x0221, Table = 0x0236,
+                  ShrFmla = 0x04BC;
 }
 
 inline quint16 le16(const char* p) {
@@ -41,6 +42,13 @@ struct Record {
     int size = 0;
     qsizetype offset = 0; // of the record header in the stream
 };
+
+// Bad data in a record: raises ReaderError("Damaged Excel 97-2003 workbook: " + what).
+[[noreturn]] void damaged(const QString& what);
+// Raises damaged() when the record holds fewer than `size` bytes.
+void need(const Record& r, int size);
+// Line breaks inside a cell become CR LF.
+QString normalizeBreaks(QString s);
 
 // Walks the records of a stream from an offset; stops at the end or at a truncated record.
 class RecordStream {

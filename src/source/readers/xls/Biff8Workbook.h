@@ -41,6 +41,13 @@ public:
     // Sheet by 0-based position among the sheets of the workbook.
     SheetContent readSheet(int index) const;
 
+    // What a sheet's cells take from the globals.
+    QString render(double value, int xf) const;
+    QString renderText(const QString& text, int xf) const;
+    const std::vector<QString>& sharedStrings() const { return m_sst; }
+    const std::vector<StoredImage>& images() const { return m_images; }
+    const FormatLocale& locale() const { return m_locale; }
+
 private:
     struct Sheet {
         QString name;
@@ -48,7 +55,6 @@ private:
         quint8 type;
     };
     const NumberFormat& formatOfXf(int xf) const;
-    QString render(double value, int xf) const;
 
     QByteArray m_stream;
     const FormatLocale& m_locale;

@@ -1,6 +1,7 @@
 #include "source/readers/xls/NumberFormat.h"
 
 #include "source/readers/SpreadsheetValues.h"
+#include "source/readers/xls/FormatSection.h"
 
 #include <QDate>
 #include <charconv>
@@ -201,235 +202,189 @@ bool matches(Cond c, double v, double x) {
     return true;
 }
 
-// Parses one section's code into tokens.
-Section parseSection(const QString& code) {
-    Section s;
-    auto lit = [&](const QString& text) {
-        if (!s.tokens.empty() && s.tokens.back().kind == Tok::Literal)
-            s.tokens.back().text += text;
-        else
-            s.tokens.push_back({Tok::Literal, 0, text});
-    };
-    const int n = int(code.size());
-    bool afterSlash = false;
-    for (int i = 0; i < n; ++i) {
-        const QChar c = code[i];
-        const QChar lc = c.toLower();
-        if (c == u'"') {
-            const int end = code.indexOf(u'"', i + 1);
-            const int stop = end < 0 ? n : end;
-            lit(code.mid(i + 1, stop - i - 1));
-            i = stop;
-        } else if (c == u'\\') {
-            if (i + 1 < n)
-                lit(QString(code[++i]));
-        } else if (c == u'_') {
-            ++i;
-            lit(u" "_s);
-        } else if (c == u'*') {
-            ++i; // fill: nothing in a text rendering
-        } else if (c == u'[') {
-            const int end = code.indexOf(u']', i + 1);
-            if (end < 0) {
-                lit(code.mid(i));
-                break;
-            }
-            const QString inner = code.mid(i + 1, end - i - 1);
-            const QString low = inner.toLower();
-            i = end;
-            if (inner.startsWith(u'$')) {
-                const int dash = inner.indexOf(u'-');
-                const QString symbol = inner.mid(1, dash < 0 ? -1 : dash - 1);
-                if (!symbol.isEmpty())
-                    lit(symbol);
-            } else if (!inner.isEmpty() &&
-                       (inner[0] == u'<' || inner[0] == u'>' || inner[0] == u'=')) {
-                int k = 1;
-                if (inner[0] == u'<' && k < inner.size() && inner[k] == u'=') {
-                    s.cond = Cond::Le;
-                    ++k;
-                } else if (inner[0] == u'<' && k < inner.size() && inner[k] == u'>') {
-                    s.cond = Cond::Ne;
-                    ++k;
-                } else if (inner[0] == u'>' && k < inner.size() && inner[k] == u'=') {
-                    s.cond = Cond::Ge;
-                    ++k;
-                } else
-                    s.cond = inner[0] == u'<' ? Cond::Lt : inner[0] == u'>' ? Cond::Gt : Cond::Eq;
-                bool ok = false;
-                s.condValue = inner.mid(k).trimmed().toDouble(&ok);
-                if (!ok)
-                    s.cond = Cond::None;
-            } else if (!low.isEmpty() &&
-                       (low.count(u'h') == low.size() || low.count(u'm') == low.size() ||
-                        low.count(u's') == low.size())) {
-                const Tok k = low[0] == u'h'   ? Tok::ElapsedHour
-                              : low[0] == u'm' ? Tok::ElapsedMinute
-                                               : Tok::ElapsedSecond;
-                s.tokens.push_back({k, int(low.size()), {}});
-                s.isDate = true;
-            } // colours and other tags are ignored
-        } else if (c == u'0' && afterSlash && !s.tokens.empty() &&
-                   s.tokens.back().kind == Tok::Denominator) {
-            s.tokens.back().text += c;
-        } else if (c >= u'1' && c <= u'9' && afterSlash &&
-                   (s.tokens.back().kind == Tok::Slash ||
-                    s.tokens.back().kind == Tok::Denominator)) {
-            if (s.tokens.back().kind == Tok::Denominator)
-                s.tokens.back().text += c;
-            else
-                s.tokens.push_back({Tok::Denominator, 0, QString(c)});
-        } else if (c == u'0') {
-            s.tokens.push_back({Tok::Zero, 1, u"0"_s});
-        } else if (c == u'#') {
-            s.tokens.push_back({Tok::Hash, 1, u"#"_s});
-        } else if (c == u'?') {
-            s.tokens.push_back({Tok::Question, 1, u"?"_s});
-        } else if (c == u'.') {
-            s.tokens.push_back({Tok::Point, 0, u"."_s});
-        } else if (c == u',') {
-            s.tokens.push_back({Tok::Group, 0, u","_s});
-        } else if (c == u'%') {
-            s.tokens.push_back({Tok::Percent, 0, u"%"_s});
-            ++s.percent;
-        } else if (lc == u'e' && i + 1 < n && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
-            s.tokens.push_back({Tok::Exp, 0, QString(code[++i])});
-        } else if (c == u'/') {
-            s.tokens.push_back({Tok::Slash, 0, u"/"_s});
-            afterSlash = true;
-        } else if (c == u'@') {
-            s.tokens.push_back({Tok::Text, 0, {}});
-            s.isText = true;
-        } else if (code.mid(i, 7).compare(u"general"_s, Qt::CaseInsensitive) == 0) {
-            s.tokens.push_back({Tok::General, 0, {}});
-            s.isGeneral = true;
-            i += 6;
-        } else if (code.mid(i, 5).compare(u"am/pm"_s, Qt::CaseInsensitive) == 0) {
-            s.tokens.push_back({Tok::AmPm, 5, code.mid(i, 5)});
-            s.hasAmPm = s.isDate = true;
-            i += 4;
-        } else if (code.mid(i, 3).compare(u"a/p"_s, Qt::CaseInsensitive) == 0) {
-            s.tokens.push_back({Tok::AmPm, 3, code.mid(i, 3)});
-            s.hasAmPm = s.isDate = true;
-            i += 2;
-        } else if (lc == u'y' || lc == u'm' || lc == u'd' || lc == u'h' || lc == u's') {
-            int j = i;
-            while (j < n && code[j].toLower() == lc)
-                ++j;
-            const int w = j - i;
-            i = j - 1;
-            Tok k = Tok::Literal;
-            if (lc == u'y')
-                k = w <= 2 ? Tok::Year2 : Tok::Year4;
-            else if (lc == u'm')
-                k = Tok::Month;
-            else if (lc == u'd')
-                k = w <= 2 ? Tok::Day : Tok::DayName;
-            else if (lc == u'h')
-                k = Tok::Hour;
-            else
-                k = Tok::Second;
-            s.tokens.push_back({k, w, {}});
-            s.isDate = true;
-        } else {
-            lit(QString(c));
-        }
-    }
-
-    if (s.isDate) {
-        // m/mm after an hour or before a second is minutes; '.' followed by zeros after
-        // seconds is a fraction of a second; everything else numeric is literal.
-        std::vector<Token> out;
-        for (size_t i = 0; i < s.tokens.size(); ++i) {
-            Token t = s.tokens[i];
-            if (t.kind == Tok::Point && !out.empty() && out.back().kind == Tok::Second) {
-                int w = 0;
-                while (i + 1 < s.tokens.size() && s.tokens[i + 1].kind == Tok::Zero) {
-                    ++w;
-                    ++i;
-                }
-                if (w > 0) {
-                    out.push_back({Tok::FracSecond, qMin(w, 3), {}});
-                    continue;
-                }
-            }
-            if (t.kind != Tok::Literal && t.kind < Tok::Year2 && t.kind != Tok::Slash) {
-                t.kind = Tok::Literal;
-            }
-            if (t.kind == Tok::Literal && !out.empty() && out.back().kind == Tok::Literal) {
-                out.back().text += t.text;
-                continue;
-            }
-            out.push_back(t);
-        }
-        for (size_t i = 0; i < out.size(); ++i) {
-            if (out[i].kind != Tok::Month || out[i].width > 2)
-                continue;
-            bool minute = false;
-            for (size_t j = i; j-- > 0;) {
-                if (out[j].kind == Tok::Literal)
-                    continue;
-                minute = out[j].kind == Tok::Hour || out[j].kind == Tok::ElapsedHour;
-                break;
-            }
-            for (size_t j = i + 1; !minute && j < out.size(); ++j) {
-                if (out[j].kind == Tok::Literal)
-                    continue;
-                minute = out[j].kind == Tok::Second || out[j].kind == Tok::ElapsedSecond;
-                break;
-            }
-            if (minute)
-                out[i].kind = Tok::Minute;
-        }
-        for (Token& t : out)
-            if (t.kind == Tok::Month && t.width > 2)
-                t.kind = Tok::MonthName;
-        s.tokens = std::move(out);
-        s.isText = false;
-        return s;
-    }
-
-    // Numbers: a comma between digit placeholders groups thousands, commas after the last
-    // placeholder scale by 1000, any other comma is literal.
-    std::vector<Token> out;
-    bool seenPoint = false;
-    for (size_t i = 0; i < s.tokens.size(); ++i) {
-        Token t = s.tokens[i];
-        if (t.kind == Tok::Point)
-            seenPoint = true;
-        if (t.kind == Tok::Group) {
-            const bool before =
-                !out.empty() && (isPlaceholder(out.back().kind) || out.back().kind == Tok::Group);
-            size_t j = i + 1;
-            while (j < s.tokens.size() && s.tokens[j].kind == Tok::Group)
-                ++j;
-            const bool after = j < s.tokens.size() && isPlaceholder(s.tokens[j].kind);
-            if (before && after && !seenPoint) {
-                s.grouping = true;
-                continue;
-            }
-            if (before && !after) {
-                s.scale += int(j - i);
-                i = j - 1;
-                continue;
-            }
-            t.kind = Tok::Literal;
-        }
-        if (t.kind == Tok::Literal && !out.empty() && out.back().kind == Tok::Literal) {
-            out.back().text += t.text;
-            continue;
-        }
-        out.push_back(t);
-    }
-    s.tokens = std::move(out);
-    return s;
-}
-
 QStringList names(const QLocale& l, bool month, QLocale::FormatType type, bool standalone) {
     QStringList out;
     for (int i = 1; i <= (month ? 12 : 7); ++i)
         out << (month ? (standalone ? l.standaloneMonthName(i, type) : l.monthName(i, type))
                       : l.dayName(i, type));
+    return out;
+}
+
+// The tokens of a number section by where they stand: before the decimal point, after it,
+// or in the exponent; the exponent and the fraction's slash themselves.
+struct NumberParts {
+    std::vector<const Token*> intPart, fracPart, expPart;
+    const Token* exp = nullptr;
+    const Token* slash = nullptr;
+    bool point = false;
+
+    static NumberParts of(const Section& s) {
+        NumberParts p;
+        for (const Token& t : s.tokens) {
+            if (t.kind == Tok::Percent) {
+                p.part().push_back(&t);
+                continue;
+            }
+            if (t.kind == Tok::Exp) {
+                p.exp = &t;
+                continue;
+            }
+            if (t.kind == Tok::Slash)
+                p.slash = &t;
+            if (t.kind == Tok::Point && !p.exp && !p.point) {
+                p.point = true;
+                continue;
+            }
+            p.part().push_back(&t);
+        }
+        return p;
+    }
+    std::vector<const Token*>& part() { return exp ? expPart : point ? fracPart : intPart; }
+};
+
+// A fraction: [whole placeholders] literal numerator '/' denominator.
+QString fraction(const Section& s, const NumberParts& p, double v, const FormatLocale& loc) {
+    QString out;
+    size_t at = 0;
+    while (p.intPart[at] != p.slash)
+        ++at;
+    // Numerator: the placeholders just before the slash (literals between allowed).
+    size_t numStart = at;
+    while (numStart > 0 && (isPlaceholder(p.intPart[numStart - 1]->kind)))
+        --numStart;
+    size_t wholeEnd = numStart;
+    while (wholeEnd > 0 && !isPlaceholder(p.intPart[wholeEnd - 1]->kind))
+        --wholeEnd;
+    std::vector<const Token*> whole(p.intPart.begin(), p.intPart.begin() + wholeEnd);
+    std::vector<const Token*> between(p.intPart.begin() + wholeEnd, p.intPart.begin() + numStart);
+    std::vector<const Token*> numer(p.intPart.begin() + numStart, p.intPart.begin() + at);
+    std::vector<const Token*> denom, tail;
+    long long fixed = 0;
+    for (size_t i = at + 1; i < p.intPart.size(); ++i) {
+        if (p.intPart[i]->kind == Tok::Denominator)
+            fixed = p.intPart[i]->text.toLongLong();
+        else if (isPlaceholder(p.intPart[i]->kind) && tail.empty())
+            denom.push_back(p.intPart[i]);
+        else
+            tail.push_back(p.intPart[i]);
+    }
+    const bool hasWhole = countPlaceholders(whole) > 0;
+    double w = hasWhole ? std::floor(v) : 0;
+    double f = v - w;
+    long long num = 0, den = 1;
+    if (fixed > 0) {
+        den = fixed;
+        num = std::llround(f * double(den));
+    } else {
+        const long long maxDen =
+            std::min<long long>(9999, (long long)std::pow(10, qMax<size_t>(1, denom.size())) - 1);
+        double best = 2;
+        for (long long d = 1; d <= maxDen; ++d) {
+            const long long n = std::llround(f * double(d));
+            const double err = std::fabs(f - double(n) / double(d));
+            if (err < best - 1e-12) {
+                best = err;
+                num = n;
+                den = d;
+            }
+        }
+    }
+    if (hasWhole && num == den) {
+        w += 1;
+        num = 0;
+    }
+    if (hasWhole) {
+        const Decimal wd = Decimal::of(w, 0);
+        if (w != 0 || num == 0)
+            putInteger(out, whole,
+                       wd.integerPart().isEmpty() && num == 0 ? QByteArray("0") : wd.integerPart(),
+                       s.grouping, loc);
+        else
+            for (const Token* t : whole)
+                if (!isPlaceholder(t->kind))
+                    out += t->text;
+    }
+    if (num == 0 && hasWhole) {
+        // A whole number: blanks where the fraction would stand.
+        if (w == 0 && out.isEmpty())
+            out = u"0"_s;
+        for (const Token* t : between)
+            out += QString(t->text.size(), u' ');
+        out += QString(
+            qsizetype(numer.size() + 1 +
+                      (fixed > 0 ? QString::number(fixed).size() : qsizetype(denom.size()))),
+            u' ');
+        for (const Token* t : tail)
+            out += t->text;
+        return out;
+    }
+    for (const Token* t : between)
+        out += t->text;
+    putInteger(out, numer,
+               Decimal::of(double(num), 0).integerPart().isEmpty()
+                   ? QByteArray("0")
+                   : Decimal::of(double(num), 0).integerPart(),
+               false, loc);
+    out += u'/';
+    if (fixed > 0)
+        out += QString::number(fixed);
+    else {
+        QString d = QString::number(den);
+        out += d;
+        for (int i = int(d.size()); i < int(denom.size()); ++i)
+            if (denom[i]->kind == Tok::Question)
+                out += u' ';
+            else if (denom[i]->kind == Tok::Zero)
+                out += u'0';
+    }
+    for (const Token* t : tail)
+        out += t->text;
+    return out;
+}
+
+// Scientific: the mantissa's placeholders, E, the exponent's placeholders.
+QString scientific(const Section& s, const NumberParts& p, double v, const FormatLocale& loc) {
+    QString out;
+    const int decimals = countPlaceholders(p.fracPart);
+    const int ni = qMax(1, countPlaceholders(p.intPart));
+    int exp = 0;
+    if (v > 0) {
+        exp = int(std::floor(std::log10(v)));
+        if (ni > 1)
+            exp = int(std::floor(double(exp) / ni)) * ni;
+        else
+            exp -= countPlaceholders(p.intPart) == 0 ? -1 : 0;
+    }
+    double m = v / std::pow(10.0, exp);
+    Decimal d = Decimal::of(m, decimals);
+    if (d.intDigits > ni && v > 0) { // rounding carried into another digit
+        exp += ni == 1 ? 1 : ni;
+        d = Decimal::of(v / std::pow(10.0, exp), decimals);
+    }
+    putInteger(out, p.intPart, d.integerPart(), s.grouping, loc);
+    if (p.point) {
+        out += loc.decimal;
+        putFraction(out, p.fracPart, d.fractionPart(decimals));
+    }
+    out += u'E';
+    if (exp < 0)
+        out += u'-';
+    else if (p.exp->text == u"+"_s)
+        out += u'+';
+    putInteger(out, p.expPart, Decimal::of(std::abs(exp), 0).integerPart(), false, loc);
+    return out;
+}
+
+// Fixed: integer placeholders, the point, decimal placeholders.
+QString fixed(const Section& s, const NumberParts& p, double v, const FormatLocale& loc) {
+    QString out;
+    const int decimals = countPlaceholders(p.fracPart);
+    const Decimal d = Decimal::of(v, decimals);
+    putInteger(out, p.intPart, d.integerPart(), s.grouping, loc);
+    if (p.point) {
+        out += loc.decimal;
+        putFraction(out, p.fracPart, d.fractionPart(decimals));
+    }
     return out;
 }
 
@@ -697,174 +652,16 @@ QString NumberFormat::formatText(const QString& text) const {
 }
 
 QString NumberFormat::number(const Section& s, double v, const FormatLocale& loc) const {
-    // Scratch lists reused across calls: rendering runs once per cell.
-    thread_local std::vector<const Token*> intPart, fracPart, expPart;
-    intPart.clear();
-    fracPart.clear();
-    expPart.clear();
-    const Token* expTok = nullptr;
-    const Token* slash = nullptr;
-    bool point = false;
-    for (const Token& t : s.tokens) {
-        if (t.kind == Tok::Percent) {
-            (expTok ? expPart : point ? fracPart : intPart).push_back(&t);
-            continue;
-        }
-        if (t.kind == Tok::Exp) {
-            expTok = &t;
-            continue;
-        }
-        if (t.kind == Tok::Slash)
-            slash = &t;
-        if (t.kind == Tok::Point && !expTok && !point) {
-            point = true;
-            continue;
-        }
-        (expTok ? expPart : point ? fracPart : intPart).push_back(&t);
-    }
+    const NumberParts p = NumberParts::of(s);
     for (int i = 0; i < s.percent; ++i)
         v *= 100;
     for (int i = 0; i < s.scale; ++i)
         v /= 1000;
-    QString out;
-
-    if (slash && !expTok && !point) {
-        // Fraction: [whole placeholders] literal numerator '/' denominator.
-        size_t at = 0;
-        while (intPart[at] != slash)
-            ++at;
-        // Numerator: the placeholders just before the slash (literals between allowed).
-        size_t numStart = at;
-        while (numStart > 0 && (isPlaceholder(intPart[numStart - 1]->kind)))
-            --numStart;
-        size_t wholeEnd = numStart;
-        while (wholeEnd > 0 && !isPlaceholder(intPart[wholeEnd - 1]->kind))
-            --wholeEnd;
-        std::vector<const Token*> whole(intPart.begin(), intPart.begin() + wholeEnd);
-        std::vector<const Token*> between(intPart.begin() + wholeEnd, intPart.begin() + numStart);
-        std::vector<const Token*> numer(intPart.begin() + numStart, intPart.begin() + at);
-        std::vector<const Token*> denom, tail;
-        long long fixed = 0;
-        for (size_t i = at + 1; i < intPart.size(); ++i) {
-            if (intPart[i]->kind == Tok::Denominator)
-                fixed = intPart[i]->text.toLongLong();
-            else if (isPlaceholder(intPart[i]->kind) && tail.empty())
-                denom.push_back(intPart[i]);
-            else
-                tail.push_back(intPart[i]);
-        }
-        const bool hasWhole = countPlaceholders(whole) > 0;
-        double w = hasWhole ? std::floor(v) : 0;
-        double f = v - w;
-        long long num = 0, den = 1;
-        if (fixed > 0) {
-            den = fixed;
-            num = std::llround(f * double(den));
-        } else {
-            const long long maxDen = std::min<long long>(
-                9999, (long long)std::pow(10, qMax<size_t>(1, denom.size())) - 1);
-            double best = 2;
-            for (long long d = 1; d <= maxDen; ++d) {
-                const long long n = std::llround(f * double(d));
-                const double err = std::fabs(f - double(n) / double(d));
-                if (err < best - 1e-12) {
-                    best = err;
-                    num = n;
-                    den = d;
-                }
-            }
-        }
-        if (hasWhole && num == den) {
-            w += 1;
-            num = 0;
-        }
-        if (hasWhole) {
-            const Decimal wd = Decimal::of(w, 0);
-            if (w != 0 || num == 0)
-                putInteger(out, whole,
-                           wd.integerPart().isEmpty() && num == 0 ? QByteArray("0")
-                                                                  : wd.integerPart(),
-                           s.grouping, loc);
-            else
-                for (const Token* t : whole)
-                    if (!isPlaceholder(t->kind))
-                        out += t->text;
-        }
-        if (num == 0 && hasWhole) {
-            // A whole number: blanks where the fraction would stand.
-            if (w == 0 && out.isEmpty())
-                out = u"0"_s;
-            for (const Token* t : between)
-                out += QString(t->text.size(), u' ');
-            out += QString(
-                qsizetype(numer.size() + 1 +
-                          (fixed > 0 ? QString::number(fixed).size() : qsizetype(denom.size()))),
-                u' ');
-            for (const Token* t : tail)
-                out += t->text;
-            return out;
-        }
-        for (const Token* t : between)
-            out += t->text;
-        putInteger(out, numer,
-                   Decimal::of(double(num), 0).integerPart().isEmpty()
-                       ? QByteArray("0")
-                       : Decimal::of(double(num), 0).integerPart(),
-                   false, loc);
-        out += u'/';
-        if (fixed > 0)
-            out += QString::number(fixed);
-        else {
-            QString d = QString::number(den);
-            out += d;
-            for (int i = int(d.size()); i < int(denom.size()); ++i)
-                if (denom[i]->kind == Tok::Question)
-                    out += u' ';
-                else if (denom[i]->kind == Tok::Zero)
-                    out += u'0';
-        }
-        for (const Token* t : tail)
-            out += t->text;
-        return out;
-    }
-
-    const int decimals = countPlaceholders(fracPart);
-    if (expTok) {
-        const int ni = qMax(1, countPlaceholders(intPart));
-        int exp = 0;
-        if (v > 0) {
-            exp = int(std::floor(std::log10(v)));
-            if (ni > 1)
-                exp = int(std::floor(double(exp) / ni)) * ni;
-            else
-                exp -= countPlaceholders(intPart) == 0 ? -1 : 0;
-        }
-        double m = v / std::pow(10.0, exp);
-        Decimal d = Decimal::of(m, decimals);
-        if (d.intDigits > ni && v > 0) { // rounding carried into another digit
-            exp += ni == 1 ? 1 : ni;
-            d = Decimal::of(v / std::pow(10.0, exp), decimals);
-        }
-        putInteger(out, intPart, d.integerPart(), s.grouping, loc);
-        if (point) {
-            out += loc.decimal;
-            putFraction(out, fracPart, d.fractionPart(decimals));
-        }
-        out += u'E';
-        if (exp < 0)
-            out += u'-';
-        else if (expTok->text == u"+"_s)
-            out += u'+';
-        putInteger(out, expPart, Decimal::of(std::abs(exp), 0).integerPart(), false, loc);
-        return out;
-    }
-    const Decimal d = Decimal::of(v, decimals);
-    putInteger(out, intPart, d.integerPart(), s.grouping, loc);
-    if (point) {
-        out += loc.decimal;
-        putFraction(out, fracPart, d.fractionPart(decimals));
-    }
-    return out;
+    if (p.slash && !p.exp && !p.point)
+        return fraction(s, p, v, loc);
+    if (p.exp)
+        return scientific(s, p, v, loc);
+    return fixed(s, p, v, loc);
 }
 
 QString NumberFormat::date(const Section& s, double v, bool date1904,
