@@ -5,6 +5,7 @@
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
 #include "source/readers/TextDecoding.h"
+#include "source/readers/TextScan.h"
 #include "source/readers/csv/CsvDelimiter.h"
 
 #include <QFile>
@@ -15,11 +16,6 @@
 #include <cstring>
 #include <optional>
 #include <vector>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#include <tmmintrin.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,7 +28,7 @@ constexpr int kRowStep = 1000;
 // Readable bytes kept behind a window so that a value near its end can be loaded 16 at a time.
 constexpr std::size_t kReadPad = 32;
 
-using Byte = unsigned char;
+using Byte = TextScan::Byte;
 
 template <typename Char> const Char* find(const Char* b, const Char* e, Char c) {
     if constexpr (sizeof(Char) == 1) {
@@ -44,35 +40,18 @@ template <typename Char> const Char* find(const Char* b, const Char* e, Char c) 
     }
 }
 
-// The first CR or LF in [p, end), counting the double quotes before it.
-template <typename Char> const Char* lineEnd(const Char* p, const Char* end, qsizetype& quotes) {
-#ifdef __SSE2__
+// The first CR or LF in [p, end); `quotes` takes the parity of the double quotes before it.
+template <typename Char> const Char* lineEnd(const Char* p, const Char* end, unsigned& quotes) {
     if constexpr (sizeof(Char) == 1) {
-        const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), q = _mm_set1_epi8('"');
-        while (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const unsigned eol = unsigned(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
-            unsigned qm = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, q)));
-            if (eol) {
-                const int i = std::countr_zero(eol);
-                qm &= (1u << i) - 1;
-                if (qm)
-                    quotes += std::popcount(qm);
-                return p + i;
-            }
-            if (qm)
-                quotes += std::popcount(qm);
-            p += 16;
+        return TextScan::lineEnd(p, end, quotes);
+    } else {
+        for (; p < end; ++p) {
+            if (*p == '\n' || *p == '\r')
+                return p;
+            quotes ^= *p == '"';
         }
+        return end;
     }
-#endif
-    for (; p < end; ++p) {
-        if (*p == '\n' || *p == '\r')
-            return p;
-        quotes += *p == '"';
-    }
-    return end;
 }
 
 enum class Next { Line, More, End };
@@ -103,7 +82,7 @@ public:
         const Char* const start = m_pos;
         if (m_pos >= m_end)
             return m_final ? Next::End : Next::More;
-        qsizetype quotes = 0;
+        unsigned quotes = 0; // parity
         if (!rawLine(b, e, quotes))
             return more(start);
         m_lastReadable = m_readable;
@@ -116,14 +95,14 @@ public:
                     return more(start);
                 break;
             }
-            qsizetype extra = 0;
+            unsigned extra = 0;
             const Char *fb, *fe;
             if (!rawLine(fb, fe, extra))
                 return more(start);
             m_joined.push_back(Char('\r'));
             m_joined.push_back(Char('\n'));
             m_joined.insert(m_joined.end(), fb, fe);
-            quotes += extra;
+            quotes ^= extra;
         }
         const std::size_t size = m_joined.size();
         m_joined.resize(size + kReadPad);
@@ -141,7 +120,7 @@ private:
 
     // Splits at CR LF, lone CR and lone LF; a break at the very end adds no line. False
     // when the window may cut the line or its break.
-    bool rawLine(const Char*& b, const Char*& e, qsizetype& quotes) {
+    bool rawLine(const Char*& b, const Char*& e, unsigned& quotes) {
         b = m_pos;
         e = lineEnd(m_pos, m_end, quotes);
         if (!m_final && (e == m_end || (*e == '\r' && e + 1 == m_end)))
@@ -216,7 +195,7 @@ public:
             }
             return true;
         } else {
-            return putUtf8(p, e, readable, o);
+            return TextScan::decodeUtf8(p, e, readable, o);
         }
     }
 
@@ -233,182 +212,6 @@ public:
     }
 
 private:
-#ifdef __SSE2__
-    // Decodes a block of up to 16 bytes at p (the value ends at e) made of ASCII and
-    // two-byte sequences only; false, with nothing consumed, when it holds anything else or
-    // a sequence is cut by the value's end. A lead in the 16th byte takes the 17th as trail.
-    // Loads 17 bytes, so 17 must be readable; writes only within the room of its input.
-    static bool putBlock(const Byte*& p, const Byte* e, char16_t*& o) {
-        const std::size_t n = std::size_t(e - p);
-        const unsigned m = n >= 16 ? 16 : unsigned(n);
-        const unsigned inBlock = (1u << m) - 1;
-        const unsigned hasNext =
-            n >= 17 ? 0xFFFFu : (1u << (n - 1)) - 1; // byte i + 1 is in the value
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i trailBelow = _mm_set1_epi8(char(0xC0)), leadAbove = _mm_set1_epi8(char(0xC1));
-        const __m128i leadBelow = _mm_set1_epi8(char(0xE0)), vt = _mm_set1_epi8('\v');
-        // As signed bytes: trail 0x80-0xBF < 0xC0; lead 0xC1 < 0xC2-0xDF < 0xE0; ASCII >= 0.
-        const unsigned trail = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, trailBelow)));
-        const unsigned lead = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpgt_epi8(v, leadAbove), _mm_cmplt_epi8(v, leadBelow))));
-        const unsigned ascii =
-            ~unsigned(_mm_movemask_epi8(v)) & ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vt)));
-        const unsigned nextTrail = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v1, trailBelow)));
-        if (((ascii | trail | lead) & inBlock) != inBlock ||
-            (lead & inBlock & ~(nextTrail & hasNext)) != 0 ||
-            (trail & inBlock) != ((lead << 1) & inBlock))
-            return false;
-        const unsigned keep = ~trail & inBlock;
-        const __m128i zero = _mm_setzero_si128();
-        if (keep == 0xFFFF) { // sixteen ASCII bytes
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
-            p += 16;
-            o += 16;
-            return true;
-        }
-        // Lane i holds byte i low and byte i + 1 high: a lead gives the pair's unit, ASCII itself.
-        const __m128i low5 = _mm_set1_epi16(0x001F), low6 = _mm_set1_epi16(0x003F),
-                      low7 = _mm_set1_epi16(0x007F);
-        const __m128i high = _mm_set1_epi16(0x0080);
-        alignas(16) char16_t units[16];
-        const auto decode = [&](__m128i w, char16_t* out) {
-            const __m128i pair = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(w, low5), 6),
-                                              _mm_and_si128(_mm_srli_epi16(w, 8), low6));
-            const __m128i isLead = _mm_cmpeq_epi16(_mm_and_si128(w, high), high);
-            _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                            _mm_or_si128(_mm_and_si128(isLead, pair),
-                                         _mm_andnot_si128(isLead, _mm_and_si128(w, low7))));
-        };
-        decode(_mm_unpacklo_epi8(v, v1), units);
-        decode(_mm_unpackhi_epi8(v, v1), units + 8);
-        if (n >= 8 && hasShuffle()) {
-            o = compact(units, keep, o);
-            p += m + (((lead & inBlock) >> 15) & 1);
-            return true;
-        }
-        // Trails are dropped: every unit is written, only kept ones advance the output. A
-        // write past the kept units lands at most at o + m, inside the room of the input.
-        for (unsigned i = 0; i < 16; ++i) {
-            *o = units[i];
-            o += (keep >> i) & 1;
-        }
-        p += m + (((lead & inBlock) >> 15) & 1);
-        return true;
-    }
-#endif
-
-    static bool hasShuffle() {
-        static const bool has = __builtin_cpu_supports("ssse3");
-        return has;
-    }
-    // The kept units of each half of `units` moved together by one byte shuffle. Writes up
-    // to eight units past the kept ones of the first half, sixteen past o at most (the
-    // room of eight bytes of input or more).
-    __attribute__((target("ssse3"))) static char16_t* compact(const char16_t* units, unsigned keep,
-                                                              char16_t* o) {
-        static constexpr auto masks = [] {
-            std::array<std::array<Byte, 16>, 256> t{};
-            for (unsigned k = 0; k < 256; ++k) {
-                unsigned at = 0;
-                for (unsigned lane = 0; lane < 8; ++lane)
-                    if (k >> lane & 1) {
-                        t[k][at++] = Byte(2 * lane);
-                        t[k][at++] = Byte(2 * lane + 1);
-                    }
-                while (at < 16)
-                    t[k][at++] = 0x80;
-            }
-            return t;
-        }();
-        const unsigned lo = keep & 0xFF, hi = keep >> 8;
-        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(units));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                         _mm_shuffle_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                 masks[lo].data()))));
-        o += std::popcount(lo);
-        if (hi) {
-            const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(units + 8));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
-                             _mm_shuffle_epi8(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                                     masks[hi].data()))));
-            o += std::popcount(hi);
-        }
-        return o;
-    }
-
-    // [p, e) into UTF-16; memory up to `readable` (at or after e) may be loaded.
-    static bool putUtf8(const Byte* p, const Byte* e, const Byte* readable, char16_t*& o) {
-        while (p < e) {
-#ifdef __SSE2__
-            if (readable - p >= 17) {
-                if (putBlock(p, e, o))
-                    continue;
-                // Sequences the block does not take: the next 16 bytes sequence by sequence.
-                const Byte* const stop = p + std::min<std::ptrdiff_t>(16, e - p);
-                while (p < stop)
-                    if (!putSequence(p, e, o))
-                        return false;
-                continue;
-            }
-#endif
-            if (!putSequence(p, e, o))
-                return false;
-        }
-        return true;
-    }
-
-    // One character of strict UTF-8; a vertical tab becomes CR LF.
-    static bool putSequence(const Byte*& p, const Byte* e, char16_t*& o) {
-        const unsigned c = *p;
-        if (c < 0x80) {
-            if (c == '\v') {
-                *o++ = u'\r';
-                *o++ = u'\n';
-            } else {
-                *o++ = char16_t(c);
-            }
-            ++p;
-            return true;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (e - p < 2 || (p[1] & 0xC0) != 0x80)
-                return false;
-            *o++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-            return true;
-        }
-        unsigned low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (c >= 0xE0 && c <= 0xEF) {
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-            if (e - p < 3 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80)
-                return false;
-            *o++ = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-            return true;
-        }
-        if (c >= 0xF0 && c <= 0xF4) {
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-            if (e - p < 4 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80 ||
-                (p[3] & 0xC0) != 0x80)
-                return false;
-            const unsigned cp =
-                ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            *o++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            *o++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            p += 4;
-            return true;
-        }
-        return false;
-    }
-
     Encoding m_encoding;
     const char16_t* m_table;
 };

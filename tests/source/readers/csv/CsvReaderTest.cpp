@@ -43,6 +43,10 @@ const CsvCase kCases[] = {
     {"CommaBeatsSemicolonOnEqualCounts",
      "a,b;c\n1,2;3\n",
      {{u"a"_s, u"b;c"_s}, {u"1"_s, u"2;3"_s}}},
+    {"TwoByteCharacterAfterFifteenAsciiBytes",
+     // the character straddles the end of a 16-byte block of the field
+     "abcdefghijklmno\xD0\x96;x\n\xD0\x98;y\n",
+     {{u"abcdefghijklmnoЖ"_s, u"x"_s}, {u"И"_s, u"y"_s}}},
     {"HigherCountWins",
      "a;b;c,d\n1;2;3,4\n",
      {{u"a"_s, u"b"_s, u"c,d"_s}, {u"1"_s, u"2"_s, u"3,4"_s}}},
