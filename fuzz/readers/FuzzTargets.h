@@ -9,3 +9,6 @@
 int fuzzCsv(const std::uint8_t* data, std::size_t size);
 int fuzzXml(const std::uint8_t* data, std::size_t size);
 int fuzzXlsx(const std::uint8_t* data, std::size_t size);
+// An XML part read by the plain scanner and by the full parser: where the scanner does not
+// decline, both must give the same events and the same outcome.
+int fuzzPlainXml(const std::uint8_t* data, std::size_t size);

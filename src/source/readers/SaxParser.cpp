@@ -53,6 +53,21 @@ struct SaxParser::Callbacks {
     }
 };
 
+struct SaxParser::PlainEvents : PlainXmlScanner::Handler {
+    explicit PlainEvents(SaxParser& parser) : self(parser), scanner(*this) {}
+    void start(std::string_view name,
+               const std::vector<PlainXmlScanner::Attribute>& attributes) override {
+        self.m_plainAttributes = &attributes;
+        self.startElement(name);
+        self.m_plainAttributes = nullptr;
+    }
+    void end(std::string_view name) override { self.endElement(name); }
+    void text(std::string_view text) override { self.characters(text); }
+
+    SaxParser& self;
+    PlainXmlScanner scanner;
+};
+
 void SaxParser::CtxtFree::operator()(_xmlParserCtxt* c) const {
     xmlFreeParserCtxt(c);
 }
@@ -78,7 +93,15 @@ SaxParser::SaxParser() {
 
 SaxParser::~SaxParser() = default;
 
+void SaxParser::scanPlain() {
+    m_plain = std::make_unique<PlainEvents>(*this);
+}
+
 void SaxParser::feed(const char* data, qsizetype size) {
+    if (m_plain) {
+        m_plain->scanner.feed(data, size);
+        return;
+    }
     while (size > 0) {
         const int n = int(std::min<qsizetype>(size, INT_MAX / 2));
         const int rc = xmlParseChunk(m_ctxt.get(), data, n, 0);
@@ -92,6 +115,10 @@ void SaxParser::feed(const char* data, qsizetype size) {
 }
 
 void SaxParser::finish() {
+    if (m_plain) {
+        m_plain->scanner.finish();
+        return;
+    }
     const int rc = xmlParseChunk(m_ctxt.get(), nullptr, 0, 1);
     if (m_error)
         std::rethrow_exception(m_error);
@@ -100,6 +127,12 @@ void SaxParser::finish() {
 }
 
 std::string_view SaxParser::attribute(std::string_view name, bool prefixed) const {
+    if (m_plainAttributes) {
+        for (const PlainXmlScanner::Attribute& a : *m_plainAttributes)
+            if (a.name == name && !a.prefix.empty() == prefixed)
+                return a.value;
+        return {};
+    }
     for (int i = 0; i < m_attributeCount; ++i) {
         const xmlChar** a = m_attributes + 5 * i;
         if (view(a[0]) == name && (a[1] != nullptr) == prefixed)

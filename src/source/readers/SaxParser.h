@@ -1,10 +1,13 @@
 #pragma once
 
+#include "source/readers/PlainXmlScanner.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 struct _xmlParserCtxt;
 
@@ -21,6 +24,10 @@ public:
 
     void feed(const char* data, qsizetype size);
     void finish();
+    // Scans with PlainXmlScanner instead, until it declines (PlainXmlScanner::Declined
+    // leaves feed() or finish()): the part is then to be parsed again from its start by a
+    // fresh parser. Called before the first feed().
+    void scanPlain();
 
 protected:
     virtual void startElement(std::string_view name) = 0;
@@ -33,6 +40,7 @@ protected:
 
 private:
     struct Callbacks;
+    struct PlainEvents;
     struct CtxtFree {
         void operator()(_xmlParserCtxt* c) const;
     };
@@ -40,4 +48,6 @@ private:
     const unsigned char** m_attributes = nullptr;
     int m_attributeCount = 0;
     std::exception_ptr m_error;
+    std::unique_ptr<PlainEvents> m_plain;
+    const std::vector<PlainXmlScanner::Attribute>* m_plainAttributes = nullptr;
 };

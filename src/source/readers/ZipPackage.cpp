@@ -2,6 +2,11 @@
 
 #include "source/readers/ReaderError.h"
 
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 #include <zip.h>
 
@@ -21,6 +26,107 @@ namespace {
 struct FileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
+
+constexpr std::size_t kChunk = std::size_t(1) << 18;
+
+// One entry inflated chunk by chunk, with the bounds checked on what is actually inflated:
+// the directory may lie.
+struct Inflater {
+    zip_file_t* file;
+    const QString& name;
+    qint64 declared, compressed;
+    qint64 entryBytes = 0;
+
+    // The next chunk into `buffer`; 0 at the end.
+    qsizetype next(std::vector<char>& buffer) {
+        buffer.resize(kChunk);
+        const zip_int64_t got = zip_fread(file, buffer.data(), buffer.size());
+        if (got < 0)
+            incorrect();
+        entryBytes += got;
+        if (entryBytes > declared || (entryBytes > ZipPackage::kRatioFrom &&
+                                      entryBytes / compressed > ZipPackage::kMaxRatio))
+            tooLarge(name);
+        return qsizetype(got);
+    }
+};
+
+// A large entry is inflated on a second thread while the calling thread hands the chunks
+// to the sink in order; the sink runs on the calling thread only. An error on either side
+// stops both and is raised here, after the chunks before it reached the sink, as a plain
+// loop would.
+void inflateAlongside(Inflater& inflater, const std::function<void(const char*, qsizetype)>& sink) {
+    constexpr std::size_t kBuffers = 4;
+    std::array<std::vector<char>, kBuffers> buffers;
+    std::array<qsizetype, kBuffers> sizes{};
+    std::deque<std::size_t> empty{0, 1, 2, 3}, full;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false, stop = false;
+    std::exception_ptr failure;
+
+    std::thread worker([&] {
+        for (;;) {
+            std::size_t at;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || !empty.empty(); });
+                if (stop)
+                    break;
+                at = empty.front();
+                empty.pop_front();
+            }
+            qsizetype got = 0;
+            try {
+                got = inflater.next(buffers[at]);
+            } catch (...) {
+                const std::lock_guard lock(mutex);
+                failure = std::current_exception();
+                break;
+            }
+            const std::lock_guard lock(mutex);
+            if (got == 0)
+                break;
+            sizes[at] = got;
+            full.push_back(at);
+            changed.notify_all();
+        }
+        const std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    });
+    const auto join = [&](bool stopping) {
+        {
+            const std::lock_guard lock(mutex);
+            stop = stop || stopping;
+            changed.notify_all();
+        }
+        worker.join();
+    };
+    try {
+        for (;;) {
+            std::size_t at;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return finished || !full.empty(); });
+                if (full.empty())
+                    break;
+                at = full.front();
+                full.pop_front();
+            }
+            sink(buffers[at].data(), sizes[at]);
+            const std::lock_guard lock(mutex);
+            empty.push_back(at);
+            changed.notify_all();
+        }
+    } catch (...) {
+        join(true);
+        throw;
+    }
+    join(false);
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 } // namespace
 
@@ -75,22 +181,15 @@ void ZipPackage::read(const QString& name,
         zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0));
     if (!file)
         incorrect();
-    std::vector<char> buffer(1 << 18);
-    qint64 entryBytes = 0;
-    for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
-        if (got < 0)
-            incorrect();
-        if (got == 0)
-            break;
-        entryBytes += got;
-        m_inflated += got;
-        // The directory may lie: what is actually inflated is bounded the same way.
-        if (entryBytes > declared ||
-            (entryBytes > kRatioFrom && entryBytes / compressed > kMaxRatio))
-            tooLarge(name);
-        sink(buffer.data(), qsizetype(got));
+    Inflater inflater{file.get(), name, declared, compressed};
+    if (declared >= kThreadFrom) {
+        inflateAlongside(inflater, sink);
+    } else {
+        std::vector<char> buffer;
+        while (const qsizetype got = inflater.next(buffer))
+            sink(buffer.data(), got);
     }
+    m_inflated += inflater.entryBytes;
 }
 
 QByteArray ZipPackage::readAll(const QString& name) {

@@ -18,6 +18,8 @@ public:
     static constexpr qint64 kMaxTotalBytes = qint64(2) << 30;
     static constexpr qint64 kRatioFrom = qint64(64) << 20; // entries smaller than this: any ratio
     static constexpr qint64 kMaxRatio = 200;
+    // Entries from this size on are inflated on a second thread while the sink reads.
+    static constexpr qint64 kThreadFrom = qint64(4) << 20;
 
     explicit ZipPackage(QByteArray bytes);
     ~ZipPackage();
@@ -25,7 +27,7 @@ public:
     ZipPackage& operator=(const ZipPackage&) = delete;
 
     bool contains(const QString& name) const;
-    // Streams an entry's inflated bytes to `sink` in chunks.
+    // Streams an entry's inflated bytes to `sink` in chunks, in order, on the calling thread.
     void read(const QString& name, const std::function<void(const char*, qsizetype)>& sink);
     QByteArray readAll(const QString& name);
 

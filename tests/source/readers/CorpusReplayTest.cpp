@@ -34,5 +34,8 @@ TEST(CorpusReplay, Xml) {
 TEST(CorpusReplay, Xlsx) {
     replay(u"xlsx"_s, fuzzXlsx);
 }
+TEST(CorpusReplay, PlainXml) {
+    replay(u"plainxml"_s, fuzzPlainXml);
+}
 
 } // namespace

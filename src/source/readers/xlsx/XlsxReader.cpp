@@ -3,230 +3,77 @@
 #include "shell/ErrorReport.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileBytes.h"
-#include "source/readers/ReaderError.h"
 #include "source/readers/SaxParser.h"
 #include "source/readers/SpreadsheetValues.h"
 #include "source/readers/ZipPackage.h"
+#include "source/readers/xlsx/XlsxParts.h"
 #include "source/readers/xlsx/XlsxValues.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QStringList>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace xlsx;
 
 namespace {
 
-constexpr int kMaxColumns = 16384;
-constexpr int kMaxRows = 1048576;
 // 128 M characters (256 MB of cell text): far above any personnel list.
 constexpr qint64 kMaxSheetText = qint64(128) << 20;
-
-[[noreturn]] void incorrect() {
-    throw ReaderError(u"Incorrect Excel file"_s);
-}
-
-QString utf8(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-template <typename T> std::optional<T> number(std::string_view s) {
-    T v{};
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    return v;
-}
-
-bool isTrue(std::string_view s) {
-    return s == "1" || s == "true";
-}
-
-// Resolves a relationship target against the folder of the part that names it.
-QString resolvePart(const QString& fromPart, std::string_view target) {
-    QString t = utf8(target);
-    QStringList parts;
-    if (!t.startsWith(u'/')) {
-        parts = fromPart.split(u'/');
-        parts.removeLast();
-    }
-    for (const QString& p : t.split(u'/', Qt::SkipEmptyParts)) {
-        if (p == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-        } else if (p != u".")
-            parts << p;
-    }
-    return parts.join(u'/');
-}
-
-QString relsOf(const QString& part) {
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return part.left(slash + 1) + u"_rels/"_s + part.mid(slash + 1) + u".rels"_s;
-}
 
 void parsePart(ZipPackage& zip, const QString& name, SaxParser& parser) {
     zip.read(name, [&parser](const char* d, qsizetype n) { parser.feed(d, n); });
     parser.finish();
 }
 
-// A relationships part: id -> (type, target).
-class Relationships : public SaxParser {
-public:
-    struct Entry {
-        std::string type;
-        std::string target;
-    };
-    std::map<std::string, Entry, std::less<>> byId;
-    std::vector<Entry> all;
-
-    std::optional<std::string> targetOfType(std::string_view suffix) const {
-        for (const Entry& e : all)
-            if (e.type.ends_with(suffix))
-                return e.target;
-        return std::nullopt;
+// A large part: scanned plainly first and, when the scanner declines, parsed again from
+// the start by the full parser; `make` gives a fresh handler for each try.
+template <typename Make> auto parseLargePart(ZipPackage& zip, const QString& name, Make make) {
+    try {
+        auto part = make();
+        part->scanPlain();
+        parsePart(zip, name, *part);
+        return part;
+    } catch (const PlainXmlScanner::Declined&) {
+        auto part = make();
+        parsePart(zip, name, *part);
+        return part;
     }
+}
 
-protected:
-    void startElement(std::string_view name) override {
-        if (name != "Relationship" || attribute("TargetMode") == "External")
-            return;
-        Entry e{std::string(attribute("Type")), std::string(attribute("Target"))};
-        byId[std::string(attribute("Id"))] = e;
-        all.push_back(std::move(e));
+// The cell's type attribute. Read by its first letter, so that an unknown type reads as
+// the known one it starts with, and as a number when none; "inlineStr" and "str" (a
+// formula's text) are named in full.
+enum class CellType { Number, Shared, Inline, FormulaText, Error, Boolean, Date };
+
+CellType cellType(std::string_view t) {
+    if (t == "inlineStr")
+        return CellType::Inline;
+    if (t == "str")
+        return CellType::FormulaText;
+    switch (t.empty() ? 'n' : t.front()) {
+    case 's':
+        return CellType::Shared;
+    case 'i':
+        return CellType::Inline;
+    case 'f':
+        return CellType::FormulaText;
+    case 'e':
+        return CellType::Error;
+    case 'b':
+        return CellType::Boolean;
+    case 'd':
+        return CellType::Date;
+    default:
+        return CellType::Number;
     }
-    void endElement(std::string_view) override {}
-};
+}
 
-class WorkbookPart : public SaxParser {
-public:
-    bool date1904 = false;
-    int activeTab = -1;
-    std::vector<std::string> sheetIds; // relationship ids in workbook order
-
-protected:
-    void startElement(std::string_view name) override {
-        if (name == "workbookPr") {
-            date1904 = isTrue(attribute("date1904"));
-        } else if (name == "workbookView" && activeTab < 0) {
-            activeTab = number<int>(attribute("activeTab")).value_or(0);
-        } else if (name == "sheet") {
-            sheetIds.emplace_back(attribute("id", true));
-        }
-    }
-    void endElement(std::string_view) override {}
-};
-
-// The styles part: for each cell format (xf), whether its number format shows a date.
-class StylesPart : public SaxParser {
-public:
-    std::vector<bool> dateXf;
-
-protected:
-    void startElement(std::string_view name) override {
-        if (name == "numFmt") {
-            if (auto id = number<int>(attribute("numFmtId")))
-                m_codes[*id] = utf8(attribute("formatCode"));
-        } else if (name == "cellXfs") {
-            m_inCellXfs = true;
-        } else if (name == "xf" && m_inCellXfs) {
-            const int id = number<int>(attribute("numFmtId")).value_or(0);
-            auto it = m_codes.find(id);
-            dateXf.push_back(
-                XlsxValues::isDateFormat(id, it == m_codes.end() ? QString() : it->second));
-        }
-    }
-    void endElement(std::string_view name) override {
-        if (name == "cellXfs")
-            m_inCellXfs = false;
-    }
-
-private:
-    std::map<int, QString> m_codes;
-    bool m_inCellXfs = false;
-};
-
-// Text of a string item: the <t> of the item or of its rich-text runs, joined; phonetic
-// runs (<rPh>) are not part of the text.
-class StringItemText {
-public:
-    void start(std::string_view name) {
-        if (name == "rPh")
-            m_inPhonetic = true;
-        else if (name == "t" && !m_inPhonetic)
-            m_inText = true;
-    }
-    void end(std::string_view name) {
-        if (name == "rPh")
-            m_inPhonetic = false;
-        else if (name == "t")
-            m_inText = false;
-    }
-    void characters(std::string_view s) {
-        if (m_inText)
-            m_bytes.append(s);
-    }
-    QString take() {
-        QString text = XlsxValues::unescapeText(utf8(m_bytes));
-        m_bytes.clear();
-        return text;
-    }
-
-private:
-    std::string m_bytes;
-    bool m_inText = false;
-    bool m_inPhonetic = false;
-};
-
-// The shared strings in one run of text, each ending where the next starts.
-struct SharedStrings {
-    std::vector<char16_t> text;
-    std::vector<std::size_t> ends;
-    std::size_t size() const { return ends.size(); }
-    QStringView at(std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-        return QStringView(text.data() + begin, qsizetype(ends[i] - begin));
-    }
-};
-
-class SharedStringsPart : public SaxParser {
-public:
-    SharedStrings strings;
-
-protected:
-    void startElement(std::string_view name) override {
-        if (name == "si")
-            m_inItem = true;
-        else if (m_inItem)
-            m_text.start(name);
-    }
-    void endElement(std::string_view name) override {
-        if (name == "si") {
-            const QString item = m_text.take();
-            strings.text.insert(strings.text.end(), item.utf16(), item.utf16() + item.size());
-            strings.ends.push_back(strings.text.size());
-            m_inItem = false;
-        } else if (m_inItem) {
-            m_text.end(name);
-        }
-    }
-    void characters(std::string_view s) override { m_text.characters(s); }
-
-private:
-    StringItemText m_text;
-    bool m_inItem = false;
-};
-
-// The sheet's cells, written into the table at their sheet positions as they stream by,
-// one row at a time; the used range is cut out at the end.
 class SheetPart : public SaxParser {
 public:
     SheetPart(WorkingTable& table, const SharedStrings& strings, const std::vector<bool>& dateXf,
@@ -306,12 +153,7 @@ private:
             beginRow(row);
         m_column = column;
         m_nextColumn = column + 1;
-        m_type = attribute("t");
-        m_typeCode = m_type.empty() ? 'n' : m_type[0];
-        if (m_type == "inlineStr")
-            m_typeCode = 'i';
-        else if (m_type == "str")
-            m_typeCode = 'f';
+        m_type = cellType(attribute("t"));
         m_style = number<int>(attribute("s")).value_or(0);
     }
 
@@ -342,7 +184,7 @@ private:
 
     // The cell's text, valid until the next cell.
     QStringView cellText() {
-        if (m_typeCode == 's') {
+        if (m_type == CellType::Shared) {
             if (m_value.empty())
                 return {};
             const auto index = number<qint64>(m_value);
@@ -350,8 +192,7 @@ private:
                 incorrect();
             return m_strings.at(std::size_t(*index));
         }
-        if (m_typeCode != 'i' && m_typeCode != 'f' && m_typeCode != 'e' && m_typeCode != 'b' &&
-            m_typeCode != 'd' && !m_value.empty() && m_style >= 0 &&
+        if (m_type == CellType::Number && !m_value.empty() && m_style >= 0 &&
             m_style < int(m_dateXf.size()) && m_dateXf[std::size_t(m_style)]) {
             const std::string_view v = m_value;
             const auto value = number<double>(v.front() == '+' ? v.substr(1) : v);
@@ -379,16 +220,16 @@ private:
     }
 
     QString otherText() {
-        switch (m_typeCode) {
-        case 'i':
+        switch (m_type) {
+        case CellType::Inline:
             return m_inlineText.take();
-        case 'f':
+        case CellType::FormulaText:
             return XlsxValues::unescapeText(utf8(m_value));
-        case 'e':
+        case CellType::Error:
             return {};
-        case 'b':
+        case CellType::Boolean:
             return m_value.empty() ? QString() : isTrue(m_value) ? u"True"_s : u"False"_s;
-        case 'd': {
+        case CellType::Date: {
             const QDateTime dt = QDateTime::fromString(utf8(m_value), Qt::ISODateWithMs);
             if (!dt.isValid())
                 return {};
@@ -396,7 +237,8 @@ private:
                                   dt.time().msecsSinceStartOfDay() / 86400000.0;
             return XlsxValues::dateText(serial, false);
         }
-        default: {
+        case CellType::Shared: // taken above
+        case CellType::Number: {
             if (m_value.empty())
                 return {};
             const std::string_view v = m_value;
@@ -408,6 +250,7 @@ private:
             return SpreadsheetValues::generalValue(*value, m_point);
         }
         }
+        return {};
     }
 
     static bool parseReference(std::string_view ref, int& column, int& row) {
@@ -481,8 +324,7 @@ private:
 
     bool m_inData = false, m_inCell = false, m_inValue = false, m_inInline = false;
     std::string m_value;
-    std::string_view m_type;
-    char m_typeCode = 'n';
+    CellType m_type = CellType::Number;
     int m_style = 0, m_column = 0, m_nextColumn = 0;
     StringItemText m_inlineText;
 
@@ -535,15 +377,19 @@ void loadBytes(QByteArray bytes, WorkingTable& table) {
     if (auto target = workbookRels.targetOfType("/styles");
         target && zip.contains(resolvePart(workbookName, *target)))
         parsePart(zip, resolvePart(workbookName, *target), styles);
-    SharedStringsPart shared;
+    std::unique_ptr<SharedStringsPart> shared = std::make_unique<SharedStringsPart>();
     if (auto target = workbookRels.targetOfType("/sharedStrings");
         target && zip.contains(resolvePart(workbookName, *target)))
-        parsePart(zip, resolvePart(workbookName, *target), shared);
+        shared = parseLargePart(zip, resolvePart(workbookName, *target),
+                                [] { return std::make_unique<SharedStringsPart>(); });
 
-    table.resize(0, 0);
-    SheetPart sheet(table, shared.strings, styles.dateXf, workbook.date1904);
-    parsePart(zip, sheetName, sheet);
-    sheet.placeUsedRange();
+    const auto sheet = parseLargePart(zip, sheetName, [&] {
+        table = WorkingTable(); // a second try starts afresh
+        table.resize(0, 0);
+        return std::make_unique<SheetPart>(table, shared->strings, styles.dateXf,
+                                           workbook.date1904);
+    });
+    sheet->placeUsedRange();
 }
 
 } // namespace XlsxReader
