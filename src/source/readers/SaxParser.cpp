@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -53,7 +54,7 @@ struct SaxParser::Callbacks {
     }
 };
 
-struct SaxParser::PlainEvents : PlainXmlScanner::Handler {
+struct SaxParser::PlainEvents final : PlainXmlScanner::Handler {
     explicit PlainEvents(SaxParser& parser) : self(parser), scanner(*this) {}
     void start(std::string_view name,
                const std::vector<PlainXmlScanner::Attribute>& attributes) override {
@@ -69,6 +70,10 @@ struct SaxParser::PlainEvents : PlainXmlScanner::Handler {
 };
 
 void SaxParser::CtxtFree::operator()(_xmlParserCtxt* c) const {
+    // A document type declaring entities makes libxml2 keep them in a document of its own,
+    // which the context does not free.
+    if (c->myDoc)
+        xmlFreeDoc(c->myDoc);
     xmlFreeParserCtxt(c);
 }
 

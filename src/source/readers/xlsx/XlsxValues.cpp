@@ -46,6 +46,8 @@ bool isDateFormat(int id, QStringView code) {
 QString dateText(double serial, bool date1904) {
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
         return {};
+    // The value's time rounds to the nearest second (a date-time value turned into text);
+    // an XLS cell's format shows its seconds cut, as the spreadsheet displays them.
     double days = std::floor(serial);
     qint64 seconds = qint64(std::llround((serial - days) * 86400.0));
     if (seconds >= 86400) {
