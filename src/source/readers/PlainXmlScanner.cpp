@@ -209,6 +209,7 @@ const char* PlainXmlScanner::tag(const char* p, const char* end) {
     if (ne == n || m_rootClosed || m_open.size() >= kMaxDepth)
         decline(); // <?, <!, a second root, or too deep
     m_attributes.clear();
+    std::vector<std::string_view> declarations; // namespace prefixes declared here
     const char* q = ne;
     bool empty = false;
     for (;;) {
@@ -262,13 +263,16 @@ const char* PlainXmlScanner::tag(const char* p, const char* end) {
         const std::string_view prefix =
             local == a ? std::string_view() : std::string_view(a, std::size_t(local - 1 - a));
         const std::string_view localName(local, std::size_t(ae - local));
-        if (prefix.empty() && localName == "xmlns") {
-            if (value.empty())
-                decline(); // left to the parser's namespace rules
-        } else if (prefix == "xmlns") {
-            if (value.empty() || localName.starts_with("xml"))
+        if ((prefix.empty() && localName == "xmlns") || prefix == "xmlns") {
+            // A declaration: an empty or reserved one, or one made twice on the element,
+            // is left to the parser's namespace rules.
+            const std::string_view declared = prefix.empty() ? std::string_view() : localName;
+            if (value.empty() || declared.starts_with("xml") ||
+                std::find(declarations.begin(), declarations.end(), declared) != declarations.end())
                 decline();
-            m_prefixes.emplace_back(localName);
+            declarations.push_back(declared);
+            if (!prefix.empty())
+                m_prefixes.emplace_back(localName);
         } else {
             if (m_attributes.size() >= kMaxAttributes)
                 decline();
