@@ -30,7 +30,7 @@ QString errorText(const QSqlError& e) {
 
 } // namespace
 
-QString routineName(const std::source_location& where) {
+QString routineName(const CallSite& where) {
     QString f = QString::fromUtf8(where.function_name());
     const qsizetype paren = f.indexOf(u'(');
     if (paren >= 0)
@@ -162,7 +162,7 @@ void Connection::noteStatement(const QString& text) {
         m_observer(text);
 }
 
-Transaction::Transaction(Connection& c, std::source_location where)
+Transaction::Transaction(Connection& c, CallSite where)
     : m_c(c), m_routine(routineName(where)), m_raw(c.dialect().kind() == Dialect::Kind::Sqlite) {
     QSqlDatabase& db = m_c.database();
     std::optional<QString> reason;

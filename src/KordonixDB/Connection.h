@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KordonixDB/CallSite.h"
 #include "KordonixDB/Dialect.h"
 #include "KordonixDB/LookupList.h"
 #include "shell/KxError.h"
@@ -10,7 +11,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 
 // The one database connection. Wraps a QSqlDatabase of its own name: QSQLITE for a
@@ -33,7 +33,7 @@ private:
 
 // The routine name of a source location: "KordonixDB::InsertEmployee(...)" gives
 // "InsertEmployee".
-QString routineName(const std::source_location& where);
+QString routineName(const CallSite& where);
 
 class Connection {
 public:
@@ -108,8 +108,7 @@ private:
 // read snapshot turns stale.
 class Transaction {
 public:
-    explicit Transaction(Connection& c,
-                         std::source_location where = std::source_location::current());
+    explicit Transaction(Connection& c, CallSite where = CallSite::current());
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

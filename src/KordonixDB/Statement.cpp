@@ -68,8 +68,7 @@ QString sqlErrorText(const QSqlError& e) {
 
 } // namespace
 
-Statement::Statement(Connection& connection, std::source_location where)
-    : m_c(connection), m_where(where) {}
+Statement::Statement(Connection& connection, CallSite where) : m_c(connection), m_where(where) {}
 
 void Statement::fail(const QString& reason) {
     throw DatabaseError(reason, routineName(m_where));

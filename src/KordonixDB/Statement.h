@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KordonixDB/CallSite.h"
 #include "KordonixDB/Connection.h"
 
 #include <QByteArray>
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
-#include <source_location>
 
 // One routine call's statement: a text with named parameters (":Name"), typed values
 // (a parameter given no value is NULL), whole results fetched, columns by name without
@@ -21,8 +21,7 @@ class Statement {
 public:
     enum class Type { Guid, Text, Bool, Int, Int64, Bytes, DateTime };
 
-    explicit Statement(Connection& connection,
-                       std::source_location where = std::source_location::current());
+    explicit Statement(Connection& connection, CallSite where = CallSite::current());
 
     // Starts the next statement: the text is set, parameters and result cleared.
     Statement& sql(const QString& text);
@@ -62,7 +61,7 @@ private:
     [[noreturn]] void fail(const QString& reason);
 
     Connection& m_c;
-    std::source_location m_where;
+    CallSite m_where;
     QString m_text;
     QHash<QString, Param> m_params;
     QHash<QString, int> m_columns; // lower-case name to position

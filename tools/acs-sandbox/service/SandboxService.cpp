@@ -186,7 +186,8 @@ HttpReply SandboxService::handle(const HttpRequest& request) {
         const QByteArray pass = token.child(u"Password"_s).text().toUtf8();
         const QByteArray wantUser = m_o.login.toUtf8(), wantPass = m_o.password.toUtf8();
         // Compare the whole lengths without an early exit.
-        unsigned diff = (user.size() != wantUser.size()) | (pass.size() != wantPass.size());
+        unsigned diff =
+            unsigned(user.size() != wantUser.size()) | unsigned(pass.size() != wantPass.size());
         const auto at = [](const QByteArray& b, qsizetype i) {
             return i < b.size() ? uchar(b[i]) : uchar(0);
         };
