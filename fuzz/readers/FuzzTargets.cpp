@@ -14,17 +14,21 @@
 
 namespace {
 
-template <typename Load> int run(const std::uint8_t* data, std::size_t size, Load load) {
+template <typename Load> ReadOutcome run(const std::uint8_t* data, std::size_t size, Load load) {
     WorkingTable table;
+    ReadOutcome outcome;
     try {
         load(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), table);
     } catch (const ReaderError&) {
+        outcome.readerError = true;
     }
     // Every cell inside the counts must be readable.
     for (int r = 0; r < table.rowCount() && r < 1000; ++r)
         for (int c = 0; c < table.columnCount() && c < 1000; ++c)
             (void)table.cellView(c, r);
-    return 0;
+    outcome.rows = table.rowCount();
+    outcome.columns = table.columnCount();
+    return outcome;
 }
 
 // Writes every event as a line, with the attributes the workbook parts read.
@@ -94,8 +98,13 @@ int fuzzPlainXml(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-int fuzzCsv(const std::uint8_t* data, std::size_t size) {
-    run(data, size, [](QByteArray b, WorkingTable& t) { CsvReader::loadBytes(std::move(b), t); });
+std::string ReadOutcome::text() const {
+    return readerError ? "error" : "table " + std::to_string(rows) + "x" + std::to_string(columns);
+}
+
+ReadOutcome readCsv(const std::uint8_t* data, std::size_t size) {
+    const ReadOutcome outcome = run(
+        data, size, [](QByteArray b, WorkingTable& t) { CsvReader::loadBytes(std::move(b), t); });
     // Read in small windows, the same input must give the same table.
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     WorkingTable whole, windowed;
@@ -119,12 +128,12 @@ int fuzzCsv(const std::uint8_t* data, std::size_t size) {
         for (int c = 0; c < whole.columnCount(); ++c)
             if (whole.cellView(c, r) != windowed.cellView(c, r))
                 std::abort();
-    return 0;
+    return outcome;
 }
-int fuzzXml(const std::uint8_t* data, std::size_t size) {
+ReadOutcome readXml(const std::uint8_t* data, std::size_t size) {
     return run(data, size, [](QByteArray b, WorkingTable& t) { XmlReader::loadBytes(b, t); });
 }
-int fuzzXlsx(const std::uint8_t* data, std::size_t size) {
+ReadOutcome readXlsx(const std::uint8_t* data, std::size_t size) {
     return run(data, size,
                [](QByteArray b, WorkingTable& t) { XlsxReader::loadBytes(std::move(b), t); });
 }

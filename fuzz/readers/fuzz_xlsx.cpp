@@ -1,5 +1,6 @@
 #include "FuzzTargets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return fuzzXlsx(data, size);
+    readXlsx(data, size);
+    return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "KordonixDB/Utilities.h"
 #include "shell/Clock.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{u"9", u"4x", u"1", u""},
         // format 14: negative values are empty
         KeyCase{u"14", u"FFFFFFFFFFFFFFFF", u"", u""}, KeyCase{u"14", u"7FFFF", u"", u"0"},
-        KeyCase{u"14", u"80000", u"", u"1"}));
+        KeyCase{u"14", u"80000", u"", u"1"}),
+    [](const auto& info) {
+        const KeyCase& c = info.param;
+        const QString site = QString::fromUtf16(c.site);
+        const QString expected = QString::fromUtf16(c.expected);
+        return caseName(u"format "_s + QString::fromUtf16(c.format) + u' ' +
+                        QString::fromUtf16(c.code) +
+                        (site.isEmpty() ? QString() : u" site "_s + site) + u" gives "_s +
+                        (expected.isEmpty() ? u"nothing"_s : expected));
+    });
 
 struct DateCase {
     const char16_t* text;
@@ -110,7 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{u"29.02.2024", u"0", u"2024-02-29"}, DateCase{u"01.02.2024", u"1", u""},
         DateCase{u"01.02.2024", u"4", u""}, DateCase{u"1.2.12345", u"0", u""},
         DateCase{u"", u"0", u""}, DateCase{u"5", u"0", u""},
-        DateCase{u"1.2.0", u"0", u"2000-02-01"}, DateCase{u"1.2.0000", u"0", u""}));
+        DateCase{u"1.2.0", u"0", u"2000-02-01"}, DateCase{u"1.2.0000", u"0", u""}),
+    [](const auto& info) {
+        const DateCase& c = info.param;
+        const QString expected = QString::fromUtf16(c.expected);
+        return caseName(QString::fromUtf16(c.text)) + "_layout_" +
+               caseName(QString::fromUtf16(c.format)) + "_gives_" +
+               (expected.isEmpty() ? std::string("nothing") : caseName(expected));
+    });
 
 TEST_F(PinnedClock, TryParseDateByFormatGivesTheDate) {
     QDate d;

@@ -1,7 +1,7 @@
 #include "shell/IniFile.h"
 
-#include "shell/CodePage.h"
 #include "support/TempFolder.h"
+#include "support/Windows1251.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +11,11 @@
 using namespace Qt::Literals::StringLiterals;
 
 TEST(IniFile, NamesCompareWithoutCaseAndValuesAreTrimmedAndUnquoted) {
-    const IniFile ini = IniFile::fromBytes(
-        CodePage::encode(u"[Settings]\r\nfiledir = C:\\Списки\\ \r\nLogin=\"admin\"\r\n"
-                         u"\u0421onditionalFotoRules=3\r\n[comboind]\r\n0=9\r\n1=-1\r\n"_s));
+    // "C:\Списки\" and the Cyrillic С of "Сonditional" as windows-1251 bytes.
+    const IniFile ini =
+        IniFile::fromBytes("[Settings]\r\nfiledir = C:\\\xD1\xEF\xE8\xF1\xEA\xE8\\ \r\n"
+                           "Login=\"admin\"\r\n\xD1onditionalFotoRules=3\r\n"
+                           "[comboind]\r\n0=9\r\n1=-1\r\n");
     EXPECT_EQ(ini.readString(u"settings"_s, u"FileDir"_s, {}), u"C:\\Списки\\"_s);
     EXPECT_EQ(ini.readString(u"SETTINGS"_s, u"login"_s, {}), u"admin"_s);
     // Cyrillic first letter: found in either letter case, not with a Latin C.
@@ -41,13 +43,15 @@ TEST(IniFile, IntegerAndBooleanRules) {
 }
 
 TEST(IniFile, WritingKeepsOtherLinesAndRoundTripsTheCodePage) {
-    const QByteArray original = CodePage::encode(
+    const QByteArray original = Windows1251::encode(
         u"; prepared by hand\r\n[settings]\r\nTelName=Телефон\r\nCustom=x\r\n\r\n[other]\r\nk=v\r\n"_s);
     IniFile ini = IniFile::fromBytes(original);
     ini.write(u"settings"_s, u"telname"_s, u"Мобильный"_s);
     ini.write(u"settings"_s, u"Login"_s, u"admin"_s);
     ini.write(u"ComboInd"_s, u"0"_s, u"1"_s);
-    const QString text = CodePage::decode(ini.toBytes());
+    EXPECT_TRUE(ini.toBytes().contains("TelName=\xCC\xEE\xE1\xE8\xEB\xFC\xED\xFB\xE9\r\n"))
+        << "Мобильный in windows-1251";
+    const QString text = Windows1251::decode(ini.toBytes());
     EXPECT_EQ(text, u"; prepared by hand\r\n[settings]\r\nTelName=Мобильный\r\nCustom=x\r\n"
                     u"Login=admin\r\n\r\n[other]\r\nk=v\r\n[ComboInd]\r\n0=1\r\n"_s);
     EXPECT_EQ(IniFile::fromBytes(ini.toBytes()).toBytes(), ini.toBytes());

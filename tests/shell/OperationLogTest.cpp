@@ -2,8 +2,8 @@
 
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
-#include "shell/CodePage.h"
 #include "support/TempFolder.h"
+#include "support/Windows1251.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -41,8 +41,11 @@ TEST_F(LogFolder, EachSaveAppendsTheWholePaneInTheCodePageWithCrLf) {
     ASSERT_TRUE(OperationLog::Log(pane, u"01_01_2026"_s).ok);
     EXPECT_EQ(
         dir.read(u"01_01_2026_Log.txt"_s),
-        CodePage::encode(
+        Windows1251::encode(
             u"Подключение к БД\r\nПодключение к БД\r\nИмпорт завершен\r\nпосле очистки\r\n"_s));
+    EXPECT_TRUE(dir.read(u"01_01_2026_Log.txt"_s)
+                    .contains("\r\n\xC8\xEC\xEF\xEE\xF0\xF2 \xE7\xE0\xE2\xE5\xF0\xF8\xE5\xED\r\n"))
+        << "Импорт завершен in windows-1251";
     EXPECT_EQ(pane.lines(), QStringList{u"после очистки"_s}) << "saving keeps the pane";
 }
 

@@ -1,6 +1,6 @@
 #include "support/EndToEnd.h"
 
-#include "shell/CodePage.h"
+#include "support/Windows1251.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -58,7 +58,7 @@ QByteArray EndToEnd::readFile(const QString& name) const {
 void EndToEnd::writeSettings(const QString& ini) const {
     QString text = ini;
     text.replace(u"\r\n"_s, u"\n"_s).replace(u"\n"_s, u"\r\n"_s);
-    writeFile(u"DoziVuvaviRevav.ini"_s, CodePage::encode(text));
+    writeFile(u"DoziVuvaviRevav.ini"_s, Windows1251::encode(text));
 }
 
 void EndToEnd::setEnvironment(const QString& name, const QString& value) {
@@ -116,7 +116,7 @@ QString EndToEnd::logFileName() const {
 }
 
 QStringList EndToEnd::logLines() const {
-    QString text = CodePage::decode(readFile(logFileName()));
+    QString text = Windows1251::decode(readFile(logFileName()));
     if (text.endsWith(u"\r\n"_s))
         text.chop(2);
     if (text.isEmpty())

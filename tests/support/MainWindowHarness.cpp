@@ -1,7 +1,7 @@
 #include "support/MainWindowHarness.h"
 
 #include "shell/AppPaths.h"
-#include "shell/CodePage.h"
+#include "support/Windows1251.h"
 #include "windows/TForm1.h"
 
 #include <QAbstractButton>
@@ -14,7 +14,8 @@ MainWindowHarness::MainWindowHarness(const QString& settings, const QStringList&
                                      Start start) {
     AppPaths::setExecutableDir(m_folder.path());
     if (!settings.isEmpty())
-        m_folder.write(u"DoziVuvaviRevav.ini"_s, CodePage::encode(u"[settings]\r\n"_s + settings));
+        m_folder.write(u"DoziVuvaviRevav.ini"_s,
+                       Windows1251::encode(u"[settings]\r\n"_s + settings));
     m_form = std::make_unique<TForm1>();
     m_form->startUp(QStringList{u"kximport"_s} + arguments, true);
     if (start == Start::Skip)

@@ -6,6 +6,7 @@
 #include "source/readers/TextDecoding.h"
 #include "source/readers/csv/CsvDelimiter.h"
 #include "support/TempFolder.h"
+#include "support/Windows1251.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -270,14 +271,14 @@ TEST(CsvReader, Encodings) {
          QByteArray("\xFF\xFE") +
              QByteArray(reinterpret_cast<const char*>(names.utf16()), names.size() * 2),
          names},
-        {"Cp1251", CodePage::encode(names), names},
+        {"Cp1251", "\xC8\xE2\xE0\xED\xEE\xE2;\xCF\xB8\xF2\xF0", names},
         // Bytes that are valid UTF-8 with Cyrillic text: UTF-8 even without a mark.
         {"Utf8WithoutBom", names.toUtf8(), names},
         // A single invalid sequence makes the whole file the code page.
         {"BrokenUtf8IsCodePage", names.toUtf8() + "\xC0",
-         CodePage::decode(names.toUtf8() + "\xC0")},
+         Windows1251::decode(names.toUtf8() + "\xC0")},
         // A code-page file saved with a UTF-8 mark: the code page after the mark.
-        {"CodePageBehindUtf8Bom", "\xEF\xBB\xBF" + CodePage::encode(names), names},
+        {"CodePageBehindUtf8Bom", "\xEF\xBB\xBF\xC8\xE2\xE0\xED\xEE\xE2;\xCF\xB8\xF2\xF0", names},
     };
     for (const auto& c : cases) {
         const Rows rows = read(c.bytes);
@@ -288,6 +289,22 @@ TEST(CsvReader, Encodings) {
     for (QChar ch : names)
         be += char(ch.unicode() >> 8), be += char(ch.unicode() & 0xff);
     EXPECT_EQ(read(be).at(0).join(u';'), names);
+}
+
+// Every assigned byte above ASCII, read whole and window by window, against the table.
+TEST(CsvReader, CodePageIsWindows1251) {
+    QByteArray high;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        high += char(b);
+    const QByteArray bytes = "a;" + high + "\r\n";
+    const Rows expected{{u"a"_s, Windows1251::decode(high)}};
+    EXPECT_EQ(read(bytes), expected);
+    QByteArray copy = bytes;
+    QBuffer device(&copy);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    WorkingTable table;
+    CsvReader::loadDevice(device, table, 16);
+    EXPECT_EQ(rowsOf(table), expected);
 }
 
 TEST(CsvReader, Utf8Check) {

@@ -6,7 +6,6 @@
 #include "source/readers/xls/Drawing.h"
 #include "source/readers/xls/XlsReader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -414,28 +413,6 @@ TEST(MetafileSheet, OnlyTheTwoPictures) {
                 ++pictures;
     EXPECT_EQ(pictures, 2);
     EXPECT_EQ(t.cell(0, 4), u"Петров"_s);
-}
-
-// Every input of the metafile fuzz corpus (findings included) is refused or decoded.
-TEST(MetafileFuzzCorpus, Replays) {
-    const QDir dir(QStringLiteral(KX_METAFILE_CORPUS_DIR));
-    const auto files = dir.entryInfoList(QDir::Files);
-    ASSERT_FALSE(files.isEmpty());
-    for (const QFileInfo& fi : files) {
-        QFile f(fi.filePath());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray all = f.readAll();
-        if (all.isEmpty())
-            continue;
-        const QByteArray bytes = all.mid(1);
-        if (all[0] == 0)
-            xls::metafileSize(bytes, u"emf"_s);
-        else if (all[0] == 1)
-            xls::metafileSize(bytes, u"wmf"_s);
-        else
-            for (const xls::StoredImage& img : xls::readPictureStore(bytes))
-                xls::metafileSize(img.bytes, img.format);
-    }
 }
 
 } // namespace

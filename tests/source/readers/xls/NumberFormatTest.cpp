@@ -2,6 +2,8 @@
 // rounding, and codes that spreadsheet writers emit but the fixture writer cannot.
 #include "source/readers/xls/NumberFormat.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -49,7 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{1.5e-10, "General", "1,5E-10"}, Case{1e15, "General", "1E+15"},
         Case{123456789012, "General", "123456789012"}, Case{45000, "[$-419]mmmm", "Март"},
         Case{45000, "[$-409]dd/mm/yyyy", "15.03.2023"}, Case{45000, "dd\\/mm\\/yyyy", "15/03/2023"},
-        Case{45000, "yyyy\"г.\"", "2023г."}));
+        Case{45000, "yyyy\"г.\"", "2023г."}),
+    [](const auto& info) {
+        const Case& c = info.param;
+        QString value = QString::number(c.value);
+        value.replace(u'-', u"minus"_s);
+        return caseName(QString::fromUtf8(c.code) + u" of "_s + value + u" shows "_s +
+                        (*c.shown ? QString::fromUtf8(c.shown) : u"nothing"_s) +
+                        (c.date1904 ? u" 1904"_s : QString()));
+    });
 
 TEST(NumberFormat, TextSection) {
     EXPECT_EQ(NumberFormat(u"0;-0;0;\"[\"@\"]\""_s).formatText(u"x"_s), u"[x]"_s);

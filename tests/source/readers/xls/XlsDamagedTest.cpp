@@ -4,7 +4,6 @@
 #include "source/readers/ReaderError.h"
 #include "source/readers/xls/XlsReader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -96,24 +95,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(XlsDamaged, MissingFile) {
     WorkingTable t;
     EXPECT_THROW(XLSImport(u"/nonexistent/list.xls"_s, 1, t), ReaderError);
-}
-
-// Every corpus input either reads or raises ReaderError; nothing else may escape.
-TEST(XlsDamaged, FuzzCorpusReplays) {
-    const QDir dir(QStringLiteral(KX_XLS_CORPUS_DIR));
-    const auto files = dir.entryInfoList(QDir::Files);
-    ASSERT_FALSE(files.isEmpty());
-    for (const QFileInfo& fi : files) {
-        QFile f(fi.filePath());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        WorkingTable t;
-        try {
-            xls::sheetNamesFromBytes(bytes);
-            xls::importFromBytes(bytes, 1, t);
-        } catch (const ReaderError&) {
-        }
-    }
 }
 
 } // namespace

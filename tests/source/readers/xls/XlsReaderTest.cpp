@@ -4,6 +4,7 @@
 
 #include "source/WorkingTable.h"
 #include "source/readers/ReaderError.h"
+#include "support/CaseName.h"
 #include "support/TempFolder.h"
 
 #include <QFile>
@@ -129,7 +130,11 @@ std::vector<OracleCase> oracleCases() {
                    9}}; // hidden cell of a merged area stays empty
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, XlsOracle, ::testing::ValuesIn(oracleCases()));
+INSTANTIATE_TEST_SUITE_P(Fixtures, XlsOracle, ::testing::ValuesIn(oracleCases()),
+                         [](const auto& info) {
+                             return caseName(QString::fromUtf8(info.param.file) + u" sheet "_s +
+                                             QString::number(info.param.sheet));
+                         });
 
 TEST(XlsReader, SheetNamesInWorkbookOrder) {
     EXPECT_EQ(LoadSheetNames(fixture(u"staff.xls"_s)),
