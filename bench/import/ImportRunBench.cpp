@@ -1,7 +1,14 @@
-// The import command on 10,000 rows (names, group path, position, personnel number, two
-// keys with periods, schedule, access level) into a fresh sandbox on disk, then the same
-// rows again into that sandbox (all recognised). Counters: rows per second, statements
-// per row and the peak resident set, for QSQLITE and QODBC over the SQLite ODBC driver.
+// The import command into a fresh sandbox on disk, for QSQLITE and QODBC over the SQLite
+// ODBC driver. Cases, 10,000 rows each:
+//   ImportRows: names, group path, position, personnel number, two keys with periods,
+//     schedule, access level; then the same rows again into that sandbox (all recognised);
+//   ImportRowsWithExtras: the same columns plus a phone, an e-mail, one additional field
+//     and one photo file of 50 KB per row (photo mode "4");
+//   ImportVehicles: a vehicle table (plate, personnel number, brand, group) for the
+//     employees imported before it, every plate new.
+// Counters: rows per second, statements per row and the case's own peak resident set. Each
+// case checks what landed in the sandbox and fails instead of reporting a figure for a
+// run that did not import its rows.
 #include "KordonixDB/Sandbox.h"
 #include "commands/Workspace.h"
 #include "import/ImportRun.h"
@@ -9,10 +16,14 @@
 #include "support/SqliteOdbc.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,78 +31,228 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRows = 10000;
+constexpr int kPhotoBytes = 50 * 1024;
+const QString kNoteField = u"{30000000-0000-0000-0000-000000000002}"_s; // "Примечание"
 
-QString odbcConnectionString(const QString& file) {
-    return SqliteOdbc::connectionString(file);
+using F = FieldCatalogue;
+
+QList<int> baseMapping() {
+    return {F::FullName, F::TabNumber, F::GroupPath, F::Position, F::Key1,         F::Key1Start,
+            F::Key1End,  F::Key2,      F::Key2Start, F::Key2End,  F::WorkSchedule, F::AccessLevel};
 }
 
-void fillTable(Workspace& ws) {
-    using F = FieldCatalogue;
-    const QList<int> mapping{F::FullName,  F::TabNumber, F::GroupPath,    F::Position,
-                             F::Key1,      F::Key1Start, F::Key1End,      F::Key2,
-                             F::Key2Start, F::Key2End,   F::WorkSchedule, F::AccessLevel};
+QStringList baseCells(int i) {
+    return {u"Сотрудник%1 Имя Отчество"_s.arg(i),
+            QString::number(i + 1),
+            u"Завод&Цех %1&Участок %2"_s.arg(i % 20).arg(i % 7),
+            u"Должность %1"_s.arg(i % 50),
+            QString::number(3000000 + 2 * i),
+            u"01.01.2025"_s,
+            u"31.12.2027"_s,
+            QString::number(3000001 + 2 * i),
+            u"01.01.2025"_s,
+            u"31.12.2026"_s,
+            u"График %1"_s.arg(i % 5),
+            u"Уровень %1"_s.arg(i % 10)};
+}
+
+// Row 0 names each column's field; rows 1.. hold cells(i).
+template <class Cells> void fillTable(Workspace& ws, const QList<int>& mapping, Cells cells) {
+    ws.table = WorkingTable();
     ws.table.resize(int(mapping.size()), kRows + 1);
     for (int c = 0; c < mapping.size(); ++c)
         ws.table.setCell(c, 0, ws.catalogue.text(mapping[c]));
     for (int i = 0; i < kRows; ++i) {
-        const int r = i + 1;
-        const QStringList cells{u"Сотрудник%1 Имя Отчество"_s.arg(i),
-                                QString::number(i + 1),
-                                u"Завод&Цех %1&Участок %2"_s.arg(i % 20).arg(i % 7),
-                                u"Должность %1"_s.arg(i % 50),
-                                QString::number(3000000 + 2 * i),
-                                u"01.01.2025"_s,
-                                u"31.12.2027"_s,
-                                QString::number(3000001 + 2 * i),
-                                u"01.01.2025"_s,
-                                u"31.12.2026"_s,
-                                u"График %1"_s.arg(i % 5),
-                                u"Уровень %1"_s.arg(i % 10)};
-        for (int c = 0; c < cells.size(); ++c)
-            ws.table.setCell(c, r, cells[c]);
-    }
-    for (Selector* s : {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
-        s->add(u"0"_s, u"0"_s);
-        s->current = 0;
+        const QStringList row = cells(i);
+        for (int c = 0; c < row.size(); ++c)
+            ws.table.setCell(c, i + 1, row[c]);
     }
 }
 
-long peakKilobytes() {
+// A sandbox with its sample references, opened by the chosen driver, and the selectors an
+// unattended run has.
+struct Sandbox {
+    QTemporaryDir dir;
+    Workspace ws;
+    int photoField = -1, noteField = -1;
+
+    bool open(bool odbc) {
+        AppPaths::setExecutableDir(dir.path());
+        const QString file = dir.filePath(u"acs.db"_s);
+        const QString cs =
+            odbc ? SqliteOdbc::connectionString(file) : KordonixDB::Sandbox::connectionString(file);
+        if (!KordonixDB::Sandbox::create(file, true) || cs.isEmpty() || !ws.db.open(cs))
+            return false;
+        for (Selector* s :
+             {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
+            s->add(u"0"_s, u"0"_s);
+            s->current = 0;
+        }
+        for (int m = 0; m <= 6; ++m)
+            ws.options.ConditionalFotoRules.add(QString::number(m), QString::number(m));
+        photoField = ws.catalogue.add(u"Фото сотрудника"_s);
+        ws.state.PhotoContentIndex.add(QString::number(photoField), u"1"_s);
+        noteField = ws.catalogue.add(u"Примечание"_s);
+        ws.state.AddFieldIndex.add(QString::number(noteField), kNoteField);
+        ws.state.AutoMode = true; // no working-set trim, as unattended
+        return true;
+    }
+    ~Sandbox() { AppPaths::setExecutableDir({}); }
+
+    long long count(const QString& sql) {
+        QSqlQuery q(ws.db.database());
+        return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+    }
+};
+
+// The peak resident set of one case: the high-water mark is reset (Linux) and the heap
+// trimmed before it, so earlier cases do not show in its figure.
+bool resetPeak() {
+    malloc_trim(0);
+    QFile f(u"/proc/self/clear_refs"_s);
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+double peakMegabytes() {
+    QFile f(u"/proc/self/status"_s);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    return double(u.ru_maxrss) / 1024.0;
 }
+
+// Times one run of the import over the table in `s.ws`; the counters of the case.
+void timedRun(benchmark::State& state, Sandbox& s) {
+    s.ws.log.clear();
+    if (!resetPeak())
+        state.SetLabel("peak since the process start");
+    const qint64 before = s.ws.db.statementCount();
+    QElapsedTimer t;
+    t.start();
+    state.ResumeTiming();
+    ImportRun::run(s.ws);
+    state.PauseTiming();
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    state.counters["rows_per_second"] = kRows / seconds;
+    state.counters["statements_per_row"] = double(s.ws.db.statementCount() - before) / kRows;
+    state.counters["peak_rss_MB"] = peakMegabytes();
+}
+
+// Fails the case when `actual` is not what a complete run leaves.
+bool expect(benchmark::State& state, const char* what, long long actual, long long expected) {
+    if (actual == expected)
+        return true;
+    state.SkipWithError((std::string(what) + ": " + std::to_string(actual) + ", expected " +
+                         std::to_string(expected))
+                            .c_str());
+    return false;
+}
+
+const QString kImported = u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Сотрудник%'"_s;
 
 void ImportRows(benchmark::State& state) {
     const bool odbc = state.range(0) == 1;
     const bool second = state.range(1) == 1;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        AppPaths::setExecutableDir(dir.path());
-        const QString file = dir.filePath(u"acs.db"_s);
-        Workspace ws;
-        const QString cs =
-            odbc ? odbcConnectionString(file) : KordonixDB::Sandbox::connectionString(file);
-        if (!KordonixDB::Sandbox::create(file, true) || cs.isEmpty() || !ws.db.open(cs)) {
+        Sandbox s;
+        if (!s.open(odbc)) {
             state.SkipWithError("sandbox not opened");
             return;
         }
-        fillTable(ws);
-        ws.state.AutoMode = true; // no working-set trim, as unattended
+        fillTable(s.ws, baseMapping(), baseCells);
         if (second)
-            ImportRun::run(ws);
-        ws.log.clear();
-        const qint64 before = ws.db.statementCount();
-        QElapsedTimer t;
-        t.start();
+            ImportRun::run(s.ws);
+        timedRun(state, s);
+        if (!expect(state, "employees", s.count(kImported), kRows) ||
+            !expect(state, "keys", s.count(u"SELECT count(*) FROM AcsKeys"_s), 2 * kRows) ||
+            !expect(state, "new employees logged",
+                    s.ws.log.contains(u"Перенесенно новых записей: "_s +
+                                      QString::number(second ? 0 : kRows)),
+                    1))
+            return;
         state.ResumeTiming();
-        ImportRun::run(ws);
+    }
+}
+
+void ImportRowsWithExtras(benchmark::State& state) {
+    const bool odbc = state.range(0) == 1;
+    for (auto _ : state) {
         state.PauseTiming();
-        const double seconds = t.nsecsElapsed() / 1e9;
-        state.counters["rows_per_second"] = kRows / seconds;
-        state.counters["statements_per_row"] = double(ws.db.statementCount() - before) / kRows;
-        state.counters["peak_rss_MB"] = peakKilobytes() / 1024.0;
+        Sandbox s;
+        if (!s.open(odbc)) {
+            state.SkipWithError("sandbox not opened");
+            return;
+        }
+        // One photo file of its own per row, found in the photo folder by the cell's name.
+        const QString photos = s.dir.filePath(u"photos"_s);
+        QDir().mkpath(photos);
+        QByteArray photo(kPhotoBytes, 'p');
+        photo[0] = char(0xFF);
+        photo[1] = char(0xD8);
+        for (int i = 0; i < kRows; ++i) {
+            QFile f(photos + u"/%1.jpg"_s.arg(i));
+            photo[2] = char(i), photo[3] = char(i >> 8); // no two alike
+            if (!f.open(QIODevice::WriteOnly) || f.write(photo) != photo.size()) {
+                state.SkipWithError("photo files not written");
+                return;
+            }
+        }
+        s.ws.state.FotoDir = photos + u'/';
+        s.ws.options.ConditionalFotoRules.selectValue(u"4"_s);
+        QList<int> mapping = baseMapping();
+        mapping << F::Phone << F::Email << s.noteField << s.photoField;
+        fillTable(s.ws, mapping, [](int i) {
+            return baseCells(i) << u"8 (916) %1-%2-%3"_s.arg(100 + i % 900)
+                                       .arg(i / 100 % 100, 2, 10, QChar(u'0'))
+                                       .arg(i % 100, 2, 10, QChar(u'0'))
+                                << u"user%1@example.ru"_s.arg(i) << u"Примечание %1"_s.arg(i)
+                                << u"%1.jpg"_s.arg(i);
+        });
+        timedRun(state, s);
+        if (!expect(state, "employees", s.count(kImported), kRows) ||
+            !expect(state, "phones", s.count(u"SELECT count(*) FROM PhoneNumbers"_s), kRows) ||
+            !expect(state, "e-mails", s.count(u"SELECT count(*) FROM EmailAddresses"_s), kRows) ||
+            !expect(state, "field values",
+                    s.count(u"SELECT count(*) FROM AdditionalFieldStringValues"_s), kRows) ||
+            !expect(state, "photos",
+                    s.count(u"SELECT count(*) FROM EmployeePhoto WHERE length(Photo) = %1"_s.arg(
+                        kPhotoBytes)),
+                    kRows))
+            return;
+        state.ResumeTiming();
+    }
+}
+
+void ImportVehicles(benchmark::State& state) {
+    const bool odbc = state.range(0) == 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sandbox s;
+        if (!s.open(odbc)) {
+            state.SkipWithError("sandbox not opened");
+            return;
+        }
+        fillTable(s.ws, baseMapping(), baseCells);
+        ImportRun::run(s.ws); // the employees the vehicles belong to
+        s.ws.options.AddAuto = true;
+        fillTable(s.ws, {F::VehicleNumber, F::TabNumber, F::VehicleBrand, F::GroupPath}, [](int i) {
+            return QStringList{u"А%1ВС77"_s.arg(i, 5, 10, QChar(u'0')), QString::number(i + 1),
+                               u"Марка %1"_s.arg(i % 30), u"Завод&Гараж"_s};
+        });
+        const long long vehiclesBefore = s.count(u"SELECT count(*) FROM Vehicle"_s);
+        timedRun(state, s);
+        if (!expect(state, "vehicles", s.count(u"SELECT count(*) FROM Vehicle"_s) - vehiclesBefore,
+                    kRows) ||
+            !expect(state, "links",
+                    s.count(u"SELECT count(*) FROM Employee2Vehicles l JOIN EMPLOYEE e ON "
+                            "e._id = l.EmployeeID WHERE e.LastName LIKE 'Сотрудник%'"_s),
+                    kRows) ||
+            !expect(state, "created logged",
+                    s.ws.log.contains(u"Создано машин: "_s + QString::number(kRows)), 1))
+            return;
         state.ResumeTiming();
     }
 }
@@ -102,6 +263,18 @@ BENCHMARK(ImportRows)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(ImportRowsWithExtras)
+    ->ArgNames({"odbc"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(ImportVehicles)
+    ->ArgNames({"odbc"})
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
