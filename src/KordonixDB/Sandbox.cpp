@@ -69,22 +69,30 @@ const char16_t* const kSchema[] = {
     uR"(CREATE TABLE PhoneNumbers (
         _id TEXT PRIMARY KEY, EmployeeId TEXT, NumberType INTEGER, Description TEXT,
         CountryCode TEXT, Ordinal TEXT, Number TEXT, CityCode TEXT))",
+    uR"(CREATE INDEX PhoneNumbers_Employee ON PhoneNumbers (EmployeeId, Number))",
     uR"(CREATE TABLE EmailAddresses (
         _id TEXT PRIMARY KEY, EmployeeId TEXT, AddressType INTEGER, Description TEXT, Email TEXT,
         Ordinal TEXT))",
+    uR"(CREATE INDEX EmailAddresses_Employee ON EmailAddresses (EmployeeId, Email))",
     uR"(CREATE TABLE Vehicle (
         _id TEXT PRIMARY KEY, Name TEXT, Brand TEXT, Color TEXT, RegistrationNumber TEXT,
         Comment TEXT, GroupID TEXT, IsRemoved INTEGER NOT NULL DEFAULT 0,
         Islocked INTEGER NOT NULL DEFAULT 0, VehicleTypeID TEXT))",
+    uR"(CREATE INDEX Vehicle_RegistrationNumber ON Vehicle (RegistrationNumber))",
+    uR"(CREATE INDEX Vehicle_Name ON Vehicle (Name))",
     uR"(CREATE TABLE Employee2Vehicles (
         EmployeeID TEXT, VehicleID TEXT, StartDateTime TEXT, EndDateTime TEXT))",
+    uR"(CREATE INDEX Employee2Vehicles_Employee ON Employee2Vehicles (EmployeeID, VehicleID))",
     uR"(CREATE TABLE AdditionalFields (_id TEXT PRIMARY KEY, Name TEXT, FieldType INTEGER))",
     uR"(CREATE TABLE AdditionalFieldStringValues (
         _id TEXT PRIMARY KEY, FieldId TEXT, EmployeeId TEXT, Value TEXT))",
+    uR"(CREATE INDEX AdditionalFieldStringValues_Employee ON AdditionalFieldStringValues (EmployeeId, FieldId))",
     uR"(CREATE TABLE AdditionalFieldIntegerValues (
         _id TEXT PRIMARY KEY, FieldId TEXT, EmployeeId TEXT, Value INTEGER))",
+    uR"(CREATE INDEX AdditionalFieldIntegerValues_Employee ON AdditionalFieldIntegerValues (EmployeeId, FieldId))",
     uR"(CREATE TABLE AdditionalFieldDateTimeValues (
         _id TEXT PRIMARY KEY, FieldId TEXT, EmployeeId TEXT, Value TEXT))",
+    uR"(CREATE INDEX AdditionalFieldDateTimeValues_Employee ON AdditionalFieldDateTimeValues (EmployeeId, FieldId))",
     uR"(CREATE TABLE variables (name TEXT, value TEXT))",
     uR"(CREATE TABLE log (DateTime TEXT, EmployeeID TEXT))",
 };
