@@ -1,5 +1,5 @@
 // kxload FILE: loads FILE as "Открыть файл" does and reads every cell's text, like the
-// peers of run.sh; prints rows, cells and characters to standard error.
+// peers of run.sh; prints rows, columns, non-empty cells and characters to standard error.
 #include "source/WorkingTable.h"
 #include "source/readers/FileReader.h"
 #include "source/readers/ReaderError.h"
@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
             cells += !v.isEmpty();
             chars += v.size();
         }
-    std::fprintf(stderr, "rows %d cells %lld chars %lld\n", table.rowCount(), cells, chars);
+    std::fprintf(stderr, "rows %d columns %d cells %lld chars %lld\n", table.rowCount(),
+                 table.columnCount(), cells, chars);
     return 0;
 }

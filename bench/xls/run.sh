@@ -1,28 +1,45 @@
 #!/usr/bin/env bash
 # Whole-process comparison on staff.xls (65,000 x 20, from gen_staff_files.py): this reader
 # against xlrd (plain and rendering formats) and LibreOffice's CSV conversion, all measured
-# in this run. Prints median wall seconds and peak RSS of each, and the ratios.
-# Usage: bench/xls/run.sh [RUNS]   (builds the release preset first)
+# in this run. Checks first that the reader and xlrd read the same rows and cells (a failed
+# read or a disagreement stops the run), then prints median wall seconds and peak RSS of
+# each, and the ratios.
+# Usage: bench/xls/run.sh [RUNS] [WORKDIR]   (builds the release preset first;
+# default WORKDIR /tmp/kx-xls-bench, where the input is kept while its checksum matches)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/common.sh"
 runs=${1:-3}
-shared=${KX_SHARED_BENCH:-$root/../shared/bench}
+work=${2:-/tmp/kx-xls-bench}
+shared=$(kx_shared_bench "$root")
 cmake --preset release >/dev/null
 cmake --build --preset release --target xls_read -j6 >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-(cd "$work" && /usr/bin/python3 "$shared/gen_staff_files.py" xls >/dev/null)
+mkdir -p "$work"
+cd "$work"
+kx_inputs xls "/usr/bin/python3 '$shared/gen_staff_files.py' xls" "$shared/gen_staff_files.py" staff.xls
 file=$work/staff.xls
 profile=$work/lo-profile
+kx=$root/build/release/bin/xls_read
 
-# measure NAME COMMAND...: median wall time and the peak RSS over $runs runs.
+# The reader's table holds every row of the sheet; both count non-empty cells.
+kx_counts kx "$kx" "$file"
+for peer in xlrd xlrd_fmt; do
+  args=(); [ $peer = xlrd_fmt ] && args=(fmt)
+  kx_counts "$peer" /usr/bin/python3 "$shared/xlrd_read.py" "$file" "${args[@]}"
+  kx_same "rows" "${COUNT[kx.rows]}" "${COUNT[$peer.rows]}" "$peer"
+  kx_same "cells" "${COUNT[kx.cells]}" "${COUNT[$peer.cells]}" "$peer"
+done
+echo "staff.xls: ${COUNT[kx.rows]} rows, ${COUNT[kx.cells]} cells, as xlrd reads it"
+
+# measure NAME COMMAND...: median wall time and the peak RSS over $runs runs; a failing
+# run stops the script.
 declare -A wall rss
 measure() {
     local name=$1; shift
-    "$@" >/dev/null 2>&1 || { echo "$name failed" >&2; return 1; } # warm-up
+    "$@" >/dev/null 2>&1 || { echo "$name failed" >&2; exit 1; } # warm-up
     local times=() peak=0
     for ((i = 0; i < runs; i++)); do
-        /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>&1
+        /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>&1 || { echo "$name failed in run $i" >&2; exit 1; }
         read -r t m <"$work/t"
         times+=("$t")
         ((m > peak)) && peak=$m
@@ -32,7 +49,7 @@ measure() {
     printf '%-10s %8.2f s %6d MB\n' "$name" "${wall[$name]}" "${rss[$name]}"
 }
 
-measure kx "$root/build/release/bin/xls_read" "$file"
+measure kx "$kx" "$file"
 measure xlrd_fmt /usr/bin/python3 "$shared/xlrd_read.py" "$file" fmt
 measure xlrd /usr/bin/python3 "$shared/xlrd_read.py" "$file"
 if command -v soffice >/dev/null; then
