@@ -3,7 +3,7 @@
 #include "analyses/AbsentFromList.h"
 
 #include "AnalysisFixture.h"
-#include "shell/CodePage.h"
+#include "support/Windows1251.h"
 
 #include <QFile>
 
@@ -58,7 +58,7 @@ struct AbsentFromListRun : AnalysisFixture {
         QFile f(logFile());
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        QStringList lines = CodePage::decode(f.readAll()).split(u"\r\n"_s);
+        QStringList lines = Windows1251::decode(f.readAll()).split(u"\r\n"_s);
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
         return lines;

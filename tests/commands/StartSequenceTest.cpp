@@ -3,10 +3,10 @@
 #include "commands/MainCommands.h"
 #include "commands/Workspace.h"
 #include "shell/AppPaths.h"
-#include "shell/CodePage.h"
 #include "shell/LocalFormats.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
+#include "support/Windows1251.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ struct Start : ::testing::Test {
     void TearDown() override { AppPaths::setExecutableDir({}); }
 
     void settings(const QString& body) {
-        dir.write(u"DoziVuvaviRevav.ini"_s, CodePage::encode(u"[settings]\r\n"_s + body));
+        dir.write(u"DoziVuvaviRevav.ini"_s, Windows1251::encode(u"[settings]\r\n"_s + body));
     }
     QString dataFile() { return dir.write(u"staff.csv"_s, "a;b\r\n"); }
     void start(const QString& sw = {}) {
@@ -55,7 +55,7 @@ struct Start : ::testing::Test {
         return l;
     }
     QStringList savedLog() const {
-        QString text = CodePage::decode(dir.read(OperationLog::DateTag() + u"_Log.txt"_s));
+        QString text = Windows1251::decode(dir.read(OperationLog::DateTag() + u"_Log.txt"_s));
         text.chop(2);
         return text.isEmpty() ? QStringList{} : text.split(u"\r\n"_s);
     }
@@ -201,7 +201,7 @@ TEST_F(Start, LockHidesPanelsAndUnlockShowsTwoOfThem) {
 
 TEST_F(Start, CloseSequenceLeavesSettingsOfAnUnattendedRunUntouched) {
     const QByteArray original =
-        CodePage::encode(u"[settings]\r\nLogin = op \r\nFilePath=/nowhere.csv\r\n"_s);
+        Windows1251::encode(u"[settings]\r\nLogin = op \r\nFilePath=/nowhere.csv\r\n"_s);
     dir.write(u"DoziVuvaviRevav.ini"_s, original);
     StartSequence::creationStep(ws, {u"kximport"_s, u"/-a"_s});
     StartSequence::run(ws);
