@@ -1,5 +1,8 @@
 #include "photos/PhotoFileName.h"
 
+#include "KordonixDB/Dialect.h"
+#include "shell/SafeFileName.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace PhotoFileName {
@@ -15,7 +18,7 @@ QString stem(const QString& format, const Person& p) {
     if (format == u"1")
         return p.tabNumber;
     if (format == u"2")
-        return unbracedId(p.id);
+        return KordonixDB::unbracedId(p.id);
     if (format == u"3")
         return p.lastName + u' ' + p.firstName;
     if (format == u"4")
@@ -34,27 +37,10 @@ bool usesKey1(const QString& format) {
 QString build(const QString& format, const Person& person) {
     if (format.size() != 1 || format < u"0" || format > u"5")
         return {};
-    const QString name = safe((stem(format, person) + kExtension).trimmed());
+    const QString name = safeFileName((stem(format, person) + kExtension).trimmed());
     if (name == kExtension)
         return {};
     return name;
-}
-
-QString safe(const QString& name) {
-    static const QString forbidden = u"/\\:*?\"<>|"_s;
-    QString out = name;
-    for (QChar& c : out) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || forbidden.contains(c))
-            c = u'_';
-    }
-    return out;
-}
-
-QString unbracedId(const QString& id) {
-    QString s = id;
-    if (s.startsWith(u'{') && s.endsWith(u'}') && s.size() >= 2)
-        s = s.mid(1, s.size() - 2);
-    return s;
 }
 
 } // namespace PhotoFileName

@@ -19,15 +19,7 @@ struct Person {
 bool usesKey1(const QString& format);
 
 // The file name for `format` ("ФИО" "0" .. "ФИО [Таб.]" "5"), trimmed of blanks and in
-// the safe form; empty when the format is unknown or nothing stands before ".jpg".
+// the safe form of safeFileName; empty when the format is unknown or nothing stands before ".jpg".
 QString build(const QString& format, const Person& person);
-
-// `name` with every path separator, character not allowed in a file name on any
-// platform (: * ? " < > |) and control character replaced by "_", so that a name built
-// from database texts always stays inside the chosen folder.
-QString safe(const QString& name);
-
-// The id without one enclosing pair of braces.
-QString unbracedId(const QString& id);
 
 } // namespace PhotoFileName

@@ -1,6 +1,7 @@
 #include "photos/PhotoFileName.h"
 
 #include "photos/PhotoImport.h"
+#include "shell/SafeFileName.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(PhotoFileName, NamesNeverLeaveTheFolder) {
         {u"[Таб.] {id}"_s, u"[Таб.] {id}"_s},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(PhotoFileName::safe(in), out) << in.toStdString();
+        EXPECT_EQ(safeFileName(in), out) << in.toStdString();
     const PhotoFileName::Person p{{}, u"../.."_s, u"/etc"_s, u"x"_s, u"1/2"_s, {}};
     EXPECT_EQ(PhotoFileName::build(u"0"_s, p), u".._.. _etc x.jpg"_s);
     EXPECT_EQ(PhotoFileName::build(u"1"_s, p), u"1_2.jpg"_s);
