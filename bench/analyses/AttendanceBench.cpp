@@ -12,9 +12,9 @@
 #include "KordonixDB/Statement.h"
 #include "analyses/AbsentFromList.h"
 #include "analyses/Attendance.h"
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
+#include "workspace/Workspace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

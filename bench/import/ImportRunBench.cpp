@@ -10,10 +10,10 @@
 // case checks what landed in the sandbox and fails instead of reporting a figure for a
 // run that did not import its rows.
 #include "KordonixDB/Sandbox.h"
-#include "commands/Workspace.h"
 #include "import/ImportRun.h"
 #include "shell/AppPaths.h"
 #include "support/SqliteOdbc.h"
+#include "workspace/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,12 +5,12 @@
 // QODBC over the SQLite ODBC driver. The import is checked to restore every photo.
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Sandbox.h"
-#include "commands/Workspace.h"
 #include "photos/PhotoExport.h"
 #include "photos/PhotoImport.h"
 #include "shell/AppPaths.h"
 #include "source/OptionLists.h"
 #include "support/SqliteOdbc.h"
+#include "workspace/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 #include "KordonixDB/AnalysisQueries.h"
 #include "KordonixDB/Utilities.h"
 #include "analyses/CandidateAnalysis.h"
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/CodePage.h"
+#include "workspace/Workspace.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -4,9 +4,9 @@
 #include "KordonixDB/Utilities.h"
 #include "analyses/CandidateAnalysis.h"
 #include "commands/CandidateProcessing.h"
-#include "commands/Workspace.h"
 #include "shell/Clock.h"
 #include "shell/KxError.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,11 +1,11 @@
 #include "analyses/CandidateAnalysis.h"
 
 #include "KordonixDB/AnalysisQueries.h"
-#include "commands/Workspace.h"
-#include "service/CandidateList.h"
 #include "shell/Clock.h"
 #include "shell/KxError.h"
 #include "shell/LocalFormats.h"
+#include "workspace/CandidateList.h"
+#include "workspace/Workspace.h"
 
 #include <cstdio>
 

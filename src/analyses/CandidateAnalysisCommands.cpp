@@ -3,7 +3,7 @@
 #include "analyses/AbsentFromList.h"
 #include "analyses/Attendance.h"
 #include "analyses/DismissalDate.h"
-#include "commands/Workspace.h"
+#include "workspace/Workspace.h"
 
 void installCandidateAnalysisCommands(Workspace& ws) {
     ws.commands.absentFromList = [&ws] { AbsentFromList::run(ws); };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KordonixDB/Connection.h"
-#include "ui/Ports.h"
+#include "ports/Ports.h"
 
 #include <QList>
 #include <QSet>

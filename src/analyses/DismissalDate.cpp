@@ -3,8 +3,8 @@
 #include "KordonixDB/AnalysisQueries.h"
 #include "KordonixDB/Utilities.h"
 #include "analyses/CandidateAnalysis.h"
-#include "commands/Workspace.h"
 #include "shell/Clock.h"
+#include "workspace/Workspace.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KordonixDB/Connection.h"
+#include "ports/Ports.h"
 #include "shell/OperationLog.h"
-#include "ui/Ports.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "analyses/GroupWindowCommands.h"
 
-#include "commands/Workspace.h"
+#include "workspace/Workspace.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "commands/CandidateCommands.h"
 
 #include "commands/ServiceCommands.h"
-#include "commands/Workspace.h"
 #include "shell/KxError.h"
+#include "workspace/Workspace.h"
 
 namespace CandidateCommands {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/CandidateList.h"
+#include "workspace/CandidateList.h"
 
 class Workspace;
 

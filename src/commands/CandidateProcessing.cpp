@@ -1,7 +1,7 @@
 #include "commands/CandidateProcessing.h"
 
 #include "commands/CandidateCommands.h"
-#include "commands/Workspace.h"
+#include "workspace/Workspace.h"
 
 namespace CandidateProcessing {
 

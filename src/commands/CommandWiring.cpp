@@ -6,8 +6,8 @@
 #include "commands/MainCommands.h"
 #include "commands/PhotoFolder.h"
 #include "commands/ServiceCommands.h"
-#include "commands/Workspace.h"
 #include "shell/ErrorReport.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

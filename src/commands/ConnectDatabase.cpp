@@ -2,7 +2,7 @@
 
 #include "KordonixDB/DatabaseVersion.h"
 #include "commands/OptionListsRebuild.h"
-#include "commands/Workspace.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,12 +1,12 @@
 #include "commands/FileLoading.h"
 
-#include "commands/Workspace.h"
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
 #include "source/readers/FileReader.h"
 #include "source/readers/ReaderError.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QFileInfo>

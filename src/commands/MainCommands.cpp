@@ -1,10 +1,10 @@
 #include "commands/MainCommands.h"
 
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/IniFile.h"
 #include "shell/Settings.h"
 #include "source/ColumnMapping.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "commands/OptionListsRebuild.h"
 
-#include "commands/Workspace.h"
 #include "source/OptionLists.h"
+#include "workspace/Workspace.h"
 
 void rebuildOptionLists(Workspace& ws) {
     OptionLists::rebuild(ws.options, ws.state, ws.catalogue, ws.table, ws.catalogueSource,

@@ -1,6 +1,6 @@
 #include "commands/PhotoFolder.h"
 
-#include "commands/Workspace.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 #include "commands/ServiceCommands.h"
 
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/ErrorReport.h"
 #include "shell/IniFile.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -2,11 +2,11 @@
 
 #include "commands/MainCommands.h"
 #include "commands/OptionListsRebuild.h"
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/CommandLine.h"
 #include "shell/LocalFormats.h"
+#include "workspace/Workspace.h"
 
 #include <QFileInfo>
 

@@ -5,11 +5,11 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Utilities.h"
-#include "commands/Workspace.h"
 #include "import/ImportContext.h"
 #include "import/RowExtras.h"
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
+#include "workspace/Workspace.h"
 
 #include <QRandomGenerator>
 #include <stdexcept>

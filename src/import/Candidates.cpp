@@ -1,10 +1,10 @@
 #include "import/Candidates.h"
 
 #include "commands/CandidateProcessing.h"
-#include "commands/Workspace.h"
 #include "import/ImportContext.h"
 #include "service/ServiceError.h"
 #include "shell/KxError.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -4,10 +4,10 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/References.h"
-#include "commands/Workspace.h"
 #include "import/ImportContext.h"
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
+#include "workspace/Workspace.h"
 
 #include <stdexcept>
 

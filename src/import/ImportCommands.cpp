@@ -1,7 +1,7 @@
 #include "import/ImportCommands.h"
 
-#include "commands/Workspace.h"
 #include "import/ImportRun.h"
+#include "workspace/Workspace.h"
 
 void installImportCommands(Workspace& ws) {
     ws.commands.importData = [&ws] { ImportRun::run(ws); };

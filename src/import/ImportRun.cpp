@@ -1,7 +1,6 @@
 #include "import/ImportRun.h"
 
 #include "KordonixDB/Utilities.h"
-#include "commands/Workspace.h"
 #include "import/BaseStation.h"
 #include "import/Candidates.h"
 #include "import/Employees.h"
@@ -14,6 +13,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 #include "shell/LocalFormats.h"
+#include "workspace/Workspace.h"
 
 #include <QFile>
 

@@ -3,10 +3,10 @@
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Groups.h"
 #include "KordonixDB/References.h"
-#include "commands/Workspace.h"
 #include "import/ImportContext.h"
 #include "shell/Clock.h"
 #include "shell/LocalFormats.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;

@@ -3,9 +3,9 @@
 #include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/Contacts.h"
 #include "KordonixDB/Conversions.h"
-#include "commands/Workspace.h"
 #include "import/ImportContext.h"
 #include "import/RowPhotos.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;

@@ -1,9 +1,9 @@
 #include "import/RowPhotos.h"
 
 #include "KordonixDB/Photos.h"
-#include "commands/Workspace.h"
 #include "import/ImportContext.h"
 #include "import/PhotoDownload.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;

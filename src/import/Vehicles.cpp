@@ -3,11 +3,11 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/References.h"
 #include "KordonixDB/Vehicles.h"
-#include "commands/Workspace.h"
 #include "import/ImportContext.h"
 #include "shell/Clock.h"
 #include "shell/KxError.h"
 #include "shell/LocalFormats.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;

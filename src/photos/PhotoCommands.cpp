@@ -1,8 +1,8 @@
 #include "photos/PhotoCommands.h"
 
-#include "commands/Workspace.h"
 #include "photos/PhotoExport.h"
 #include "photos/PhotoImport.h"
+#include "workspace/Workspace.h"
 
 void installPhotoCommands(Workspace& ws) {
     MainCommandSet& c = ws.commands;

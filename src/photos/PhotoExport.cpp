@@ -6,13 +6,13 @@
 #include "KordonixDB/Photos.h"
 #include "KordonixDB/Statement.h"
 #include "KordonixDB/Utilities.h"
-#include "commands/Workspace.h"
 #include "photos/PhotoFileName.h"
 #include "photos/PhotoRunSteps.h"
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
+#include "workspace/Workspace.h"
 
 #include <QFile>
 

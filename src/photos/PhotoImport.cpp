@@ -4,10 +4,10 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Photos.h"
-#include "commands/Workspace.h"
 #include "photos/PhotoRunSteps.h"
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
+#include "workspace/Workspace.h"
 
 #include <QFileInfo>
 

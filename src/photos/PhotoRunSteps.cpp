@@ -1,9 +1,9 @@
 #include "photos/PhotoRunSteps.h"
 
 #include "KordonixDB/Utilities.h"
-#include "commands/Workspace.h"
 #include "shell/ErrorReport.h"
 #include "shell/OperationLog.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 

@@ -1,12 +1,12 @@
 // "Изменить доп. поле": no confirmation, no stop wait, no service.
 #include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/Utilities.h"
-#include "commands/Workspace.h"
 #include "rights/RightsAdministration.h"
 #include "rights/RightsPassScope.h"
 #include "shell/Clock.h"
 #include "shell/ErrorReport.h"
 #include "shell/LocalFormats.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

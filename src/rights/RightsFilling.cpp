@@ -2,12 +2,12 @@
 // wiring of the rights commands.
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/References.h"
-#include "commands/Workspace.h"
 #include "rights/RightsAdministration.h"
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/IniFile.h"
 #include "source/ColumnMapping.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/RightsList.h"
+#include "workspace/RightsList.h"
 
 // Marks a pass of the rights window as running for its whole extent, early ends included,
 // so that the window keeps every command but "Остановить процесс" disabled meanwhile.

@@ -3,7 +3,6 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Utilities.h"
 #include "commands/ServiceCommands.h"
-#include "commands/Workspace.h"
 #include "rights/AccessLevelLists.h"
 #include "rights/RightsAdministration.h"
 #include "rights/RightsPassScope.h"
@@ -11,6 +10,7 @@
 #include "shell/Clock.h"
 #include "shell/ErrorReport.h"
 #include "shell/LocalFormats.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 #include "windows/CandidateTableModel.h"
 
-#include "service/CandidateList.h"
+#include "workspace/CandidateList.h"
 
 CandidateTableModel::CandidateTableModel(CandidateList& list, QObject* parent)
     : QAbstractTableModel(parent), m_list(&list), m_count(int(list.rows().size())) {

@@ -1,7 +1,7 @@
 #include "windows/RightsCommandPanel.h"
 
-#include "service/RightsList.h"
 #include "windows/ClickableWidgets.h"
+#include "workspace/RightsList.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

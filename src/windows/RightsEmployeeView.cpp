@@ -1,6 +1,6 @@
 #include "windows/RightsEmployeeView.h"
 
-#include "service/RightsList.h"
+#include "workspace/RightsList.h"
 
 #include <QHeaderView>
 

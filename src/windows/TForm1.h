@@ -1,9 +1,9 @@
 #pragma once
 
-#include "commands/Workspace.h"
 #include "windows/OptionBinder.h"
 #include "windows/SidePanels.h"
 #include "windows/WidgetPorts.h"
+#include "workspace/Workspace.h"
 
 #include <QMainWindow>
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "windows/TForm2.h"
 
 #include "commands/CandidateCommands.h"
-#include "commands/Workspace.h"
-#include "service/CandidateList.h"
 #include "windows/CandidateTableModel.h"
+#include "workspace/CandidateList.h"
+#include "workspace/Workspace.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

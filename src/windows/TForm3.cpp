@@ -1,9 +1,9 @@
 #include "windows/TForm3.h"
 
-#include "commands/Workspace.h"
 #include "shell/KxError.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/GroupTreeView.h"
+#include "workspace/Workspace.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "windows/TForm4.h"
 
-#include "commands/Workspace.h"
 #include "windows/GroupTreeView.h"
+#include "workspace/Workspace.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,10 +1,10 @@
 #include "windows/TForm5.h"
 
-#include "commands/Workspace.h"
 #include "rights/RightsAdministration.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/RightsCommandPanel.h"
 #include "windows/RightsEmployeeView.h"
+#include "workspace/Workspace.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

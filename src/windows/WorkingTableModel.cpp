@@ -1,7 +1,7 @@
 #include "windows/WorkingTableModel.h"
 
 #include "commands/MainCommands.h"
-#include "commands/Workspace.h"
+#include "workspace/Workspace.h"
 
 #include <QBrush>
 

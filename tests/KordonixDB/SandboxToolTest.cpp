@@ -1,8 +1,8 @@
 #include "commands/ConnectDatabase.h"
-#include "commands/Workspace.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
 #include "support/TempFolder.h"
+#include "workspace/Workspace.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 
 // A workspace with scripted ports on a fresh sample sandbox, the executable folder in a
 // temporary folder (log files land there) and a fixed clock: 15.03.2024 10:00.
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "commands/CommandWiring.h"
 #include "commands/OptionListsRebuild.h"
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
+#include "workspace/Workspace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "commands/ConnectDatabase.h"
 
 #include "KordonixDB/DbTest.h"
-#include "commands/Workspace.h"
 #include "support/ScriptedPorts.h"
+#include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace DatabaseCommands;

@@ -2,13 +2,13 @@
 
 #include "commands/OptionListsRebuild.h"
 #include "commands/PhotoFolder.h"
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/CodePage.h"
 #include "shell/OperationLog.h"
 #include "source/OptionLists.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QFile>

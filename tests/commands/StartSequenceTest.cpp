@@ -1,12 +1,12 @@
 #include "commands/StartSequence.h"
 
 #include "commands/MainCommands.h"
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/LocalFormats.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
 #include "support/Windows1251.h"
+#include "workspace/Workspace.h"
 
 #include <QFile>
 #include <QFileInfo>

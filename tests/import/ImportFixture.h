@@ -2,11 +2,11 @@
 
 // A workspace with scripted ports on a fresh sample sandbox, and a table builder: the
 // shared set-up of the import command's tests.
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
+#include "workspace/Workspace.h"
 
 #include <gtest/gtest.h>
 

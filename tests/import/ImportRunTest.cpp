@@ -2,12 +2,12 @@
 // end-to-end cases cannot reach (a stop, an interactive root group, the pass failure).
 #include "import/ImportRun.h"
 
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <QFile>

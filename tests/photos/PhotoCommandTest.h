@@ -6,13 +6,13 @@
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Photos.h"
-#include "commands/Workspace.h"
 #include "shell/AppPaths.h"
 #include "shell/OperationLog.h"
 #include "source/OptionLists.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include "SandboxService.h"
 #include "ServiceTestSupport.h"
-#include "commands/Workspace.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
+#include "workspace/Workspace.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -2,11 +2,11 @@
 // rights-window connection, over a recording transport.
 #include "ServiceTestSupport.h"
 #include "commands/ServiceCommands.h"
-#include "commands/Workspace.h"
 #include "service/ServiceConnection.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
 #include "support/ScriptedPorts.h"
+#include "workspace/Workspace.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // 127.0.0.1, and the check command and the candidate passes against it.
 #include "commands/CandidateCommands.h"
 #include "commands/ServiceCommands.h"
-#include "commands/Workspace.h"
-#include "service/CandidateList.h"
 #include "service/ServiceConnection.h"
 #include "shell/IniFile.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
+#include "workspace/CandidateList.h"
+#include "workspace/Workspace.h"
 
 #include <QFile>
 #include <QProcess>

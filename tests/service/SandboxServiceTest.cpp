@@ -5,10 +5,10 @@
 #include "KordonixDB/Sandbox.h"
 #include "ServiceTestSupport.h"
 #include "commands/ServiceCommands.h"
-#include "commands/Workspace.h"
 #include "service/ServiceConnection.h"
 #include "service/ServiceError.h"
 #include "support/ScriptedPorts.h"
+#include "workspace/Workspace.h"
 
 #include <QFile>
 #include <QSqlDatabase>

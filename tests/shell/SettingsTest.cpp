@@ -1,12 +1,12 @@
 #include "shell/Settings.h"
 
 #include "commands/OptionListsRebuild.h"
-#include "commands/Workspace.h"
 #include "shell/CodePage.h"
 #include "shell/IniFile.h"
 #include "shell/LegacyScramble.h"
 #include "shell/Secrets.h"
 #include "source/OptionLists.h"
+#include "workspace/Workspace.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Ports.h"
+#include "ports/Ports.h"
 
 #include <QList>
 #include <QString>

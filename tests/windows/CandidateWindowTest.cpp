@@ -1,12 +1,12 @@
 // The candidate window on the offscreen platform over a scripted service.
 #include "commands/CandidateProcessing.h"
-#include "commands/Workspace.h"
-#include "service/CandidateList.h"
 #include "service/Transport.h"
 #include "support/ScriptedPorts.h"
 #include "windows/QtTranslations.h"
 #include "windows/TForm2.h"
 #include "windows/WidgetPorts.h"
+#include "workspace/CandidateList.h"
+#include "workspace/Workspace.h"
 
 #include <QApplication>
 #include <QHeaderView>

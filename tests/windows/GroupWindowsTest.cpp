@@ -1,12 +1,12 @@
 // The structure and department windows on the offscreen platform over a sandbox.
 #include "analyses/GroupWindowCommands.h"
-#include "commands/Workspace.h"
 #include "support/MainWindowHarness.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "windows/GroupTreeView.h"
 #include "windows/TForm3.h"
 #include "windows/TForm4.h"
+#include "workspace/Workspace.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>

@@ -1,11 +1,11 @@
 // The rights administration window on the offscreen platform: a view over ws.rights.
-#include "commands/Workspace.h"
 #include "rights/RightsAdministration.h"
 #include "support/MainWindowHarness.h"
 #include "support/ScriptedPorts.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/TForm1.h"
 #include "windows/TForm5.h"
+#include "workspace/Workspace.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 // Candidate passes and their automatic processing over a recording transport, with a
 // simulated clock.
-#include "service/CandidateList.h"
+#include "workspace/CandidateList.h"
 
-#include "ServiceTestSupport.h"
 #include "commands/CandidateCommands.h"
 #include "commands/CandidateProcessing.h"
-#include "commands/Workspace.h"
 #include "service/ServiceError.h"
+#include "service/ServiceTestSupport.h"
 #include "shell/Clock.h"
 #include "support/ScriptedPorts.h"
+#include "workspace/Workspace.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "service/CandidateList.h"
+#include "workspace/CandidateList.h"
 
 #include "shell/OperationLog.h"
 

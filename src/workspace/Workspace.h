@@ -1,8 +1,7 @@
 #pragma once
 
 #include "KordonixDB/Connection.h"
-#include "service/CandidateList.h"
-#include "service/RightsList.h"
+#include "ports/Ports.h"
 #include "service/ServiceConnection.h"
 #include "shell/AppState.h"
 #include "shell/OperationLog.h"
@@ -12,7 +11,8 @@
 #include "source/OptionLists.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileReader.h"
-#include "ui/Ports.h"
+#include "workspace/CandidateList.h"
+#include "workspace/RightsList.h"
 
 #include <QList>
 #include <functional>

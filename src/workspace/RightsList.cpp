@@ -1,4 +1,4 @@
-#include "service/RightsList.h"
+#include "workspace/RightsList.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "commands/Workspace.h"
+#include "workspace/Workspace.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ports/Ports.h"
 #include "service/ServiceConnection.h"
 #include "shell/OperationLog.h"
-#include "ui/Ports.h"
 
 #include <QList>
 #include <QObject>
