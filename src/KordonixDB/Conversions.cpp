@@ -317,10 +317,128 @@ std::optional<QChar> ReversedNibbleDigit(const QString& name) {
     return std::nullopt;
 }
 
-QString ConvertKeyCode(const QString& code, const QString& format, const QString& site) {
-    if (code == u"Не назначен"_s)
+namespace {
+
+// One function per card format. Each takes the code as the operator typed it (`raw`,
+// trimmed) and without blanks and NULs up to the first line break (`cleaned`).
+
+// Offsets of the HID 26-bit to 37-bit conversion: 0x1002000000 is the fixed header of
+// the long form, 0x1000000 its parity bit over bits 12 to 23 of the short code.
+constexpr std::int64_t kHidLongHeader = 68753031168;
+constexpr std::int64_t kHidParityBit = 16777216;
+// Format 14 keeps the card number above the 19 low bits of its hexadecimal code.
+constexpr int kRubezhShift = 19;
+
+// 1 "Hex": the hexadecimal code, low 48 bits.
+QString hexLow48(const QString& cleaned) {
+    return decimal(std::int64_t(std::uint64_t(HexTextToInt64(cleaned)) & kLow48));
+}
+
+// 2 "Bolid": the hexadecimal code without its first two and last two characters.
+QString bolid(const QString& cleaned) {
+    QString s = cleaned.mid(2);
+    if (s.size() >= 2)
+        s.chop(2);
+    const std::int64_t v = HexTextToInt64(s);
+    return v < 0 ? QString() : decimal(v);
+}
+
+// 3 "Honeywell IQ": the last 12 characters, three groups of four, each two decimal names of
+// bit-reversed nibbles read low pair first.
+QString honeywellIq(const QString& cleaned) {
+    if (cleaned.size() < 12)
         return {};
-    const QString raw = trimControls(code);
+    const QString s = cleaned.right(12);
+    QString hex;
+    for (int g = 0; g < 3; ++g) {
+        const QString group = s.mid(g * 4, 4);
+        const auto low = ReversedNibbleDigit(group.mid(2, 2));
+        const auto high = ReversedNibbleDigit(group.mid(0, 2));
+        if (!low || !high)
+            return {};
+        hex.append(*low).append(*high);
+    }
+    return decimal(HexTextToInt64(hex));
+}
+
+// 4 "Hid 3B -> 5B": the 24 low bits of the decimal code under the long form's header. A
+// code that is not an integer text, or is zero there, keeps its cleaned form.
+QString hidShortToLong(const QString& cleaned) {
+    const auto parsed = ParseIntegerText(cleaned);
+    if (!parsed)
+        return cleaned;
+    const std::int64_t v = *parsed & 0xFFFFFF;
+    if (v == 0)
+        return cleaned;
+    std::int64_t r = v + kHidLongHeader;
+    if (OddParity12(std::uint32_t(v)))
+        r += kHidParityBit;
+    return decimal(r);
+}
+
+// 6 "TSS": the hexadecimal value shifted right by one, low 24 bits.
+QString tss(const QString& cleaned) {
+    QString b = IntToBinText(64, HexTextToInt64(cleaned));
+    b.chop(1);
+    return decimal(BinTextToInt64(lastChars(b, 24)));
+}
+
+// 7 "TSS_invert": the 64 bits of the hexadecimal value reversed, low 24 bits of that.
+QString tssInverted(const QString& cleaned) {
+    const QString b = ReverseText(IntToBinText(64, HexTextToInt64(cleaned)));
+    return decimal(BinTextToInt64(lastChars(b, 24)));
+}
+
+// 8 "Hex invert": the hexadecimal code with its bytes reversed, last 12 digits, low 48 bits.
+QString hexInverted(const QString& cleaned) {
+    return decimal(std::int64_t(
+        std::uint64_t(HexTextToInt64(lastChars(ReverseHexBytes(cleaned), 12))) & kLow48));
+}
+
+// 9 "Key + Site DEC": site x 65536 + key; empty unless both are integer texts.
+QString keyPlusSite(const QString& cleaned, const QString& site) {
+    const auto s = ParseIntegerText(trimControls(site));
+    const auto k = ParseIntegerText(trimControls(cleaned));
+    if (!s || !k)
+        return {};
+    return decimal(facilityCode(*s, *k));
+}
+
+// 11 "[FC.Nuber]": facility and number between an optional "[" and "]".
+QString bracketedFacility(const QString& raw, const QString& cleaned) {
+    QString s = raw;
+    if (s.startsWith(u'['))
+        s.remove(0, 1);
+    const qsizetype dot = s.indexOf(u'.');
+    if (dot < 0)
+        return cleaned;
+    QString rest = s.mid(dot + 1);
+    const qsizetype close = rest.indexOf(u']');
+    if (close >= 0)
+        rest.truncate(close);
+    const auto fc = ParseIntegerText(s.left(dot));
+    const auto num = ParseIntegerText(rest);
+    if (!fc || !num)
+        return cleaned;
+    return decimal(facilityCode(*fc, *num));
+}
+
+// 12 "HEX00": the hexadecimal code without its last two characters, low 48 bits.
+QString hexWithoutLastByte(const QString& cleaned) {
+    QString s = cleaned;
+    if (s.size() >= 2)
+        s.chop(2);
+    return hexLow48(s);
+}
+
+// 14 "Рубеж": the hexadecimal value without its low bits.
+QString rubezh(const QString& cleaned) {
+    const std::int64_t v = HexTextToInt64(cleaned);
+    return v < 0 ? QString() : decimal(v >> kRubezhShift);
+}
+
+// The code without blanks and NULs, up to its first line break.
+QString cleanedKeyCode(const QString& raw) {
     QString cleaned;
     for (QChar c : raw) {
         if (c == u'\r' || c == u'\n')
@@ -328,11 +446,23 @@ QString ConvertKeyCode(const QString& code, const QString& format, const QString
         if (c != u' ' && c != QChar(0))
             cleaned.append(c);
     }
+    return cleaned;
+}
+
+} // namespace
+
+QString ConvertKeyCode(const QString& code, const QString& format, const QString& site) {
+    if (code == u"Не назначен"_s)
+        return {};
+    const QString raw = trimControls(code);
+    const QString cleaned = cleanedKeyCode(raw);
 
     bool ok = false;
     const int index = format.toInt(&ok);
     if (!ok || QString::number(index) != format)
         return cleaned;
+    // The facility formats read the raw code, the others the cleaned one; "9" runs even on
+    // an empty code (its result is then empty).
     const bool onRaw = index == 5 || index == 10 || index == 11 || index == 13;
     if (onRaw && raw.isEmpty())
         return cleaned;
@@ -341,94 +471,33 @@ QString ConvertKeyCode(const QString& code, const QString& format, const QString
 
     switch (index) {
     case 1:
-        return decimal(std::int64_t(std::uint64_t(HexTextToInt64(cleaned)) & kLow48));
-    case 2: {
-        QString s = cleaned.mid(2);
-        if (s.size() >= 2)
-            s.chop(2);
-        const std::int64_t v = HexTextToInt64(s);
-        return v < 0 ? QString() : decimal(v);
-    }
-    case 3: {
-        if (cleaned.size() < 12)
-            return {};
-        const QString s = cleaned.right(12);
-        QString hex;
-        for (int g = 0; g < 3; ++g) {
-            const QString group = s.mid(g * 4, 4);
-            const auto low = ReversedNibbleDigit(group.mid(2, 2));
-            const auto high = ReversedNibbleDigit(group.mid(0, 2));
-            if (!low || !high)
-                return {};
-            hex.append(*low).append(*high);
-        }
-        return decimal(HexTextToInt64(hex));
-    }
-    case 4: {
-        // A code that is not an integer text keeps its cleaned form.
-        const auto parsed = ParseIntegerText(cleaned);
-        if (!parsed)
-            return cleaned;
-        const std::int64_t v = *parsed & 0xFFFFFF;
-        if (v == 0)
-            return cleaned;
-        std::int64_t r = v + 68753031168;
-        if (OddParity12(std::uint32_t(v)))
-            r += 16777216;
-        return decimal(r);
-    }
+        return hexLow48(cleaned);
+    case 2:
+        return bolid(cleaned);
+    case 3:
+        return honeywellIq(cleaned);
+    case 4:
+        return hidShortToLong(cleaned);
     case 5:
         return splitFacility(raw, u'/').value_or(cleaned);
+    case 6:
+        return tss(cleaned);
+    case 7:
+        return tssInverted(cleaned);
+    case 8:
+        return hexInverted(cleaned);
+    case 9:
+        return keyPlusSite(cleaned, site);
     case 10:
         return splitFacility(raw, u',').value_or(cleaned);
+    case 11:
+        return bracketedFacility(raw, cleaned);
+    case 12:
+        return hexWithoutLastByte(cleaned);
     case 13:
         return splitFacility(raw, u'.').value_or(cleaned);
-    case 6: {
-        QString b = IntToBinText(64, HexTextToInt64(cleaned));
-        b.chop(1);
-        return decimal(BinTextToInt64(lastChars(b, 24)));
-    }
-    case 7: {
-        const QString b = ReverseText(IntToBinText(64, HexTextToInt64(cleaned)));
-        return decimal(BinTextToInt64(lastChars(b, 24)));
-    }
-    case 8:
-        return decimal(std::int64_t(
-            std::uint64_t(HexTextToInt64(lastChars(ReverseHexBytes(cleaned), 12))) & kLow48));
-    case 9: {
-        const auto s = ParseIntegerText(trimControls(site));
-        const auto k = ParseIntegerText(trimControls(cleaned));
-        if (!s || !k)
-            return {};
-        return decimal(facilityCode(*s, *k));
-    }
-    case 11: {
-        QString s = raw;
-        if (s.startsWith(u'['))
-            s.remove(0, 1);
-        const qsizetype dot = s.indexOf(u'.');
-        if (dot < 0)
-            return cleaned;
-        QString rest = s.mid(dot + 1);
-        const qsizetype close = rest.indexOf(u']');
-        if (close >= 0)
-            rest.truncate(close);
-        const auto fc = ParseIntegerText(s.left(dot));
-        const auto num = ParseIntegerText(rest);
-        if (!fc || !num)
-            return cleaned;
-        return decimal(facilityCode(*fc, *num));
-    }
-    case 12: {
-        QString s = cleaned;
-        if (s.size() >= 2)
-            s.chop(2);
-        return decimal(std::int64_t(std::uint64_t(HexTextToInt64(s)) & kLow48));
-    }
-    case 14: {
-        const std::int64_t v = HexTextToInt64(cleaned);
-        return v < 0 ? QString() : decimal(v >> 19);
-    }
+    case 14:
+        return rubezh(cleaned);
     default:
         return cleaned;
     }

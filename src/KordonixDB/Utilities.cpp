@@ -20,20 +20,6 @@ QString withoutBraces(QString s) {
     return s;
 }
 
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 } // namespace
 
 bool TextDiffers(const QString& a, const QString& b) {
@@ -55,22 +41,9 @@ bool XSStringDiffers(const std::optional<QString>& a, const std::optional<QStrin
 }
 
 QByteArray Base64ToBytes(const QByteArray& text) {
-    QByteArray out;
-    out.reserve(text.size() * 3 / 4);
-    quint32 acc = 0;
-    int bits = 0;
-    for (char c : text) {
-        const int v = base64Value(c);
-        if (v < 0)
-            continue;
-        acc = (acc << 6) | quint32(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.append(char((acc >> bits) & 0xFF));
-        }
-    }
-    return out;
+    // Without AbortOnBase64DecodingErrors Qt skips every byte outside the alphabet, "="
+    // included wherever it stands, which is the rule.
+    return QByteArray::fromBase64(text);
 }
 
 QString FileNameFromPath(const QString& path, bool withExtension) {

@@ -43,7 +43,6 @@ public:
     NetworkService& network() { return *m_network; }
     ConfigurationService& configuration() { return *m_configuration; }
     SecurityHeader& header() { return *m_header; }
-    std::shared_ptr<SecurityHeader> headerPtr() const { return m_header; }
     ServiceChannel& firstChannel() { return *m_first; }
     ServiceChannel& secondChannel() { return *m_second; }
 

@@ -13,9 +13,6 @@ class RightsEmployeeView : public QTreeWidget {
 public:
     explicit RightsEmployeeView(RightsList& rights, QWidget* parent = nullptr);
 
-    // The item showing entry `index` (null when none).
-    QTreeWidgetItem* entryItem(int index) const { return m_items.value(index, nullptr); }
-
 private:
     void rebuild();
     void append(int first, int last);

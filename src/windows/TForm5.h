@@ -21,8 +21,6 @@ public:
     // WindowControl::showRightsWindow: returns when the window closes.
     void showRights();
 
-    RightsEmployeeView* employeeList() const { return m_employees; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;

@@ -16,7 +16,6 @@ public:
     // Call after setModel(): the frozen row views the same model with `delegate` (owned by
     // the frozen row; a delegate must not be shared between views).
     void setFrozenRowDelegate(QAbstractItemDelegate* delegate);
-    QTableView* frozenRow() const { return m_frozen; }
 
     // Opens the always-visible drop-downs of row 0 in both views.
     void openMappingEditors();

@@ -221,7 +221,14 @@ TEST(Utilities, TextHelpers) {
     for (qsizetype i = 0; i < b64.size(); i += 76)
         wrapped += b64.mid(i, 76) + "\r\n";
     EXPECT_EQ(Base64ToBytes(wrapped), data);
-    EXPECT_EQ(Base64ToBytes("TWFu TQ"), QByteArray("ManM"));
+    // Bytes outside the alphabet are skipped wherever they stand, "=" in the middle too.
+    const std::pair<QByteArray, QByteArray> base64[] = {
+        {"TWFu TQ", "ManM"}, {"TW=Fu", "Man"}, {"TWFu=TWFu", "ManMan"}, {"TQ==", "M"},
+        {"T", ""},           {"", ""},         {"*TWFu!", "Man"},       {"TWF1\r\n", "Mau"},
+        {"VGV4dA", "Text"},  {"-_", ""},
+    };
+    for (const auto& [in, out] : base64)
+        EXPECT_EQ(Base64ToBytes(in), out) << in.toStdString();
 
     const std::tuple<QString, bool, QString> names[] = {
         {u"C:\\Фото\\1234.jpg"_s, true, u"1234.jpg"_s},

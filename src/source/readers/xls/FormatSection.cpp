@@ -10,10 +10,6 @@ using Token = NumberFormat::Token;
 using Section = NumberFormat::Section;
 using Cond = NumberFormat::Cond;
 
-bool isPlaceholder(Tok t) {
-    return t == Tok::Zero || t == Tok::Hash || t == Tok::Question;
-}
-
 // A bracketed tag: a currency symbol, a condition or elapsed time; colours and other tags
 // are ignored.
 template <typename Lit> void bracketTag(Section& s, const QString& inner, Lit lit) {
@@ -219,12 +215,12 @@ void readNumberTokens(Section& s) {
         if (t.kind == Tok::Point)
             seenPoint = true;
         if (t.kind == Tok::Group) {
-            const bool before =
-                !out.empty() && (isPlaceholder(out.back().kind) || out.back().kind == Tok::Group);
+            const bool before = !out.empty() && (NumberFormat::isPlaceholder(out.back().kind) ||
+                                                 out.back().kind == Tok::Group);
             size_t j = i + 1;
             while (j < s.tokens.size() && s.tokens[j].kind == Tok::Group)
                 ++j;
-            const bool after = j < s.tokens.size() && isPlaceholder(s.tokens[j].kind);
+            const bool after = j < s.tokens.size() && NumberFormat::isPlaceholder(s.tokens[j].kind);
             if (before && after && !seenPoint) {
                 s.grouping = true;
                 continue;

@@ -19,10 +19,6 @@ using Token = NumberFormat::Token;
 using Section = NumberFormat::Section;
 using Cond = NumberFormat::Cond;
 
-bool isPlaceholder(Tok t) {
-    return t == Tok::Zero || t == Tok::Hash || t == Tok::Question;
-}
-
 // A non-negative value as decimal digits, rounded the way the spreadsheet does: to 15
 // significant digits first, then half away from zero at the wanted decimals.
 struct Decimal {
@@ -114,7 +110,7 @@ void putInteger(QString& out, const std::vector<const Token*>& toks, const QByte
                 bool grouping, const FormatLocale& loc) {
     int placeholders = 0;
     for (const Token* t : toks)
-        if (isPlaceholder(t->kind))
+        if (NumberFormat::isPlaceholder(t->kind))
             ++placeholders;
     const int len = int(digits.size());
     int seen = 0;
@@ -126,7 +122,7 @@ void putInteger(QString& out, const std::vector<const Token*>& toks, const QByte
             out += loc.group;
     };
     for (const Token* t : toks) {
-        if (!isPlaceholder(t->kind)) {
+        if (!NumberFormat::isPlaceholder(t->kind)) {
             out += t->text;
             continue;
         }
@@ -154,7 +150,7 @@ void putFraction(QString& out, const std::vector<const Token*>& toks, const QByt
         --last;
     int i = 0;
     for (const Token* t : toks) {
-        if (!isPlaceholder(t->kind)) {
+        if (!NumberFormat::isPlaceholder(t->kind)) {
             out += t->text;
             continue;
         }
@@ -170,7 +166,7 @@ void putFraction(QString& out, const std::vector<const Token*>& toks, const QByt
 int countPlaceholders(const std::vector<const Token*>& toks) {
     int n = 0;
     for (const Token* t : toks)
-        if (isPlaceholder(t->kind))
+        if (NumberFormat::isPlaceholder(t->kind))
             ++n;
     return n;
 }
@@ -250,10 +246,10 @@ QString fraction(const Section& s, const NumberParts& p, double v, const FormatL
         ++at;
     // Numerator: the placeholders just before the slash (literals between allowed).
     size_t numStart = at;
-    while (numStart > 0 && (isPlaceholder(p.intPart[numStart - 1]->kind)))
+    while (numStart > 0 && (NumberFormat::isPlaceholder(p.intPart[numStart - 1]->kind)))
         --numStart;
     size_t wholeEnd = numStart;
-    while (wholeEnd > 0 && !isPlaceholder(p.intPart[wholeEnd - 1]->kind))
+    while (wholeEnd > 0 && !NumberFormat::isPlaceholder(p.intPart[wholeEnd - 1]->kind))
         --wholeEnd;
     std::vector<const Token*> whole(p.intPart.begin(), p.intPart.begin() + wholeEnd);
     std::vector<const Token*> between(p.intPart.begin() + wholeEnd, p.intPart.begin() + numStart);
@@ -263,7 +259,7 @@ QString fraction(const Section& s, const NumberParts& p, double v, const FormatL
     for (size_t i = at + 1; i < p.intPart.size(); ++i) {
         if (p.intPart[i]->kind == Tok::Denominator)
             fixed = p.intPart[i]->text.toLongLong();
-        else if (isPlaceholder(p.intPart[i]->kind) && tail.empty())
+        else if (NumberFormat::isPlaceholder(p.intPart[i]->kind) && tail.empty())
             denom.push_back(p.intPart[i]);
         else
             tail.push_back(p.intPart[i]);
@@ -301,7 +297,7 @@ QString fraction(const Section& s, const NumberParts& p, double v, const FormatL
                        s.grouping, loc);
         else
             for (const Token* t : whole)
-                if (!isPlaceholder(t->kind))
+                if (!NumberFormat::isPlaceholder(t->kind))
                     out += t->text;
     }
     if (num == 0 && hasWhole) {

@@ -69,6 +69,10 @@ public:
         Text,
         General
     };
+    // A digit placeholder: "0", "#" or "?".
+    static bool isPlaceholder(Tok t) {
+        return t == Tok::Zero || t == Tok::Hash || t == Tok::Question;
+    }
     struct Token {
         Tok kind;
         int width = 0; // code letters, or digits of a fixed denominator
