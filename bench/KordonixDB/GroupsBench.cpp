@@ -6,8 +6,8 @@
 #include "KordonixDB/Connection.h"
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Groups.h"
-#include "KordonixDB/Sandbox.h"
 #include "KordonixDB/Statement.h"
+#include "database/Sandbox.h"
 #include "support/SqliteOdbc.h"
 
 #include <QCoreApplication>

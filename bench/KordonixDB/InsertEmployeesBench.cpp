@@ -4,7 +4,7 @@
 // QODBC over the SQLite ODBC driver.
 #include "KordonixDB/Connection.h"
 #include "KordonixDB/Employees.h"
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "support/SqliteOdbc.h"
 
 #include <QCoreApplication>

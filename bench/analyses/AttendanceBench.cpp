@@ -8,10 +8,10 @@
 // to the scope; and a copy with an index on log (EmployeeID, DateTime), where both run in
 // full. Counters: queries issued, employees listed; the ratios are printed at the end.
 #include "KordonixDB/AnalysisQueries.h"
-#include "KordonixDB/Sandbox.h"
 #include "KordonixDB/Statement.h"
 #include "analyses/AbsentFromList.h"
 #include "analyses/Attendance.h"
+#include "database/Sandbox.h"
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "workspace/Workspace.h"

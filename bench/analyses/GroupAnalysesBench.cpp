@@ -5,9 +5,9 @@
 // QSQLITE and QODBC over the SQLite ODBC driver.
 #include "KordonixDB/Connection.h"
 #include "KordonixDB/Dialect.h"
-#include "KordonixDB/Sandbox.h"
 #include "analyses/DepartmentReport.h"
 #include "analyses/GroupStructure.h"
+#include "database/Sandbox.h"
 #include "support/GroupWalkReference.h"
 #include "support/SqliteOdbc.h"
 

@@ -9,7 +9,7 @@
 // Counters: rows per second, statements per row and the case's own peak resident set. Each
 // case checks what landed in the sandbox and fails instead of reporting a figure for a
 // run that did not import its rows.
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "import/ImportRun.h"
 #include "shell/AppPaths.h"
 #include "support/SqliteOdbc.h"

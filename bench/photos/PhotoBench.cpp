@@ -4,7 +4,7 @@
 // statements per file, megabytes per second and the peak resident set, for QSQLITE and
 // QODBC over the SQLite ODBC driver. The import is checked to restore every photo.
 #include "KordonixDB/Conversions.h"
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "photos/PhotoExport.h"
 #include "photos/PhotoImport.h"
 #include "shell/AppPaths.h"

@@ -49,6 +49,14 @@ void changeConnectionParameters(Workspace& ws) {
     connectDatabase(ws);
 }
 
+QString testConnection(const QString& connectionString) {
+    KordonixDB::Connection c;
+    if (!c.open(connectionString))
+        return u"Ошибка: "_s + c.lastError();
+    const KordonixDB::DatabaseVersion v = KordonixDB::GetDatabaseVersion(c);
+    return v.ok ? u"Подключение успешно. "_s + v.line : u"Ошибка чтения версии БД"_s;
+}
+
 void install(Workspace& ws) {
     ws.commands.connectDatabase = [&ws] { connectDatabase(ws); };
     ws.commands.changeConnectionParameters = [&ws] { changeConnectionParameters(ws); };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class Workspace;
 
 // The main window's database commands. Both report only through the log pane and the
@@ -11,6 +13,10 @@ namespace DatabaseCommands {
 void connectDatabase(Workspace& ws);
 // "Изменить параметры" (RzBitBtn3): closes, asks for a new string, connects with it.
 void changeConnectionParameters(Workspace& ws);
+
+// "Проверить подключение" of the data-source dialog: opens a connection of its own with
+// `connectionString`, reads the version and closes it. The text names no part of the string.
+QString testConnection(const QString& connectionString);
 
 // Sets ws.commands.connectDatabase, changeConnectionParameters and closeDatabase.
 void install(Workspace& ws);

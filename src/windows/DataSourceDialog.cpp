@@ -1,8 +1,7 @@
 #include "windows/DataSourceDialog.h"
 
-#include "KordonixDB/Connection.h"
 #include "KordonixDB/ConnectionString.h"
-#include "KordonixDB/DatabaseVersion.h"
+#include "commands/ConnectDatabase.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -99,16 +98,8 @@ std::optional<QString> editDataSource(QWidget* parent, const QString& initial) {
         if (!f.isEmpty())
             file->setText(f);
     });
-    QObject::connect(test, &QPushButton::clicked, &dlg, [&] {
-        // The result names no part of the string.
-        KordonixDB::Connection c;
-        if (!c.open(current())) {
-            result->setText(u"Ошибка: "_s + c.lastError());
-            return;
-        }
-        const KordonixDB::DatabaseVersion v = KordonixDB::GetDatabaseVersion(c);
-        result->setText(v.ok ? u"Подключение успешно. "_s + v.line : u"Ошибка чтения версии БД"_s);
-    });
+    QObject::connect(test, &QPushButton::clicked, &dlg,
+                     [&] { result->setText(DatabaseCommands::testConnection(current())); });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
 

@@ -50,4 +50,12 @@ struct SidePanels {
     QPushButton* photoExportListed = nullptr;
     QPushButton* photoImportListed = nullptr;
     QPushButton* photoImportById = nullptr;
+
+private:
+    // One per panel: creates it under `bar` with its controls bound to `o`.
+    void buildConnection(Options& o, OptionBinder& b);
+    void buildImport(Options& o, OptionBinder& b);
+    void buildAnalysis(Options& o, OptionBinder& b);
+    void buildServer(Options& o, OptionBinder& b);
+    void buildExtra(Options& o, OptionBinder& b);
 };

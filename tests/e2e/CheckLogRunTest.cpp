@@ -1,7 +1,7 @@
 // The unattended check-log run ("/-checklog") of the real program against a sandbox and
 // the sandbox service: connect, load the stored file, the attendance analysis, the
 // automatic pass, the log file, the end of the process.
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "e2e/SandboxService.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"

@@ -17,7 +17,7 @@
 //   args.txt                optional: the switch to start with instead of "/-a"
 // In input.csv and settings.ini "{DIR}" stands for the run's folder (with "/" after it) and
 // "{HTTP}" for the local HTTP server's "http://127.0.0.1:port".
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "e2e/SandboxService.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"

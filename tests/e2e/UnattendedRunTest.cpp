@@ -1,4 +1,4 @@
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "shell/IniFile.h"
 #include "support/EndToEnd.h"
 

@@ -2,9 +2,9 @@
 // and the effects of the write operations on its database.
 #include "SandboxService.h"
 
-#include "KordonixDB/Sandbox.h"
 #include "ServiceTestSupport.h"
 #include "commands/ServiceCommands.h"
+#include "database/Sandbox.h"
 #include "service/ServiceConnection.h"
 #include "service/ServiceError.h"
 #include "support/ScriptedPorts.h"

@@ -1,6 +1,6 @@
 #include "support/SandboxDatabase.h"
 
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "support/SqliteOdbc.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The analysis buttons of "Анализ базы" reach their commands; a modal candidate window
 // opens with the rows found.
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
 #include "support/MainWindowHarness.h"

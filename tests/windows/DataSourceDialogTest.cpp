@@ -1,6 +1,6 @@
 #include "windows/DataSourceDialog.h"
 
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>

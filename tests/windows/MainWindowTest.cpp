@@ -1,4 +1,4 @@
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
 #include "support/MainWindowHarness.h"

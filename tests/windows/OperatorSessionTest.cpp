@@ -1,5 +1,5 @@
 // What the operator sets up in the main window stays as set within a session.
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"

@@ -8,8 +8,8 @@
 // serves the sandbox SOAP service on 127.0.0.1 until terminated (--port 0: any free port;
 // the address is printed on the first line).
 #include "HttpsServer.h"
-#include "KordonixDB/Sandbox.h"
 #include "SandboxService.h"
+#include "database/Sandbox.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
