@@ -15,6 +15,8 @@
 //   http.txt                optional: "path status [file | -> location]" lines served by a
 //                           local HTTP server on 127.0.0.1 for the run
 //   args.txt                optional: the switch to start with instead of "/-a"
+//   settings-after.txt      optional: "Section.Key=value" lines the settings file holds
+//                           after the run; "~Section.Key": that key is absent or empty
 // In input.csv and settings.ini "{DIR}" stands for the run's folder (with "/" after it) and
 // "{HTTP}" for the local HTTP server's "http://127.0.0.1:port".
 #include "KordonixDB/Sandbox.h"
@@ -245,6 +247,23 @@ TEST_P(ImportCase, RunsUnattended) {
         EXPECT_EQ(error, QString()) << q.sql.toStdString();
         EXPECT_EQ(rows.join(u'\n').toStdString(), q.rows.join(u'\n').toStdString())
             << q.sql.toStdString();
+    }
+    const IniFile after = IniFile::load(e.path(u"DoziVuvaviRevav.ini"_s));
+    for (QString line : expand(readText(dir.filePath(u"settings-after.txt"_s))).split(u'\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const bool absent = line.startsWith(u'~');
+        if (absent)
+            line.remove(0, 1);
+        const qsizetype dot = line.indexOf(u'.'), eq = line.indexOf(u'=');
+        const QString section = line.left(dot);
+        const QString key = line.mid(dot + 1, eq < 0 ? -1 : eq - dot - 1);
+        const QString value = after.readString(section, key, {});
+        if (absent) {
+            EXPECT_EQ(value, QString()) << line.toStdString();
+        } else {
+            EXPECT_EQ(value, line.mid(eq + 1)) << line.toStdString();
+        }
     }
     const QString file = readText(dir.filePath(u"datafile.txt"_s)).trimmed();
     if (file == u"kept"_s) {
