@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -354,4 +355,31 @@ TEST(UnattendedImport, CreatedRootGroupIsUsedByLaterRuns) {
               QStringList{u"1"_s});
     EXPECT_EQ(f.rows(u"SELECT count(*) FROM EmployeeGroup WHERE Name LIKE 'Смена %'"_s, nullptr),
               QStringList{u"3"_s});
+}
+
+// Headers written with kxsettings for a mapping prepared by hand: the nightly run follows
+// them when the export's columns move.
+TEST(UnattendedImport, HeadersSetWithKxsettingsAreFollowed) {
+    EndToEnd e;
+    e.writeFile(u"staff.csv"_s, u"\uFEFFТаб. №;ФИО\r\n101;Иванов Иван\r\n"_s.toUtf8());
+    const QString db = e.path(u"acs.db"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+    e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) + u"\nHeadrLine=1\n"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+    QProcess tool;
+    tool.start(EndToEnd::builtExecutable(u"kxsettings"_s),
+               {e.folder(), u"--set"_s, u"ComboInd.0=4"_s, u"--set"_s, u"ComboInd.1=9"_s,
+                u"--set"_s, u"ComboHeaders.0=ФИО"_s, u"--set"_s, u"ComboHeaders.1=Таб. №"_s});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(e.run({u"/-a"_s}).finished);
+    const QStringList log = e.logLines();
+    EXPECT_TRUE(log.contains(u"Поле «ФИО» перенесено в колонку 2 по заголовку «ФИО»"_s))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        log.contains(u"Поле «Табельный номер» перенесено в колонку 1 по заголовку «Таб. №»"_s));
+    EXPECT_EQ(
+        SandboxFile(db).rows(u"SELECT LastName, FirstName, TableNumber FROM EMPLOYEE"_s, nullptr),
+        QStringList{u"Иванов|Иван|101"_s});
 }
