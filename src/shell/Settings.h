@@ -9,8 +9,8 @@
 #include <QStringList>
 
 // loadset / saveset: the settings file DoziVuvaviRevav.ini, sections "settings",
-// "ComboInd" and "ComboHeaders". Secrets are read in any stored form and written in the protected
-// form.
+// "ComboInd" and "ComboHeaders". Secrets are read in any stored form and written in the
+// protected form.
 namespace Settings {
 
 inline const QString kSection = QStringLiteral("settings");
