@@ -1,5 +1,6 @@
 #include "commands/FileLoading.h"
 
+#include "commands/MappingHeaders.h"
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 #include "shell/OperationLog.h"
@@ -92,9 +93,10 @@ void openFile(Workspace& ws) {
     }
 
     ws.table.insertRow(0);
-    ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd,
-                           ColumnMapping::BeyondCatalogue::NotSet);
+    const bool goOn = MappingHeaders::apply(ws, dt);
     ws.window().tableReloaded();
+    if (!goOn)
+        return; // an unattended run ended: the file lacks a mapped column
     st.FirstLoad = false;
 }
 
@@ -107,6 +109,8 @@ void chooseSheet(Workspace& ws, int position) {
             ws.openedFile->load(position, ws.table);
         ws.table.insertRow(0);
         ColumnMapping::clear(ws.table, ws.catalogue);
+        ws.mappingMarks.clear();
+        ws.mappingSuggested = false;
     } catch (const std::exception& e) {
         ErrorReport::toStderr(ws.state.FilePath, e);
         ws.window().tableReloaded();

@@ -1,8 +1,10 @@
 #include "commands/MainCommands.h"
 
+#include "commands/MappingHeaders.h"
 #include "shell/AppPaths.h"
 #include "shell/IniFile.h"
 #include "shell/Settings.h"
+#include "source/ColumnHeaders.h"
 #include "source/ColumnMapping.h"
 #include "workspace/Workspace.h"
 
@@ -20,6 +22,8 @@ void clearLog(Workspace& ws) {
 
 void chooseMapping(Workspace& ws, int column, const QString& entry) {
     ws.table.setCell(column, 0, entry);
+    ws.mappingMarks.remove(column);
+    MappingHeaders::confirmSuggestion(ws);
     ws.state.MappingChanged = true;
     ColumnMapping::keep(ws.table, ws.catalogue, ws.state.ComboInd);
 }
@@ -58,6 +62,13 @@ bool saveSettings(Workspace& ws) {
     const QString path = AppPaths::settingsFile();
     IniFile ini = IniFile::load(path);
     const QList<int> mapping = ColumnMapping::mappingByColumn(ws.table, ws.catalogue);
+    if (ws.state.MappingChanged) {
+        // The headers go with the mapping written: those of the columns it maps.
+        NameValueList written;
+        for (qsizetype c = 0; c < mapping.size(); ++c)
+            written.add(QString::number(c), QString::number(mapping[c]));
+        ws.state.ComboHeaders = ColumnHeaders::headersOf(ws.table, ws.options.HeadrLine, written);
+    }
     for (const QString& line :
          Settings::saveset(ini, ws.options, ws.state, mapping, ws.keptSecrets))
         ws.log.add(line);

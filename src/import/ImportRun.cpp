@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 
 #include "KordonixDB/Utilities.h"
+#include "commands/MappingHeaders.h"
 #include "import/BaseStation.h"
 #include "import/Candidates.h"
 #include "import/Employees.h"
@@ -206,8 +207,10 @@ void run(Workspace& ws) {
     if (!scope.entered())
         return;
     AppState& st = ws.state;
-    if (!st.AutoMode)
+    if (!st.AutoMode) {
         ws.log.add(OperationLog::StartLine());
+        MappingHeaders::confirmSuggestion(ws);
+    }
     QString dt = OperationLog::DateTag();
 
     if (!ws.db.isOpen())
@@ -259,8 +262,10 @@ void run(Workspace& ws) {
 
     // A run with a failed row leaves LastUpdate as it was: the next scheduled run imports
     // the file again, and recognition by personnel number makes that safe.
-    if (!ctx.criticalError)
+    if (!ctx.criticalError) {
         st.LastUpdate = LocalFormats::dateTime(Clock::now());
+        MappingHeaders::learn(ws);
+    }
     if (st.DeleteDataFile)
         deleteDataFile(ctx);
     if (st.AutoMode)

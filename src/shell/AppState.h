@@ -40,6 +40,11 @@ struct AppState {
     } stored;
 
     NameValueList ComboInd;
+    // Header texts of the mapped columns when the mapping was stored (section "ComboHeaders").
+    NameValueList ComboHeaders;
+    // A mapping stored without headers took them from the file of a run that imported
+    // without a critical error: saving writes them where the section is absent.
+    bool ComboHeadersLearned = false;
     NameValueList AddFieldIndex;
     NameValueList PhotoContentIndex;
     NameValueList AddFieldColumns;

@@ -46,6 +46,12 @@ void writeSecret(IniFile& ini, const QString& key, const QString& plain, const K
     ini.write(S, key, stored);
 }
 
+void writeHeaders(IniFile& ini, const NameValueList& headers) {
+    ini.eraseSection(kComboHeadersSection);
+    for (const NameValueList::Item& h : headers.items())
+        ini.write(kComboHeadersSection, h.name, h.value);
+}
+
 int readRanged(const IniFile& ini, const QString& key, int def, int lo, int hi) {
     return std::clamp(ini.readInteger(S, key, def), lo, hi);
 }
@@ -97,6 +103,10 @@ QStringList loadset(const IniFile& ini, Options& o, AppState& st, KeptSecrets& k
     st.ComboInd.clear();
     for (const QString& line : ini.sectionLines(kComboSection))
         st.ComboInd.addLine(line);
+    st.ComboHeaders.clear();
+    st.ComboHeadersLearned = false;
+    for (const QString& line : ini.sectionLines(kComboHeadersSection))
+        st.ComboHeaders.addLine(line);
     return log;
 }
 
@@ -163,6 +173,7 @@ QStringList saveset(IniFile& ini, const Options& o, const AppState& st,
                 for (int c = int(mappingByColumn.size()) - 1; c >= 0; --c)
                     ini.write(kComboSection, QString::number(c),
                               QString::number(mappingByColumn[c]));
+                writeHeaders(ini, st.ComboHeaders);
             }
         }
     }
@@ -170,6 +181,11 @@ QStringList saveset(IniFile& ini, const Options& o, const AppState& st,
     // without it every later run would create another one.
     if (st.AutoMode && st.DatabaseConnected && st.RootGroupCreated && o.ParentGr.hasSelection())
         ini.write(S, u"ParentGr"_s, o.ParentGr.value());
+    // Headers learned for a mapping stored without them; never over stored ones.
+    const bool mappingWritten = !st.AutoMode && st.DatabaseConnected && st.MappingChanged;
+    if (st.DatabaseConnected && st.ComboHeadersLearned && !mappingWritten &&
+        ini.sectionLines(kComboHeadersSection).isEmpty())
+        writeHeaders(ini, st.ComboHeaders);
     if (st.DatabaseConnected && !st.LastUpdate.isEmpty())
         ini.write(S, u"LastUpdate"_s, st.LastUpdate);
     return log;

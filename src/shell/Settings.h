@@ -8,12 +8,15 @@
 #include <QString>
 #include <QStringList>
 
-// loadset / saveset: the settings file DoziVuvaviRevav.ini, sections "settings" and
-// "ComboInd". Secrets are read in any stored form and written in the protected form.
+// loadset / saveset: the settings file DoziVuvaviRevav.ini, sections "settings",
+// "ComboInd" and "ComboHeaders". Secrets are read in any stored form and written in the
+// protected form.
 namespace Settings {
 
 inline const QString kSection = QStringLiteral("settings");
 inline const QString kComboSection = QStringLiteral("ComboInd");
+// The header texts of the mapped columns, keyed like ComboInd; earlier versions ignore it.
+inline const QString kComboHeadersSection = QStringLiteral("ComboHeaders");
 // First letter is the Cyrillic capital Es (U+0421).
 inline const QString kConditionalFotoRulesKey = QStringLiteral("\u0421onditionalFotoRules");
 
@@ -38,8 +41,10 @@ struct KeptSecrets {
 QStringList loadset(const IniFile& ini, Options& options, AppState& state, KeptSecrets& kept);
 
 // Writes every key as the rules say; `mappingByColumn` is the catalogue index shown in
-// each column's mapping cell (-1 for no entry), column 0 first. Returns the lines to
-// show about secrets that could not be protected.
+// each column's mapping cell (-1 for no entry), column 0 first. Section "ComboHeaders"
+// is rewritten from `state.ComboHeaders` whenever "ComboInd" is, and written, when absent,
+// after the headers were learned (also unattended). Returns the lines to show about
+// secrets that could not be protected.
 QStringList saveset(IniFile& ini, const Options& options, const AppState& state,
                     const QList<int>& mappingByColumn, const KeptSecrets& kept);
 

@@ -4,9 +4,26 @@
 #include "windows/WheelGuard.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QPalette>
+
+namespace {
+
+const char* const kMarkProperty = "mappingMark";
+
+// The drop-down's own colours: the view's, or its cell's mark over them.
+void applyMark(QComboBox* combo) {
+    QPalette p = combo->parentWidget() ? combo->parentWidget()->palette() : QPalette();
+    if (const QColor mark = combo->property(kMarkProperty).value<QColor>(); mark.isValid()) {
+        p.setColor(QPalette::Button, mark);
+        p.setColor(QPalette::Base, mark);
+    }
+    combo->setPalette(p);
+}
+
+} // namespace
 
 MappingDelegate::MappingDelegate(const FieldCatalogue& catalogue, QObject* parent)
     : QStyledItemDelegate(parent), m_catalogue(catalogue) {}
@@ -48,6 +65,11 @@ void MappingDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
     }
     const QSignalBlocker block(combo);
     combo->setCurrentIndex(m_catalogue.indexOf(index.data(Qt::EditRole).toString()));
+    const QVariant mark = index.data(Qt::BackgroundRole);
+    combo->setProperty(kMarkProperty, mark.isValid() ? mark.value<QBrush>().color() : QColor());
+    combo->setToolTip(index.data(Qt::ToolTipRole).toString());
+    if (!combo->hasFocus())
+        applyMark(combo);
 }
 
 void MappingDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -72,7 +94,8 @@ bool MappingDelegate::eventFilter(QObject* editor, QEvent* event) {
         } else if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) {
             return QStyledItemDelegate::eventFilter(editor, event); // its list is open
         } else {
-            p = combo->parentWidget() ? combo->parentWidget()->palette() : QPalette();
+            applyMark(combo);
+            return QStyledItemDelegate::eventFilter(editor, event);
         }
         combo->setPalette(p);
     }

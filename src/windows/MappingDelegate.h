@@ -5,7 +5,8 @@
 class FieldCatalogue;
 
 // Row 0 of the working table is edited with a drop-down list of the catalogue (no free
-// text); other rows keep the plain text editor.
+// text); other rows keep the plain text editor. A drop-down takes its cell's mark
+// (background and tool tip of the model's row 0).
 class MappingDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

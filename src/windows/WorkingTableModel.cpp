@@ -12,6 +12,14 @@ QColor WorkingTableModel::headerColor() {
     return QColor(185, 209, 234);
 } // gradient active caption
 
+QColor WorkingTableModel::suggestedColor() {
+    return QColor(255, 232, 140);
+}
+
+QColor WorkingTableModel::unmatchedColor() {
+    return QColor(255, 150, 150);
+}
+
 int WorkingTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_ws.table.rowCount();
 }
@@ -29,8 +37,19 @@ QVariant WorkingTableModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         return m_ws.table.cell(col, row);
     case Qt::BackgroundRole:
+        if (row == 0) {
+            const auto it = m_ws.mappingMarks.constFind(col);
+            if (it == m_ws.mappingMarks.cend())
+                return {};
+            return QBrush(it->suggested ? suggestedColor() : unmatchedColor());
+        }
         if (row >= 1 && row <= std::min(m_ws.options.HeadrLine, kMaxHeaderRows))
             return QBrush(headerColor());
+        return {};
+    case Qt::ToolTipRole:
+        if (row == 0)
+            if (const auto it = m_ws.mappingMarks.constFind(col); it != m_ws.mappingMarks.cend())
+                return it->text;
         return {};
     case Qt::DecorationRole: {
         const CellPicture* p = row > 0 ? m_ws.table.picture(col, row) : nullptr;
@@ -61,10 +80,13 @@ bool WorkingTableModel::setData(const QModelIndex& index, const QVariant& value,
         return false;
     if (m_ws.runActive())
         return false; // a run reads the table
-    if (index.row() == 0)
+    if (index.row() == 0) {
         MainCommands::chooseMapping(m_ws, index.column(), text);
-    else
-        m_ws.table.setCell(index.column(), index.row(), text);
+        // A choice confirms a suggestion: every mark of the row may change.
+        Q_EMIT dataChanged(this->index(0, 0), this->index(0, columnCount() - 1));
+        return true;
+    }
+    m_ws.table.setCell(index.column(), index.row(), text);
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }

@@ -31,6 +31,10 @@ public:
     void headerRowsChanged();
 
     static QColor headerColor();
+    // Mapping cells marked by a load: an entry suggested from the header, a column that no
+    // stored header matched while fields were not found (tool tip: which).
+    static QColor suggestedColor();
+    static QColor unmatchedColor();
 
 private:
     Workspace& m_ws;

@@ -15,6 +15,7 @@
 #include "workspace/RightsList.h"
 
 #include <QList>
+#include <QMap>
 #include <functional>
 #include <memory>
 
@@ -65,6 +66,14 @@ struct MainCommandSet {
     std::function<void()> releaseService;     // close sequence, step 2
 };
 
+// A mark on a column's mapping cell: an entry suggested from the column's header, or a
+// column that no stored header matched while stored fields were not found. `text` says
+// which.
+struct MappingMark {
+    bool suggested = false;
+    QString text;
+};
+
 // What the main window owns, without widgets. Commands take it by reference.
 class Workspace {
 public:
@@ -83,6 +92,10 @@ public:
     // last open failed or took no file.
     std::unique_ptr<FileReader> openedFile;
     LockState lock;
+    // Marks on the mapping row by column, set by a load (see MappingHeaders).
+    QMap<int, MappingMark> mappingMarks;
+    // The mapping row holds a suggestion that the operator has not confirmed yet.
+    bool mappingSuggested = false;
     Settings::KeptSecrets keptSecrets;
     MainCommandSet commands;
     ServiceConnection

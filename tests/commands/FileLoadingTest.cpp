@@ -1,5 +1,6 @@
 #include "commands/FileLoading.h"
 
+#include "commands/MainCommands.h"
 #include "commands/OptionListsRebuild.h"
 #include "commands/PhotoFolder.h"
 #include "shell/AppPaths.h"
@@ -172,4 +173,150 @@ TEST_F(Loading, PhotoFolderChoiceAndCancel) {
     EXPECT_EQ(ws.state.FotoDir, QDir::toNativeSeparators(u"/photos/"_s));
     EXPECT_EQ(ws.log.lines().last(),
               u"Выбрана директория с фоторафиями: "_s + QDir::toNativeSeparators(u"/photos/"_s));
+}
+
+// Staff exported with a header row; the stored mapping was made for
+// "Фамилия;Имя;Табельный номер".
+struct HeaderLoading : Loading {
+    static void storeMapping(Workspace& w) {
+        w.options.HeadrLine = 1;
+        for (const auto& [c, i] : {std::pair{u"2"_s, u"9"_s}, {u"1"_s, u"2"_s}, {u"0"_s, u"1"_s}})
+            w.state.ComboInd.add(c, i);
+        for (const auto& [c, h] :
+             {std::pair{u"2"_s, u"Табельный номер"_s}, {u"1"_s, u"Имя"_s}, {u"0"_s, u"Фамилия"_s}})
+            w.state.ComboHeaders.add(c, h);
+    }
+    void SetUp() override {
+        Loading::SetUp();
+        storeMapping(ws);
+    }
+    void load(const QByteArray& bytes) {
+        ws.state.FilePath = csv(u"staff.csv"_s, bytes);
+        FileLoading::openFile(ws);
+    }
+};
+
+TEST_F(HeaderLoading, ReorderedColumnsAreMappedByHeader) {
+    load("Табельный номер;Фамилия;Имя\r\n1001;Иванов;Иван\r\n");
+    EXPECT_EQ(mappingRow().mid(0, 4),
+              (QStringList{u"Табельный номер"_s, u"Фамилия"_s, u"Имя"_s, u"Не задано"_s}));
+    EXPECT_EQ(ws.log.lines(),
+              (QStringList{u"Колонки файла отличаются от сохранённых: сопоставление полей "
+                           u"следует заголовкам колонок"_s,
+                           u"Поле «Фамилия» перенесено в колонку 2 по заголовку «Фамилия»"_s,
+                           u"Поле «Имя» перенесено в колонку 3 по заголовку «Имя»"_s,
+                           u"Поле «Табельный номер» перенесено в колонку 1 по заголовку "
+                           u"«Табельный номер»"_s}));
+    EXPECT_TRUE(ws.state.MappingChanged) << "the new places are stored at close";
+    EXPECT_EQ(ws.state.ComboInd.valueOr(u"0"_s), u"9"_s);
+    EXPECT_EQ(ws.state.ComboHeaders.valueOr(u"0"_s), u"Табельный номер"_s);
+    EXPECT_TRUE(ws.mappingMarks.isEmpty());
+
+    // A later catalogue rebuild (a connection) restores the followed mapping, not the old.
+    rebuildOptionLists(ws);
+    EXPECT_EQ(mappingRow().mid(0, 3), (QStringList{u"Табельный номер"_s, u"Фамилия"_s, u"Имя"_s}));
+}
+
+TEST_F(HeaderLoading, SameHeadersOrNoHeaderRowLoadAsBefore) {
+    for (const int headerLine : {1, 0}) {
+        SCOPED_TRACE(headerLine);
+        ws.options.HeadrLine = headerLine;
+        ws.log.clear();
+        // With HeadrLine 0 the first row is data: the positions hold.
+        load(headerLine ? "фамилия ;Имя;Табельный номер\r\nИванов;Иван;1001\r\n"
+                        : "1001;Иванов;Иван\r\n");
+        EXPECT_EQ(mappingRow().mid(0, 3),
+                  (QStringList{u"Фамилия"_s, u"Имя"_s, u"Табельный номер"_s}));
+        EXPECT_TRUE(ws.log.lines().filter(u"загол"_s).isEmpty())
+            << ws.log.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(ws.state.MappingChanged);
+        EXPECT_FALSE(ws.mappingSuggested);
+    }
+}
+
+TEST_F(HeaderLoading, LostColumnIsMarkedInteractivelyAndRefusedUnattended) {
+    // "Имя" renamed: its column is matched by no stored header and is marked.
+    const QByteArray lost = "Табельный номер;Фамилия;Имя сотрудника\r\n1001;Иванов;Иван\r\n";
+    load(lost);
+    EXPECT_EQ(mappingRow().mid(0, 3),
+              (QStringList{u"Табельный номер"_s, u"Фамилия"_s, u"Не задано"_s}));
+    EXPECT_TRUE(ws.log.lines().contains(u"Заголовок «Имя» поля «Имя» не найден в файле"_s));
+    ASSERT_EQ(ws.mappingMarks.keys(), QList<int>{2});
+    EXPECT_FALSE(ws.mappingMarks[2].suggested);
+    EXPECT_EQ(ws.mappingMarks[2].text, u"Заголовок «Имя» поля «Имя» не найден в файле"_s);
+    EXPECT_EQ(ports.window.closed, 0);
+
+    // Unattended: nothing is imported, LastUpdate stays, the log is saved, the run ends.
+    Workspace night;
+    ScriptedPorts nightPorts;
+    night.setPorts(&nightPorts.pump, &nightPorts.progress, &nightPorts.dialogs, &nightPorts.window);
+    night.state.AutoMode = true;
+    night.state.LastUpdate = u"19.12.2026 6:00:00"_s;
+    storeMapping(night);
+    night.state.FilePath = csv(u"night.csv"_s, lost);
+    FileLoading::openFile(night);
+    EXPECT_EQ(night.log.lines().mid(night.log.lines().size() - 2),
+              (QStringList{u"Автоматический импорт не выполнен: в файле нет колонок с "
+                           u"заголовками Имя"_s,
+                           OperationLog::RunSeparator}));
+    EXPECT_EQ(nightPorts.window.closed, 1);
+    EXPECT_TRUE(night.closeRequested());
+    EXPECT_EQ(night.state.LastUpdate, u"19.12.2026 6:00:00"_s);
+    EXPECT_TRUE(dir.exists(OperationLog::DateTag() + u"_Log.txt"_s));
+}
+
+TEST_F(Loading, NewFileIsSuggestedItsMappingUntilTheOperatorConfirms) {
+    ws.options.HeadrLine = 1;
+    ws.state.FilePath = csv(u"new.csv"_s, "№;Ф.И.О.;Таб. №;Стаж\r\n1;Иванов Иван;1001;3\r\n");
+    FileLoading::openFile(ws);
+    EXPECT_EQ(mappingRow().mid(0, 4),
+              (QStringList{u"Не задано"_s, u"ФИО"_s, u"Табельный номер"_s, u"Не задано"_s}));
+    EXPECT_TRUE(ws.mappingSuggested);
+    ASSERT_EQ(ws.mappingMarks.keys(), (QList<int>{1, 2}));
+    EXPECT_TRUE(ws.mappingMarks[2].suggested);
+    EXPECT_EQ(ws.mappingMarks[2].text, u"Предложено по заголовку «Таб. №»"_s);
+    EXPECT_FALSE(ws.state.MappingChanged) << "a suggestion is not an edit";
+    EXPECT_TRUE(ws.state.ComboInd.isEmpty());
+
+    // A catalogue rebuild (a connection) makes the suggestion again.
+    rebuildOptionLists(ws);
+    EXPECT_EQ(ws.table.cell(2, 0), u"Табельный номер"_s);
+    EXPECT_TRUE(ws.mappingSuggested);
+
+    // A choice in the mapping row confirms it: the whole row is the operator's mapping.
+    MainCommands::chooseMapping(ws, 3, u"Комментарий"_s);
+    EXPECT_FALSE(ws.mappingSuggested);
+    EXPECT_TRUE(ws.mappingMarks.isEmpty());
+    EXPECT_TRUE(ws.state.MappingChanged);
+    EXPECT_EQ(ws.state.ComboInd.valueOr(u"2"_s), u"9"_s);
+    EXPECT_EQ(ws.state.ComboInd.valueOr(u"3"_s), u"8"_s);
+}
+
+TEST_F(Loading, NoSuggestionUnattendedOrWhenTheFileIsMapped) {
+    const QByteArray file = "Фамилия;Табельный номер\r\nИванов;1001\r\n";
+    const struct {
+        const char* name;
+        bool autoMode;
+        QString storedColumn; // mapped in ComboInd, empty for nothing
+        QStringList mapping;
+    } cases[] = {
+        {"unattended", true, {}, {u"Не задано"_s, u"Не задано"_s}},
+        {"a stored entry for the file's columns", false, u"1"_s, {u"Не задано"_s, u"Фамилия"_s}},
+        {"stored entries beyond the file only: suggested",
+         false,
+         u"7"_s,
+         {u"Фамилия"_s, u"Табельный номер"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace w;
+        w.options.HeadrLine = 1;
+        w.state.AutoMode = c.autoMode;
+        if (!c.storedColumn.isEmpty())
+            w.state.ComboInd.add(c.storedColumn, u"1"_s);
+        w.state.FilePath = csv(u"f.csv"_s, file);
+        FileLoading::openFile(w);
+        EXPECT_EQ(QStringList({w.table.cell(0, 0), w.table.cell(1, 0)}), c.mapping);
+        EXPECT_FALSE(w.state.MappingChanged);
+    }
 }

@@ -15,6 +15,8 @@
 //   http.txt                optional: "path status [file | -> location]" lines served by a
 //                           local HTTP server on 127.0.0.1 for the run
 //   args.txt                optional: the switch to start with instead of "/-a"
+//   settings-after.txt      optional: "Section.Key=value" lines the settings file holds
+//                           after the run; "~Section.Key": that key is absent or empty
 // In input.csv and settings.ini "{DIR}" stands for the run's folder (with "/" after it) and
 // "{HTTP}" for the local HTTP server's "http://127.0.0.1:port".
 #include "database/Sandbox.h"
@@ -27,6 +29,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -246,6 +249,23 @@ TEST_P(ImportCase, RunsUnattended) {
         EXPECT_EQ(rows.join(u'\n').toStdString(), q.rows.join(u'\n').toStdString())
             << q.sql.toStdString();
     }
+    const IniFile after = IniFile::load(e.path(u"DoziVuvaviRevav.ini"_s));
+    for (QString line : expand(readText(dir.filePath(u"settings-after.txt"_s))).split(u'\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const bool absent = line.startsWith(u'~');
+        if (absent)
+            line.remove(0, 1);
+        const qsizetype dot = line.indexOf(u'.'), eq = line.indexOf(u'=');
+        const QString section = line.left(dot);
+        const QString key = line.mid(dot + 1, eq < 0 ? -1 : eq - dot - 1);
+        const QString value = after.readString(section, key, {});
+        if (absent) {
+            EXPECT_EQ(value, QString()) << line.toStdString();
+        } else {
+            EXPECT_EQ(value, line.mid(eq + 1)) << line.toStdString();
+        }
+    }
     const QString file = readText(dir.filePath(u"datafile.txt"_s)).trimmed();
     if (file == u"kept"_s) {
         EXPECT_TRUE(QFile::exists(data));
@@ -335,4 +355,31 @@ TEST(UnattendedImport, CreatedRootGroupIsUsedByLaterRuns) {
               QStringList{u"1"_s});
     EXPECT_EQ(f.rows(u"SELECT count(*) FROM EmployeeGroup WHERE Name LIKE 'Смена %'"_s, nullptr),
               QStringList{u"3"_s});
+}
+
+// Headers written with kxsettings for a mapping prepared by hand: the nightly run follows
+// them when the export's columns move.
+TEST(UnattendedImport, HeadersSetWithKxsettingsAreFollowed) {
+    EndToEnd e;
+    e.writeFile(u"staff.csv"_s, u"\uFEFFТаб. №;ФИО\r\n101;Иванов Иван\r\n"_s.toUtf8());
+    const QString db = e.path(u"acs.db"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+    e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) + u"\nHeadrLine=1\n"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+    QProcess tool;
+    tool.start(EndToEnd::builtExecutable(u"kxsettings"_s),
+               {e.folder(), u"--set"_s, u"ComboInd.0=4"_s, u"--set"_s, u"ComboInd.1=9"_s,
+                u"--set"_s, u"ComboHeaders.0=ФИО"_s, u"--set"_s, u"ComboHeaders.1=Таб. №"_s});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(e.run({u"/-a"_s}).finished);
+    const QStringList log = e.logLines();
+    EXPECT_TRUE(log.contains(u"Поле «ФИО» перенесено в колонку 2 по заголовку «ФИО»"_s))
+        << log.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        log.contains(u"Поле «Табельный номер» перенесено в колонку 1 по заголовку «Таб. №»"_s));
+    EXPECT_EQ(
+        SandboxFile(db).rows(u"SELECT LastName, FirstName, TableNumber FROM EMPLOYEE"_s, nullptr),
+        QStringList{u"Иванов|Иван|101"_s});
 }

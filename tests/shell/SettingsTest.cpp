@@ -304,3 +304,44 @@ TEST(Settings, RootGroupFixedEntriesSelectAndClearTheStoredValue) {
     EXPECT_EQ(missing.ws.options.ParentGr.current, -1);
     EXPECT_EQ(missing.ws.state.stored.ParentGr, u"{gone}"_s);
 }
+
+TEST(Settings, HeadersGoWithTheMappingAndLearnedOnesOnlyWhereNoneAreStored) {
+    const QString withHeaders =
+        u"[settings]\r\n[ComboInd]\r\n1=9\r\n0=1\r\n[ComboHeaders]\r\n1=Таб\r\n0=Фамилия\r\n"_s;
+    const QString without = u"[settings]\r\n[ComboInd]\r\n1=9\r\n0=1\r\n"_s;
+    const struct Case {
+        const char* name;
+        QString file;
+        bool autoMode, connected, changed, learned;
+        QString headersAfter; // the section's lines after saving, joined by " "
+    } cases[] = {
+        {"read and kept", withHeaders, false, true, false, false, u"1=Таб 0=Фамилия"_s},
+        {"rewritten with the mapping", withHeaders, false, true, true, false, u"1=Имя"_s},
+        {"mapping not written while not connected", withHeaders, false, false, true, false,
+         u"1=Таб 0=Фамилия"_s},
+        {"learned, unattended", without, true, true, false, true, u"1=Имя"_s},
+        {"learned, interactive", without, false, true, false, true, u"1=Имя"_s},
+        {"learned, not connected", without, true, false, false, true, {}},
+        {"learned never over stored ones", withHeaders, true, true, false, true,
+         u"1=Таб 0=Фамилия"_s},
+        {"unattended without learning", without, true, true, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded l;
+        load(l, ini(c.file));
+        if (c.file == withHeaders) {
+            EXPECT_EQ(l.ws.state.ComboHeaders.valueOr(u"0"_s), u"Фамилия"_s);
+        }
+        l.ws.state.AutoMode = c.autoMode;
+        l.ws.state.DatabaseConnected = c.connected;
+        l.ws.state.MappingChanged = c.changed;
+        if (c.changed || c.learned) {
+            l.ws.state.ComboHeaders.clear();
+            l.ws.state.ComboHeaders.add(u"1"_s, u"Имя"_s);
+            l.ws.state.ComboHeadersLearned = c.learned;
+        }
+        const IniFile after = IniFile::fromBytes(save(l.ws, ini(c.file), {0, 2}));
+        EXPECT_EQ(after.sectionLines(Settings::kComboHeadersSection).join(u' '), c.headersAfter);
+    }
+}

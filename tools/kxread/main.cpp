@@ -1,8 +1,12 @@
 // kxread FILE [--sheet N]: prints a data file as the program reads it, one JSON object:
 // {"rows": R, "cols": C, "cells": [[...], ...], "pictures": [...]}.
 // kxread FILE.xls --sheets: the workbook's sheet names as a JSON array.
+// kxread FILE [--sheet N] --header-rows H: the header row a stored mapping is matched
+// against with HeadrLine H (the file's row H, trimmed, as the settings hold headers) as a
+// JSON array; [] for H 0, where nothing is matched.
 // A reader's error goes to standard error with exit status 1.
 #include "TableJson.h"
+#include "source/ColumnHeaders.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileReader.h"
 #include "source/readers/ReaderError.h"
@@ -22,15 +26,24 @@ int main(int argc, char** argv) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption sheetOption(u"sheet"_s, u"Sheet number (0 is the first)."_s, u"N"_s);
     const QCommandLineOption sheetsOption(u"sheets"_s, u"Print the workbook's sheet names."_s);
+    const QCommandLineOption headerOption(
+        u"header-rows"_s, u"Print the header row matched with HeadrLine H."_s, u"H"_s);
     parser.addOption(sheetOption);
     parser.addOption(sheetsOption);
+    parser.addOption(headerOption);
     parser.addPositionalArgument(u"FILE"_s, u"The data file."_s);
     bool ok = parser.parse(app.arguments()) && parser.positionalArguments().size() == 1;
     int sheet = 0;
     if (ok && parser.isSet(sheetOption))
         sheet = parser.value(sheetOption).toInt(&ok);
+    int headerRows = -1;
+    if (ok && parser.isSet(headerOption)) {
+        headerRows = parser.value(headerOption).toInt(&ok);
+        ok = ok && headerRows >= 0 && headerRows <= 4;
+    }
     if (!ok) {
-        std::fprintf(stderr, "usage: kxread FILE [--sheet N] | kxread FILE.xls --sheets\n");
+        std::fprintf(stderr, "usage: kxread FILE [--sheet N] [--header-rows 0..4] | "
+                             "kxread FILE.xls --sheets\n");
         return 2;
     }
     const QString file = parser.positionalArguments().constFirst();
@@ -50,6 +63,11 @@ int main(int argc, char** argv) {
     } catch (const ReaderError& e) {
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;
+    }
+    if (headerRows >= 0) {
+        table.insertRow(0); // the mapping row, as the program loads the file
+        writeStringArrayJson(ColumnHeaders::headerRow(table, headerRows), stdout);
+        return 0;
     }
     writeTableJson(table, stdout);
     return 0;

@@ -20,7 +20,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: kxsettings DIR [--set KEY=VALUE]... [--set SECTION.KEY=VALUE]...\n"
                  "                      [--secret KEY --from-env VAR]...\n"
-                 "KEY is in section \"settings\" unless SECTION is named (ComboInd.3=10).\n"
+                 "KEY is in section \"settings\" unless SECTION is named (ComboInd.3=10;\n"
+                 "ComboHeaders.3=TEXT: the header the mapping of column 3 was made for).\n"
                  "Secrets (Pass, ConectionStringKX) are taken from the environment only.\n");
     return 2;
 }

@@ -53,6 +53,18 @@ TEST(FileReader, KxreadPrintsJsonOrTheReadersMessage) {
     EXPECT_EQ(p.readAllStandardOutput(),
               "{\"rows\": 2, \"cols\": 3, \"cells\": [\n[\"a\", \"b\\\"\\\\\", \"c\"],\n"
               "[\"1\", \"2\", \"\"]], \"pictures\": []}\n");
+    // The header row a mapping is matched against: the last of H header rows, trimmed.
+    const QString headed = dir.write(u"h.csv"_s, "Отчёт\n Фамилия ;Таб. №\nИванов;1\n");
+    const struct {
+        QString rows;
+        QByteArray printed;
+    } headerCases[] = {{u"2"_s, "[\"Фамилия\", \"Таб. №\"]\n"}, {u"0"_s, "[]\n"}};
+    for (const auto& c : headerCases) {
+        p.start(tool, {headed, u"--header-rows"_s, c.rows});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(p.readAllStandardOutput(), c.printed) << c.rows.toStdString();
+    }
     p.start(tool, {dir.write(u"bad.xml"_s, "<r>")});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 1);

@@ -1,0 +1,108 @@
+#include "commands/MappingHeaders.h"
+
+#include "shell/OperationLog.h"
+#include "source/ColumnHeaders.h"
+#include "source/ColumnMapping.h"
+#include "workspace/Workspace.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace MappingHeaders {
+
+namespace {
+
+void suggest(Workspace& ws) {
+    const QMap<int, int> s = ColumnHeaders::suggest(ws.table, ws.options.HeadrLine, ws.catalogue);
+    if (s.isEmpty())
+        return;
+    const QStringList headers = ColumnHeaders::headerRow(ws.table, ws.options.HeadrLine);
+    for (auto it = s.cbegin(); it != s.cend(); ++it) {
+        ws.table.setCell(it.key(), 0, ws.catalogue.text(it.value()));
+        ws.mappingMarks.insert(
+            it.key(), {true, u"Предложено по заголовку «"_s + headers.value(it.key()) + u"»"_s});
+    }
+    ws.mappingSuggested = true;
+}
+
+} // namespace
+
+bool apply(Workspace& ws, const QString& dt) {
+    AppState& st = ws.state;
+    ws.mappingMarks.clear();
+    ws.mappingSuggested = false;
+    const ColumnHeaders::Followed f =
+        ColumnHeaders::follow(ws.table, ws.options.HeadrLine, st.ComboInd, st.ComboHeaders);
+    if (!f.changed) {
+        ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd,
+                               ColumnMapping::BeyondCatalogue::NotSet);
+        // A suggestion is the operator's to confirm: never one in an unattended run.
+        if (!st.AutoMode && !ColumnHeaders::mapsAnyColumn(st.ComboInd, ws.table.columnCount())) {
+            suggest(ws);
+            if (ws.mappingSuggested)
+                ws.log.add(u"Сопоставление колонок предложено по заголовкам файла: оно "
+                           u"сохранится после выбора в строке сопоставления или запуска "
+                           u"импорта"_s);
+        }
+        return true;
+    }
+
+    const QStringList lines = ColumnHeaders::logLines(f, ws.catalogue);
+    for (const QString& line : lines)
+        ws.log.add(line);
+    if (st.AutoMode && !f.missing.isEmpty()) {
+        ws.log.add(ColumnHeaders::refusalLine(f));
+        ws.log.add(OperationLog::RunSeparator);
+        ws.saveLog(dt);
+        ws.closeMainWindow();
+        return false;
+    }
+    ColumnMapping::restore(ws.table, ws.catalogue, f.ComboInd,
+                           ColumnMapping::BeyondCatalogue::NotSet);
+    if (!f.missing.isEmpty()) {
+        // The file's columns that no stored header matched: where a renamed header stands.
+        const QString notFound = lines.mid(1 + f.moved.size()).join(u'\n');
+        const QStringList headers = ColumnHeaders::headerRow(ws.table, ws.options.HeadrLine);
+        for (int c = 0; c < headers.size(); ++c)
+            if (!headers[c].isEmpty() && !f.ComboInd.hasName(QString::number(c)))
+                ws.mappingMarks.insert(c, {false, notFound});
+    }
+    if (!st.AutoMode) {
+        // The new places are the operator's mapping now: a rebuild restores them, and
+        // closing stores them.
+        st.ComboInd = f.ComboInd;
+        st.ComboHeaders = f.ComboHeaders;
+        st.MappingChanged = true;
+    }
+    return true;
+}
+
+void confirmSuggestion(Workspace& ws) {
+    if (!ws.mappingSuggested)
+        return;
+    ws.mappingSuggested = false;
+    for (auto it = ws.mappingMarks.begin(); it != ws.mappingMarks.end();)
+        it = it->suggested ? ws.mappingMarks.erase(it) : std::next(it);
+    ws.state.MappingChanged = true;
+    ColumnMapping::keep(ws.table, ws.catalogue, ws.state.ComboInd);
+}
+
+void afterCatalogueRebuild(Workspace& ws) {
+    if (!ws.mappingSuggested)
+        return;
+    ws.mappingMarks.clear();
+    ws.mappingSuggested = false;
+    suggest(ws);
+}
+
+void learn(Workspace& ws) {
+    AppState& st = ws.state;
+    if (!st.ComboHeaders.isEmpty())
+        return;
+    NameValueList headers = ColumnHeaders::headersOf(ws.table, ws.options.HeadrLine, st.ComboInd);
+    if (headers.isEmpty())
+        return;
+    st.ComboHeaders = std::move(headers);
+    st.ComboHeadersLearned = true;
+}
+
+} // namespace MappingHeaders
