@@ -1,6 +1,6 @@
 // The mapping row shows what a load did with the headers: entries suggested for a new file
 // and the place of a stored field whose header the file lacks.
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "support/MainWindowHarness.h"
 #include "support/ScriptedPorts.h"
 #include "windows/TForm1.h"
