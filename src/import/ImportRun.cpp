@@ -69,6 +69,8 @@ void prepare(ImportContext& ctx) {
     ImportReferences::prepare(ctx);
     if (ctx.vehicleRun())
         Vehicles::prepare(ctx);
+    else if (!st.LvkMode)
+        ctx.lookups.load(ws.db, ctx.record.SchedulesInd >= 0, ctx.record.AcsLevelInd >= 0);
 
     ctx.phoneDescription = ws.options.TelName.isEmpty() ? u"Номер"_s : ws.options.TelName;
     ctx.formats = {ws.options.DateFormat.value(), ws.options.key1Format.value(),
@@ -99,8 +101,12 @@ void processRow(ImportContext& ctx) {
         return;
     }
     ImportEmployees::synchronise(ctx);
+    if (ctx.rowSkipped)
+        return;
     if (!ws.state.LvkMode && u.Sid.isEmpty())
         ImportEmployees::createOrRecognise(ctx);
+    if (ctx.rowSkipped)
+        return;
     if (ws.state.LvkMode && BaseStation::processRow(ctx))
         return;
     ImportEmployees::reportMessages(ctx);
@@ -148,6 +154,7 @@ void rowLoop(ImportContext& ctx) {
             break;
         }
         ctx.row = r;
+        ctx.rowSkipped = false;
         ctx.rowFailures.clear();
         ctx.rowFailureCount = 0;
         bool thrown = false;
