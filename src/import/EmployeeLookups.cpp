@@ -1,5 +1,6 @@
 #include "import/EmployeeLookups.h"
 
+#include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/Dialect.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,6 +26,26 @@ void EmployeeLookups::load(DB::Connection& c, bool schedules, bool levels) {
     schedulesKnown = schedules && DB::LoadLinkPairs(c, u"EmployeeWorkSchedule"_s, scheduleLinks);
     levelsKnown = levels && DB::LoadLinkPairs(c, u"EmployeeAcsAccessLevel"_s, levelLinks);
     loaded = true;
+}
+
+void EmployeeLookups::loadExtras(DB::Connection& c, bool withPhones, bool withEmails,
+                                 bool withFields) {
+    phones.clear();
+    emails.clear();
+    fieldKinds.clear();
+    fieldValues.clear();
+    if (withPhones)
+        for (const DB::ContactRow& r : DB::LoadPhoneRows(c))
+            phones[r.employeeId].append(r);
+    if (withEmails)
+        for (const DB::ContactRow& r : DB::LoadEmailRows(c))
+            emails[r.employeeId].append(r);
+    if (withFields) {
+        fieldKinds = DB::LoadAdditionalFieldKinds(c);
+        for (const int kind : {0, 1, 3})
+            fieldValues.insert(DB::LoadAdditionalFieldValues(c, kind));
+    }
+    extrasLoaded = true;
 }
 
 void EmployeeLookups::noteKey(const QString& number, const QString& employeeId, int slot,

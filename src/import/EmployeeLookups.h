@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KordonixDB/Contacts.h"
 #include "KordonixDB/RunLookups.h"
 
 #include <QHash>
@@ -26,8 +27,16 @@ struct EmployeeLookups {
     bool schedulesKnown = false, levelsKnown = false; // the link tables could be read
     QSet<QString> scheduleLinks, levelLinks;          // KordonixDB::LinkPair
 
+    // Phones and e-mails by employee id, additional field kinds and values by
+    // "employee id|field id": read only for a run whose columns need them.
+    bool extrasLoaded = false;
+    QHash<QString, QList<KordonixDB::ContactRow>> phones, emails;
+    QHash<QString, int> fieldKinds;
+    QHash<QString, QString> fieldValues;
+
     // Reads everything; database errors pass to the caller.
     void load(KordonixDB::Connection& c, bool schedules, bool levels);
+    void loadExtras(KordonixDB::Connection& c, bool phones, bool emails, bool fields);
 
     void noteKey(const QString& number, const QString& employeeId, int slot,
                  const StoredKey& stored);

@@ -69,8 +69,11 @@ void prepare(ImportContext& ctx) {
     ImportReferences::prepare(ctx);
     if (ctx.vehicleRun())
         Vehicles::prepare(ctx);
-    else if (!st.LvkMode)
+    else if (!st.LvkMode) {
         ctx.lookups.load(ws.db, ctx.record.SchedulesInd >= 0, ctx.record.AcsLevelInd >= 0);
+        ctx.lookups.loadExtras(ws.db, ctx.record.PhoneInd >= 0, ctx.record.EmailInd >= 0,
+                               !ctx.columns.AddFieldColumns.isEmpty());
+    }
 
     ctx.phoneDescription = ws.options.TelName.isEmpty() ? u"Номер"_s : ws.options.TelName;
     ctx.formats = {ws.options.DateFormat.value(), ws.options.key1Format.value(),

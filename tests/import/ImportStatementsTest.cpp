@@ -89,10 +89,23 @@ TEST_F(ImportStatements, NoStatementRunPerRowReadsATableWhole) {
     for (const QString& index : indexes)
         ASSERT_TRUE(QSqlQuery(ws.db.database()).exec(u"DROP INDEX "_s + index));
 
+    // The employee columns, then the same with a phone, an e-mail and an additional field.
     constexpr int kRows = 200;
     run(rows(1, kRows)); // new
     run(rows(1, kRows)); // recognised
     ASSERT_TRUE(logged(u"Перенесенно новых записей: 200"_s));
+    QList<int> extras = kMapping;
+    extras << F::Phone << F::Email << noteField;
+    QList<QStringList> withExtras = rows(kRows + 1, kRows);
+    for (int i = 0; i < withExtras.size(); ++i)
+        withExtras[i] << u"8 (916) 100-%1"_s.arg(i, 4, 10, QChar(u'0'))
+                      << u"user%1@example.ru"_s.arg(i) << u"Примечание %1"_s.arg(i);
+    for (int pass = 0; pass < 2; ++pass) { // new, recognised
+        table(extras, withExtras);
+        ImportRun::run(ws);
+    }
+    ASSERT_EQ(sandbox.count(u"SELECT count(*) FROM PhoneNumbers"_s), kRows);
+    ASSERT_EQ(sandbox.count(u"SELECT count(*) FROM EmailAddresses"_s), kRows);
 
     for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
         if (it.value() < kRows / 10)
