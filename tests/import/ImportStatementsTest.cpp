@@ -17,8 +17,9 @@ namespace {
 const QList<int> kMapping = {F::FullName, F::TabNumber,    F::GroupPath,  F::Position,
                              F::Key1,     F::WorkSchedule, F::AccessLevel};
 
-// Rows `first`.. with `kinds` different groups, positions, schedules and levels.
-QList<QStringList> rows(int first, int count, int kinds = 2) {
+// Rows `first`.., with two groups, positions, schedules and levels among them.
+QList<QStringList> rows(int first, int count) {
+    constexpr int kinds = 2;
     QList<QStringList> out;
     for (int i = first; i < first + count; ++i)
         out.append({u"Сотрудник%1 Имя Отчество"_s.arg(i), QString::number(i),
@@ -153,11 +154,11 @@ TEST_F(ImportStatements, ANumberHeldByTwoCreatesAndChangesNobody) {
 
 TEST_F(ImportStatements, TwoImportersAtOnceLeaveEveryEmployeeAndLinkOnce) {
     // The second importer runs the same rows between the first one's opening reads and its
-    // first insert: every row of the first finds its employee already there. One of each
-    // reference, which the first creates before that insert.
+    // first insert: every row of the first finds its employee already there, and the
+    // references of the later rows too.
     Workspace second;
     configure(second);
-    const QList<QStringList> r = rows(1, 30, 1);
+    const QList<QStringList> r = rows(1, 30);
     second.table.resize(int(kMapping.size()), int(r.size()) + 1);
     for (int c = 0; c < kMapping.size(); ++c)
         second.table.setCell(c, 0, second.catalogue.text(kMapping[c]));
@@ -185,6 +186,12 @@ TEST_F(ImportStatements, TwoImportersAtOnceLeaveEveryEmployeeAndLinkOnce) {
     EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM (SELECT EmployeeId FROM EmployeeAcsAccessLevel "
                             "GROUP BY EmployeeId, AcsAccessLevelId HAVING count(*) > 1)"_s),
               0);
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM WorkSchedules WHERE name LIKE 'График%'"_s), 2);
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM AcsAccessLevel WHERE Name LIKE 'Уровень%'"_s),
+              2);
+    EXPECT_EQ(
+        sandbox.count(u"SELECT count(*) FROM EmployeePosition WHERE Name LIKE 'Должность%'"_s), 2);
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EmployeeGroup WHERE Name LIKE 'Цех%'"_s), 2);
     EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EmployeeWorkSchedule"_s), 30);
     EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EmployeeAcsAccessLevel"_s), 30);
     EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM AcsKey2EmployeeAssignment WHERE "
