@@ -2,6 +2,8 @@
 // ODBC driver. Cases, 10,000 rows each:
 //   ImportRows: names, group path, position, personnel number, two keys with periods,
 //     schedule, access level; then the same rows again into that sandbox (all recognised);
+//     on QSQLITE also with a simulated round trip of 0.5 ms per statement sent, as a
+//     server across a LAN adds;
 //   ImportRowsWithExtras: the same columns plus a phone, an e-mail, one additional field
 //     and one photo file of 50 KB per row (photo mode "4");
 //   ImportVehicles: a vehicle table (plate, personnel number, brand, group) for the
@@ -22,6 +24,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <malloc.h>
 #include <optional>
 #include <sys/resource.h>
@@ -155,6 +158,7 @@ const QString kImported = u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Ð
 void ImportRows(benchmark::State& state) {
     const bool odbc = state.range(0) == 1;
     const bool second = state.range(1) == 1;
+    const std::chrono::microseconds roundTrip(state.range(2));
     for (auto _ : state) {
         state.PauseTiming();
         Sandbox s;
@@ -165,7 +169,9 @@ void ImportRows(benchmark::State& state) {
         fillTable(s.ws, baseMapping(), baseCells);
         if (second)
             ImportRun::run(s.ws);
+        s.ws.db.setSimulatedRoundTrip(roundTrip);
         timedRun(state, s);
+        s.ws.db.setSimulatedRoundTrip({});
         if (!expect(state, "employees", s.count(kImported), kRows) ||
             !expect(state, "keys", s.count(u"SELECT count(*) FROM AcsKeys"_s), 2 * kRows) ||
             !expect(state, "new employees logged",
@@ -258,11 +264,13 @@ void ImportVehicles(benchmark::State& state) {
 }
 
 BENCHMARK(ImportRows)
-    ->ArgNames({"odbc", "recognised"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgNames({"odbc", "recognised", "round_trip_us"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 500})
+    ->Args({0, 1, 500})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK(ImportRowsWithExtras)

@@ -28,7 +28,65 @@ QString insertValue(Statement& st, const QString& table, const QString& fieldId,
     return st.execute() > 0 ? id : QString();
 }
 
+QString valueTable(int kind) {
+    switch (kind) {
+    case 0:
+        return u"AdditionalFieldStringValues"_s;
+    case 1:
+        return u"AdditionalFieldIntegerValues"_s;
+    case 3:
+        return u"AdditionalFieldDateTimeValues"_s;
+    default:
+        return {};
+    }
+}
+
 } // namespace
+
+QHash<QString, int> LoadAdditionalFieldKinds(Connection& c) {
+    QHash<QString, int> kinds;
+    if (!c.isOpen())
+        return kinds;
+    Statement st(c);
+    const int n = st.sql(u"SELECT _id, FieldType FROM AdditionalFields"_s).open();
+    for (int i = 0; i < n; ++i)
+        kinds.insert(st.guidAt(i, u"_id"_s), int(st.integerAt(i, u"FieldType"_s)));
+    return kinds;
+}
+
+QHash<QString, QString> LoadAdditionalFieldValues(Connection& c, int kind) {
+    QHash<QString, QString> values;
+    const QString table = valueTable(kind);
+    if (!c.isOpen() || table.isEmpty())
+        return values;
+    Statement st(c);
+    const int n = st.sql(u"SELECT FieldId, EmployeeId, Value FROM "_s + table).open();
+    values.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QString key = st.guidAt(i, u"EmployeeId"_s) + u'|' + st.guidAt(i, u"FieldId"_s);
+        if (!values.contains(key)) // the first row, as the single save reads it
+            values.insert(key, st.textAt(i, u"Value"_s));
+    }
+    return values;
+}
+
+void WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
+                               const QString& employeeId, const QString& value, bool stored) {
+    const QString table = valueTable(kind);
+    if (!c.isOpen() || table.isEmpty() || fieldId.isEmpty() || employeeId.isEmpty())
+        return;
+    Statement st(c);
+    if (value.isEmpty()) {
+        st.sql(u"DELETE FROM "_s + table + kOfPersonAndField);
+        ofPersonAndField(st, fieldId, employeeId).execute();
+    } else if (stored) {
+        st.sql(u"UPDATE "_s + table + u" SET Value = :Value"_s + kOfPersonAndField)
+            .text(u"Value"_s, value);
+        ofPersonAndField(st, fieldId, employeeId).execute();
+    } else {
+        insertValue(st, table, fieldId, employeeId, value);
+    }
+}
 
 QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QString& employeeId,
                                  const QString& value, bool deleteExisting) {

@@ -2,6 +2,7 @@
 
 #include "KordonixDB/Connection.h"
 
+#include <QHash>
 #include <QString>
 
 // Values of the additional fields of kinds 0 (text), 1 (integer) and 3 (date-time), one
@@ -16,5 +17,15 @@ namespace KordonixDB {
 // Empty when nothing was written, not connected, or either id is empty.
 QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QString& employeeId,
                                  const QString& value, bool deleteExisting);
+
+// For a run that looks the values up in memory. Errors pass to the caller.
+// Field id (braced) = kind, for every additional field.
+QHash<QString, int> LoadAdditionalFieldKinds(Connection& c);
+// "employee id|field id" (braced) = value, of the value table of `kind` (0, 1 or 3).
+QHash<QString, QString> LoadAdditionalFieldValues(Connection& c, int kind);
+// One write of a value whose stored state the caller knows: an empty value deletes the
+// stored rows, a stored one is updated, a missing one inserted.
+void WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
+                               const QString& employeeId, const QString& value, bool stored);
 
 } // namespace KordonixDB

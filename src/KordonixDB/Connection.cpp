@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <optional>
+#include <thread>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -157,15 +158,22 @@ bool Connection::isOpen() const {
 }
 
 void Connection::noteStatement(const QString& text) {
-    ++m_statements;
     if (m_observer)
         m_observer(text);
+    noteRoundTrip();
+}
+
+void Connection::noteRoundTrip() {
+    ++m_statements;
+    if (m_roundTrip.count() > 0)
+        std::this_thread::sleep_for(m_roundTrip);
 }
 
 Transaction::Transaction(Connection& c, CallSite where)
     : m_c(c), m_routine(routineName(where)), m_raw(c.dialect().kind() == Dialect::Kind::Sqlite) {
     QSqlDatabase& db = m_c.database();
     std::optional<QString> reason;
+    m_c.noteRoundTrip();
     if (m_raw) {
         QSqlQuery q(db);
         if (!q.exec(u"BEGIN IMMEDIATE"_s))
@@ -191,6 +199,7 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     QSqlDatabase& db = m_c.database();
     std::optional<QString> reason;
+    m_c.noteRoundTrip();
     if (m_raw) {
         QSqlQuery q(db);
         if (!q.exec(u"COMMIT"_s))

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -61,11 +62,17 @@ public:
     QStringList linkColumns(const QString& table) const;
     QString linkColumnsProblem() const { return m_linkColumnsProblem; }
 
-    // Every statement text run through a Statement, for counting and for syntax checks.
+    // Every statement text run through a Statement, for counting and for syntax checks;
+    // statementCount() also counts a transaction's begin and commit (noteRoundTrip).
     using StatementObserver = std::function<void(const QString& text)>;
     void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
+    const StatementObserver& statementObserver() const { return m_observer; }
     qint64 statementCount() const { return m_statements; }
     void noteStatement(const QString& text);
+    void noteRoundTrip();
+    // A wait before each statement sent, as a server across a network adds to every round
+    // trip; zero (the default) sends at once. For benchmarks.
+    void setSimulatedRoundTrip(std::chrono::microseconds delay) { m_roundTrip = delay; }
 
     // A database error that a routine swallowed to return its "nothing" value: the
     // routine's name and the driver's text (never the connection string). Each one is
@@ -94,6 +101,7 @@ private:
     QString m_lastError;
     StatementObserver m_observer;
     qint64 m_statements = 0;
+    std::chrono::microseconds m_roundTrip{0};
     QHash<QString, QStringList> m_linkColumns; // lower-case table name
     QString m_linkColumnsProblem;
     LookupLists m_lists;

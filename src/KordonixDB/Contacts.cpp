@@ -143,4 +143,70 @@ QString SaveEmail(Connection& c, const QString& employeeId, const QString& oldAd
     return st.execute() > 0 ? id : QString();
 }
 
+QList<ContactRow> LoadPhoneRows(Connection& c) {
+    QList<ContactRow> rows;
+    if (!c.isOpen())
+        return rows;
+    Statement st(c);
+    const int n =
+        st.sql(u"SELECT _id, EmployeeId, CountryCode, CityCode, Number FROM PhoneNumbers"_s).open();
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i)
+        rows.append({st.guidAt(i, u"_id"_s), st.guidAt(i, u"EmployeeId"_s),
+                     st.textAt(i, u"CountryCode"_s), st.textAt(i, u"CityCode"_s),
+                     st.textAt(i, u"Number"_s)});
+    return rows;
+}
+
+QList<ContactRow> LoadEmailRows(Connection& c) {
+    QList<ContactRow> rows;
+    if (!c.isOpen())
+        return rows;
+    Statement st(c);
+    const int n = st.sql(u"SELECT _id, EmployeeId, Email FROM EmailAddresses"_s).open();
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i)
+        rows.append({st.guidAt(i, u"_id"_s),
+                     st.guidAt(i, u"EmployeeId"_s),
+                     {},
+                     {},
+                     st.textAt(i, u"Email"_s)});
+    return rows;
+}
+
+QString InsertPhoneRow(Connection& c, const QString& employeeId, const QString& description,
+                       const QString& countryCode, const QString& cityCode, const QString& number,
+                       int ordinal) {
+    if (!c.isOpen() || employeeId.isEmpty() || number.isEmpty())
+        return {};
+    const QString id = newBracedId();
+    Statement st(c);
+    st.sql(u"INSERT INTO PhoneNumbers VALUES (:Id, :EmployeeId, 0, :Description, :CountryCode, "
+           ":Ordinal, :Number, :CityCode)"_s)
+        .guid(u"Id"_s, unbracedId(id))
+        .guid(u"EmployeeId"_s, employeeId)
+        .text(u"Description"_s, description)
+        .text(u"CountryCode"_s, countryCode)
+        .text(u"Ordinal"_s, QString::number(ordinal))
+        .text(u"Number"_s, number)
+        .text(u"CityCode"_s, cityCode);
+    return st.execute() > 0 ? id : QString();
+}
+
+QString InsertEmailRow(Connection& c, const QString& employeeId, const QString& description,
+                       const QString& address, int ordinal) {
+    if (!c.isOpen() || employeeId.isEmpty() || address.isEmpty())
+        return {};
+    const QString id = newBracedId();
+    Statement st(c);
+    st.sql(
+          u"INSERT INTO EmailAddresses VALUES (:Id, :EmployeeId, 0, :Description, :Email, :Ordinal)"_s)
+        .guid(u"Id"_s, unbracedId(id))
+        .guid(u"EmployeeId"_s, employeeId)
+        .text(u"Description"_s, description)
+        .text(u"Email"_s, address)
+        .text(u"Ordinal"_s, QString::number(ordinal));
+    return st.execute() > 0 ? id : QString();
+}
+
 } // namespace KordonixDB

@@ -3,6 +3,7 @@
 #include "KordonixDB/Connection.h"
 #include "shell/NameValueList.h"
 
+#include <QList>
 #include <QString>
 
 // Phone numbers (PhoneNumbers) and e-mail addresses (EmailAddresses) of employees.
@@ -28,5 +29,19 @@ QString SavePhone(Connection& c, const QString& employeeId, const QString& oldCo
 // The same for an e-mail address.
 QString SaveEmail(Connection& c, const QString& employeeId, const QString& oldAddress,
                   const QString& description, const QString& newAddress);
+
+// Every phone and e-mail row, for a run that looks them up in memory (ids braced).
+struct ContactRow {
+    QString id, employeeId;
+    QString countryCode, cityCode, number; // the address for an e-mail row
+};
+QList<ContactRow> LoadPhoneRows(Connection& c);
+QList<ContactRow> LoadEmailRows(Connection& c);
+// A new row of the employee with the given ordinal; the new braced id.
+QString InsertPhoneRow(Connection& c, const QString& employeeId, const QString& description,
+                       const QString& countryCode, const QString& cityCode, const QString& number,
+                       int ordinal);
+QString InsertEmailRow(Connection& c, const QString& employeeId, const QString& description,
+                       const QString& address, int ordinal);
 
 } // namespace KordonixDB

@@ -22,6 +22,10 @@ QString Dialect::concat(const QStringList& parts) const {
     return parts.join(m_kind == Kind::SqlServer ? u" + "_s : u" || "_s);
 }
 
+QString Dialect::lockedRead() const {
+    return isSqlite() ? QString() : u" WITH (UPDLOCK, HOLDLOCK)"_s;
+}
+
 QString Dialect::guidParameter(const QString& id) const {
     const QString t = id.trimmed();
     if (m_kind == Kind::Sqlite)

@@ -21,6 +21,12 @@ public:
     // Text columns joined: "a + b" on SQL Server, "a || b" on SQLite.
     QString concat(const QStringList& parts) const;
 
+    // The table hint of a read inside an insert-if-absent statement that keeps a
+    // concurrent writer from inserting the same row between the check and the insert:
+    // the key-range locks of SQL Server; nothing on the sandbox, where the statement's
+    // read lock is held until its write lock and no other writer commits in between.
+    QString lockedRead() const;
+
     // A guid parameter as the dialect stores it: the sandbox keeps upper case without
     // braces; SQL Server takes either form. Empty stays empty (bound as NULL).
     QString guidParameter(const QString& id) const;

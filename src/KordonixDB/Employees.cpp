@@ -265,6 +265,34 @@ bool UpdateEmployee(Connection& c, TUserData& u, const UpdateFlags& f) {
     return changed;
 }
 
+bool UpdateEmployeeColumns(Connection& c, const TUserData& u, const EmployeeChanges& f) {
+    if (!c.isOpen() || u.Sid.isEmpty() || !(f.names || f.comment || f.position || f.group))
+        return false;
+    QStringList sets;
+    if (f.names)
+        sets << u"LastName = :LastName, FirstName = :FirstName, SecondName = :SecondName"_s;
+    if (f.comment)
+        sets << u"Comment = :Comment"_s;
+    if (f.position)
+        sets << u"EmployeePositionID = :EmployeePositionID"_s;
+    if (f.group)
+        sets << u"EmployeeGroupID = :EmployeeGroupID"_s;
+    Statement st(c);
+    st.sql(u"UPDATE EMPLOYEE SET "_s + sets.join(u", "_s) + u" WHERE _id = :id AND IsRemoved = 0"_s)
+        .guid(u"id"_s, u.Sid);
+    if (f.names)
+        st.text(u"LastName"_s, u.LASTNAME)
+            .textOrNull(u"FirstName"_s, u.FIRSTNAME)
+            .textOrNull(u"SecondName"_s, u.MIDDLENAME);
+    if (f.comment)
+        st.textOrNull(u"Comment"_s, u.EmpComment);
+    if (f.position)
+        st.guid(u"EmployeePositionID"_s, u.PositionId);
+    if (f.group)
+        st.guid(u"EmployeeGroupID"_s, u.Groupid);
+    return st.execute() > 0;
+}
+
 bool AppendEmployeeComment(Connection& c, const QString& id, const QString& text) {
     if (!c.isOpen() || id.isEmpty() || text.isEmpty())
         return false;

@@ -38,6 +38,16 @@ struct UpdateFlags {
 };
 bool UpdateEmployee(Connection& c, TUserData& record, const UpdateFlags& flags);
 
+// The columns of a live employee that differ from what the caller knows is stored, in one
+// statement; nothing is sent when no column is marked. True when a row was changed.
+struct EmployeeChanges {
+    bool names = false;    // LastName, FirstName, SecondName
+    bool comment = false;  // Comment
+    bool position = false; // EmployeePositionID
+    bool group = false;    // EmployeeGroupID
+};
+bool UpdateEmployeeColumns(Connection& c, const TUserData& record, const EmployeeChanges& changes);
+
 bool AppendEmployeeComment(Connection& c, const QString& id, const QString& text);
 
 } // namespace KordonixDB

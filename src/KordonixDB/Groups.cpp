@@ -157,7 +157,7 @@ QString EnsureGroupPath(Connection& c, const QString& path, const QString& separ
         for (const QString& segment : SplitGroupPath(path, sep)) {
             prefix += segment;
             if (groupOfPrefix(l, prefix).isEmpty()) {
-                const QString id = InsertEmployeeGroup(c, segment, {}, current, true);
+                const QString id = InsertEmployeeGroupIfAbsent(c, segment, current);
                 if (!id.isEmpty()) {
                     l.GroupIdsByPath.add(prefix, id);
                     l.GroupPathsById.add(id, prefix);
@@ -195,6 +195,33 @@ QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& c
             .text(u"Created"_s, now)
             .execute();
         return id;
+    });
+}
+
+QString InsertEmployeeGroupIfAbsent(Connection& c, const QString& name, const QString& parentId) {
+    if (!c.isOpen() || name.isEmpty())
+        return {};
+    const QString now = Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const QString flags = parentId.isEmpty() ? u"0, 0, 0, 0, 0"_s : u"0, '1', 1, 1, 0"_s;
+    const QString where = u"IsRemoved = 0 AND Name = :Name AND "_s +
+                          (parentId.isEmpty() ? u"ParentID IS NULL"_s : u"ParentID = :ParentID"_s);
+    return guarded(c, "InsertEmployeeGroup", QString(), [&]() -> QString {
+        const QString id = newBracedId();
+        Statement st(c);
+        st.sql(
+              u"INSERT INTO EmployeeGroup SELECT :Id, :ParentID, :Name, NULL, :Created, :Created, "_s +
+              flags + u", NULL, NULL, NULL WHERE NOT EXISTS (SELECT _id FROM EmployeeGroup"_s +
+              c.dialect().lockedRead() + u" WHERE "_s + where + u')')
+            .guid(u"Id"_s, unbracedId(id))
+            .guid(u"ParentID"_s, parentId)
+            .text(u"Name"_s, name)
+            .text(u"Created"_s, now);
+        if (st.execute() > 0)
+            return id;
+        st.sql(u"SELECT _id FROM EmployeeGroup WHERE "_s + where).text(u"Name"_s, name);
+        if (!parentId.isEmpty())
+            st.guid(u"ParentID"_s, parentId);
+        return st.open() > 0 ? st.guidAt(0, u"_id"_s) : QString();
     });
 }
 

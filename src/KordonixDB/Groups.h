@@ -32,6 +32,10 @@ QString EnsureGroupPath(Connection& c, const QString& path, const QString& separ
 
 // A new group (a root when `parentId` is empty); `inherit` sets the access-level
 // inheritance of a group with a parent. The new braced id, or empty.
+// A group (live) of this name under the parent (none: a root), inserted in one statement
+// only while there is none, safe against a concurrent writer, inheriting under a parent;
+// the braced id of the new group or of the one found. Errors are noted and give empty.
+QString InsertEmployeeGroupIfAbsent(Connection& c, const QString& name, const QString& parentId);
 QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& comment,
                             const QString& parentId, bool inherit);
 

@@ -182,6 +182,50 @@ QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
     });
 }
 
+namespace {
+
+// `values` is the select list of the new row (":Id" and ":Name" among it); `where` names
+// an existing row of the same name. The new id, or the existing row's when there is one.
+QString insertNamedIfAbsent(Connection& c, const char* routine, const QString& name,
+                            const QString& table, const QString& columns, const QString& idColumn,
+                            const QString& values, const QString& where) {
+    if (!c.isOpen() || name.isEmpty())
+        return {};
+    return guarded(c, routine, QString(), [&]() -> QString {
+        const QString id = newBracedId();
+        Statement st(c);
+        st.sql(u"INSERT INTO "_s + table + columns + u" SELECT "_s + values +
+               u" WHERE NOT EXISTS (SELECT "_s + idColumn + u" FROM "_s + table +
+               c.dialect().lockedRead() + u" WHERE "_s + where + u')')
+            .guid(u"Id"_s, unbracedId(id))
+            .text(u"Name"_s, name);
+        if (st.execute() > 0)
+            return id;
+        st.sql(u"SELECT "_s + idColumn + u" AS Id FROM "_s + table + u" WHERE "_s + where)
+            .text(u"Name"_s, name);
+        return st.open() > 0 ? st.guidAt(0, u"Id"_s) : QString();
+    });
+}
+
+} // namespace
+
+QString InsertPositionIfAbsent(Connection& c, const QString& name) {
+    return insertNamedIfAbsent(c, "FindOrCreatePosition", name, u"EmployeePosition"_s,
+                               u" (_id, Name, Comment, IsRemoved, PositionCode)"_s, u"_id"_s,
+                               u":Id, :Name, '', 0, NULL"_s, u"IsRemoved = 0 AND Name = :Name"_s);
+}
+
+QString InsertWorkScheduleIfAbsent(Connection& c, const QString& name) {
+    return insertNamedIfAbsent(c, "FindOrCreateWorkSchedule", name, u"WorkSchedules"_s, QString(),
+                               u"_Id"_s, u":Id, :Name, ''"_s, u"name = :Name"_s);
+}
+
+QString InsertAccessLevelIfAbsent(Connection& c, const QString& name) {
+    return insertNamedIfAbsent(c, "InsertAccessLevel", name, u"AcsAccessLevel"_s, QString(),
+                               u"_id"_s, u":Id, :Name, NULL, 0"_s,
+                               u"IsRemoved = 0 AND Name = :Name"_s);
+}
+
 bool ReadDbVariable(Connection& c, const QString& name, QString& value) {
     value.clear();
     if (!c.isOpen() || name.isEmpty())

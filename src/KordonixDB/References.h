@@ -46,4 +46,11 @@ bool ReadDbVariable(Connection& c, const QString& name, QString& value);
 // missing variable is not created).
 bool WriteDbVariable(Connection& c, const QString& name, const QString& value);
 
+// A position (live), work schedule or access level (live) by name, inserted in one
+// statement only while none of that name exists, safe against a concurrent writer; the
+// braced id of the new row or of the one found. Errors are noted (guarded) and give empty.
+QString InsertPositionIfAbsent(Connection& c, const QString& name);
+QString InsertWorkScheduleIfAbsent(Connection& c, const QString& name);
+QString InsertAccessLevelIfAbsent(Connection& c, const QString& name);
+
 } // namespace KordonixDB

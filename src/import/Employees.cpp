@@ -2,8 +2,10 @@
 
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Employees.h"
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Keys.h"
-#include "KordonixDB/References.h"
+#include "KordonixDB/RunLookups.h"
+#include "KordonixDB/Utilities.h"
 #include "import/ImportContext.h"
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
@@ -52,6 +54,70 @@ void assignKeyThroughService(ImportContext& ctx) {
 
 } // namespace
 
+namespace {
+
+// More than one live employee holds the number: the row creates and changes nobody.
+bool heldBySeveral(ImportContext& ctx, const QString& number, qsizetype holders) {
+    if (holders < 2)
+        return false;
+    ctx.ws.log.add(u"Табельный номер "_s + number + u" принадлежит нескольким сотрудникам ("_s +
+                   QString::number(holders) + u"), строка пропущена"_s);
+    ctx.criticalError = true;
+    ctx.rowSkipped = true;
+    return true;
+}
+
+// The key of slot `slot` from the row, written only where the run's lookups say it differs;
+// `unknown` for an employee another writer created during the run, whose keys the run has
+// not read: the single write of the key then checks them itself.
+void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reassign, bool unknown) {
+    DB::Connection& db = ctx.ws.db;
+    EmployeeLookups& l = ctx.lookups;
+    const QString& employeeId = ctx.record.Sid;
+    const QString number = DB::NormalizeKeyNumber(row.key);
+    if (number.isEmpty())
+        return;
+    DB::TKeyData key = row;
+    key.key = number;
+    key.KeyInd = QString::number(slot);
+    const EmployeeLookups::StoredKey stored{key.KeyComment, key.StartDate, key.EndDate};
+    const auto holder = l.keyHolders.constFind(number);
+    if (holder != l.keyHolders.cend()) {
+        const auto now = l.storedKeys.constFind(number);
+        const bool same = !DB::TextDiffers(holder->employeeId, employeeId) &&
+                          holder->slot == slot && now != l.storedKeys.cend() &&
+                          now->comment == stored.comment && now->start == stored.start &&
+                          now->end == stored.end;
+        if (same || !reassign)
+            return;
+    }
+    if (unknown || holder != l.keyHolders.cend() || l.storedKeys.contains(number)) {
+        // Held or stored already: the whole replacement, as a single write of the key does.
+        DB::AssignKeyDirect(db, employeeId, key, reassign);
+    } else if (!DB::guarded(db, "AssignKeyDirect",
+                            [&] { DB::InsertKeyAndAssignment(db, employeeId, key); })) {
+        return;
+    }
+    l.noteKey(number, employeeId, slot, stored);
+}
+
+// A link of the employee, added unless the run knows it is there; `fresh` for an employee
+// this run created, which has none to look for.
+template <class Insert>
+void addLink(ImportContext& ctx, const char* routine, bool known, QSet<QString>& links,
+             const QString& targetId, bool fresh, Insert insert) {
+    const QString& employeeId = ctx.record.Sid;
+    if (employeeId.isEmpty() || targetId.isEmpty())
+        return;
+    const QString pair = DB::LinkPair(employeeId, targetId);
+    if (known && links.contains(pair))
+        return;
+    if (DB::guarded(ctx.ws.db, routine, [&] { insert(employeeId, targetId, !fresh); }))
+        links.insert(pair);
+}
+
+} // namespace
+
 void synchronise(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     const Options& o = ws.options;
@@ -59,36 +125,152 @@ void synchronise(ImportContext& ctx) {
         ws.state.LvkMode)
         return;
     DB::TUserData& u = ctx.record;
-    if (!DB::FindEmployeeByTableNumber(ws.db, u.TabNumber, false, &u).isEmpty()) {
-        DB::UpdateFlags flags;
-        flags.names = o.SyncEmpGenData;
-        flags.comment = o.SyncEmpCom;
-        flags.position = o.SyncEmpPos;
-        flags.group = o.SyncEmpGroup;
-        if (DB::UpdateEmployee(ws.db, u, flags))
-            ++ctx.counters.synchronised;
+    const QString number = DB::NormalizeTableNumber(u.TabNumber);
+    auto found = number.isEmpty() ? ctx.lookups.employeesByNumber.end()
+                                  : ctx.lookups.employeesByNumber.find(number);
+    if (found != ctx.lookups.employeesByNumber.end() && heldBySeveral(ctx, number, found->size()))
+        return;
+    if (found != ctx.lookups.employeesByNumber.end() && found->size() == 1) {
+        DB::EmployeeEntry& e = found->first();
+        u.Sid = e.id;
+        u.TabNumber = number;
+        u.OldGroupid = e.groupId;
+        u.Adress = e.registrationAddress;
+        u.ExsistingUser = true;
+        DB::EmployeeChanges changes;
+        const bool names = o.SyncEmpGenData && !(u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() &&
+                                                 u.MIDDLENAME.isEmpty());
+        // Without a name nothing else is synchronised either, as the single update does.
+        if (names || !o.SyncEmpGenData) {
+            changes.names = names && (u.LASTNAME != e.lastName || u.FIRSTNAME != e.firstName ||
+                                      u.MIDDLENAME != e.middleName);
+            changes.comment = o.SyncEmpCom && u.EmpComment != e.comment;
+            changes.position = o.SyncEmpPos && DB::TextDiffers(u.PositionId, e.positionId);
+            changes.group = o.SyncEmpGroup && !u.Groupid.isEmpty() && u.Groupid != u.OldGroupid;
+            if (DB::UpdateEmployeeColumns(ws.db, u, changes)) {
+                if (changes.names)
+                    e.lastName = u.LASTNAME, e.firstName = u.FIRSTNAME, e.middleName = u.MIDDLENAME;
+                if (changes.comment)
+                    e.comment = u.EmpComment;
+                if (changes.position)
+                    e.positionId = u.PositionId;
+                if (changes.group) {
+                    e.groupId = u.Groupid;
+                    u.NeedSyncGroup = true;
+                }
+            }
+            // Counted as every existing employee that the options synchronise, changed or not.
+            if (names || o.SyncEmpCom || o.SyncEmpPos || changes.group)
+                ++ctx.counters.synchronised;
+        }
     }
-    if (!u.Sid.isEmpty() && (!u.KeyStart.isEmpty() || !u.KeyEnd.isEmpty()))
-        DB::UpdateKeyPeriod(ws.db, DB::GetEmployeeKey(ws.db, u.Sid, u"1"_s), u.KeyStart, u.KeyEnd,
-                            u.DateFormat);
+    if (!u.Sid.isEmpty() && (!u.KeyStart.isEmpty() || !u.KeyEnd.isEmpty())) {
+        const QString key = ctx.lookups.keyOf(u.Sid, 1);
+        const auto stored = ctx.lookups.storedKeys.find(key);
+        const QString start = DB::NormalizeDate(u.KeyStart, u.DateFormat);
+        const QString end = DB::NormalizeDate(u.KeyEnd, u.DateFormat);
+        if (!key.isEmpty() && stored != ctx.lookups.storedKeys.end() &&
+            ((!start.isEmpty() && start != stored->start) ||
+             (!end.isEmpty() && end != stored->end))) {
+            DB::UpdateKeyPeriod(ws.db, key, u.KeyStart, u.KeyEnd, u.DateFormat);
+            if (!start.isEmpty())
+                stored->start = start;
+            if (!end.isEmpty())
+                stored->end = end;
+        }
+    }
 }
 
 void createOrRecognise(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     const Options& o = ws.options;
+    DB::Connection& db = ws.db;
     DB::TUserData& u = ctx.record;
+    EmployeeLookups& l = ctx.lookups;
     const bool accessLevelsInherited = !(u.AcsLevelInd >= 0 && !u.AcsLevelId.isEmpty());
     const bool schedulesInherited = u.SchedulesId.isEmpty();
 
-    u.Sid = DB::InsertEmployee(ws.db, u, ctx.tabColumn(), o.DotCreateEmpErrTab, o.ReasignKey, false,
-                               accessLevelsInherited, schedulesInherited, false);
-    if (!u.SchedulesId.isEmpty())
-        DB::InsertEmployeeWorkSchedule(ws.db, u.Sid, u.SchedulesId);
+    u.TabNumber = DB::NormalizeTableNumber(u.TabNumber);
+    if (o.DotCreateEmpErrTab && u.TabNumber.isEmpty())
+        return;
+    const bool byNumber = ctx.tabColumn() && !u.TabNumber.isEmpty();
+    if (byNumber) {
+        const auto found = l.employeesByNumber.constFind(u.TabNumber);
+        if (found != l.employeesByNumber.cend() && heldBySeveral(ctx, u.TabNumber, found->size()))
+            return;
+        if (found != l.employeesByNumber.cend() && found->size() == 1) {
+            u.ExsistingUser = true;
+            u.ExsistingTab = true;
+            u.Sid = found->first().id;
+        }
+    }
+    const bool complete = !u.Groupid.isEmpty() && !(u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() &&
+                                                    u.MIDDLENAME.isEmpty());
+    bool fresh = false;   // created by this row: no links to look for
+    bool unknown = false; // created by another writer since the run started
+    if (complete && !u.ExsistingUser) {
+        if (!byNumber) {
+            DB::InsertEmployee(db, u, false, o.DotCreateEmpErrTab, o.ReasignKey, false,
+                               accessLevelsInherited, schedulesInherited, true);
+            fresh = !u.Sid.isEmpty();
+        } else {
+            bool inserted = false;
+            if (!DB::guarded(db, "InsertEmployee", [&] {
+                    inserted = DB::InsertEmployeeIfNumberAbsent(db, u, false, accessLevelsInherited,
+                                                                schedulesInherited);
+                }))
+                return;
+            if (inserted) {
+                fresh = true;
+                l.employeesByNumber[u.TabNumber].append({u.Sid, u.FIRSTNAME, u.MIDDLENAME,
+                                                         u.LASTNAME, u.EmpComment, u.PositionId,
+                                                         u.Groupid, QString()});
+            } else {
+                // Another writer created it since the run started: a recognised row from here.
+                u.Sid = DB::FindEmployeeByTableNumber(db, u.TabNumber, false);
+                if (u.Sid.isEmpty())
+                    return;
+                u.ExsistingUser = true;
+                u.ExsistingTab = true;
+                unknown = true;
+                l.employeesByNumber[u.TabNumber].append({u.Sid, {}, {}, {}, {}, {}, {}, {}});
+            }
+        }
+    }
+    if (u.Sid.isEmpty())
+        return;
+    if (complete) {
+        if (!u.key.isEmpty())
+            assignKey(ctx,
+                      {u.key,
+                       {},
+                       u"1"_s,
+                       u.KeyComment,
+                       DB::NormalizeDate(u.KeyStart, u.DateFormat),
+                       DB::NormalizeDate(u.KeyEnd, u.DateFormat)},
+                      1, o.ReasignKey, unknown);
+        if (!u.key2.isEmpty())
+            assignKey(ctx,
+                      {u.key2,
+                       {},
+                       u"2"_s,
+                       u.Key2Comment,
+                       DB::NormalizeDate(u.Key2Start, u.DateFormat),
+                       DB::NormalizeDate(u.Key2End, u.DateFormat)},
+                      2, o.ReasignKey, unknown);
+    }
+    addLink(ctx, "InsertEmployeeWorkSchedule", l.schedulesKnown, l.scheduleLinks, u.SchedulesId,
+            fresh, [&db](const QString& e, const QString& t, bool checked) {
+                DB::InsertWorkScheduleLink(db, e, t, checked);
+            });
     if (!accessLevelsInherited)
-        DB::InsertEmployeeAccessLevel(ws.db, u.Sid, u.AcsLevelId);
-    if (o.KeyFromApi && !u.Sid.isEmpty() && !u.key.isEmpty())
+        addLink(ctx, "InsertEmployeeAccessLevel", l.levelsKnown, l.levelLinks, u.AcsLevelId, fresh,
+                [&db](const QString& e, const QString& t, bool checked) {
+                    DB::InsertAccessLevelLink(db, e, t, checked);
+                });
+    if (o.KeyFromApi && !u.key.isEmpty())
         assignKeyThroughService(ctx);
-    if (!u.Sid.isEmpty() && !u.ExsistingUser)
+    if (!u.ExsistingUser)
         ++ctx.counters.created;
 }
 

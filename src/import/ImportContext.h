@@ -2,6 +2,7 @@
 
 #include "KordonixDB/Connection.h"
 #include "KordonixDB/Records.h"
+#include "import/EmployeeLookups.h"
 #include "import/RowReader.h"
 #include "source/ColumnMapping.h"
 
@@ -32,6 +33,8 @@ struct ImportContext {
     RowReader::RowFormats formats;
     RowReader::RowFlags flags; // of the current row
     int row = 0;               // the current table row
+    bool rowSkipped = false;   // the current row is refused: no later step runs for it
+    EmployeeLookups lookups;   // read when the run starts, kept current by its writes
 
     QString importGroupId; // the root group chosen or created for the run
     QString rootPath;      // path of the chosen root group

@@ -70,6 +70,11 @@ void prepare(ImportContext& ctx) {
     ImportReferences::prepare(ctx);
     if (ctx.vehicleRun())
         Vehicles::prepare(ctx);
+    else if (!st.LvkMode) {
+        ctx.lookups.load(ws.db, ctx.record.SchedulesInd >= 0, ctx.record.AcsLevelInd >= 0);
+        ctx.lookups.loadExtras(ws.db, ctx.record.PhoneInd >= 0, ctx.record.EmailInd >= 0,
+                               !ctx.columns.AddFieldColumns.isEmpty());
+    }
 
     ctx.phoneDescription = ws.options.TelName.isEmpty() ? u"Номер"_s : ws.options.TelName;
     ctx.formats = {ws.options.DateFormat.value(), ws.options.key1Format.value(),
@@ -100,8 +105,12 @@ void processRow(ImportContext& ctx) {
         return;
     }
     ImportEmployees::synchronise(ctx);
+    if (ctx.rowSkipped)
+        return;
     if (!ws.state.LvkMode && u.Sid.isEmpty())
         ImportEmployees::createOrRecognise(ctx);
+    if (ctx.rowSkipped)
+        return;
     if (ws.state.LvkMode && BaseStation::processRow(ctx))
         return;
     ImportEmployees::reportMessages(ctx);
@@ -149,6 +158,7 @@ void rowLoop(ImportContext& ctx) {
             break;
         }
         ctx.row = r;
+        ctx.rowSkipped = false;
         ctx.rowFailures.clear();
         ctx.rowFailureCount = 0;
         bool thrown = false;

@@ -97,17 +97,15 @@ void resolveRow(ImportContext& ctx) {
 
     if (u.SchedulesInd >= 0)
         u.SchedulesId =
-            resolveName(ctx, u.SchedulesInd, lists.WorkScheduleIds, [&db](const QString& n) {
-                return DB::FindOrCreateWorkSchedule(db, n, QString(), false);
-            });
+            resolveName(ctx, u.SchedulesInd, lists.WorkScheduleIds,
+                        [&db](const QString& n) { return DB::InsertWorkScheduleIfAbsent(db, n); });
     if (u.AcsLevelInd >= 0)
         u.AcsLevelId =
-            resolveName(ctx, u.AcsLevelInd, lists.AccessLevelIds, [&db](const QString& n) {
-                return DB::InsertAccessLevel(db, n, QString());
-            });
+            resolveName(ctx, u.AcsLevelInd, lists.AccessLevelIds,
+                        [&db](const QString& n) { return DB::InsertAccessLevelIfAbsent(db, n); });
     if (u.PositionInd >= 0)
         u.PositionId = resolveName(ctx, u.PositionInd, lists.PositionIds, [&db](const QString& n) {
-            return DB::FindOrCreatePosition(db, n, QString(), false);
+            return DB::InsertPositionIfAbsent(db, n);
         });
 
     if (u.GroupInd >= 0) {

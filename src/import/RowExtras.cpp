@@ -3,6 +3,8 @@
 #include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/Contacts.h"
 #include "KordonixDB/Conversions.h"
+#include "KordonixDB/Dialect.h"
+#include "KordonixDB/Guarded.h"
 #include "import/ImportContext.h"
 #include "import/RowPhotos.h"
 #include "workspace/Workspace.h"
@@ -18,6 +20,42 @@ QString cellAt(const ImportContext& ctx, int column) {
     return ctx.ws.table.cell(column, ctx.row);
 }
 
+// The value through the run's lookups: written only when it differs from the stored one,
+// as the single save would leave it (kinds 0 and 1 keep a value for an empty cell, kind 3
+// deletes it).
+void saveFieldValue(ImportContext& ctx, const QString& fieldId, const QString& value) {
+    EmployeeLookups& l = ctx.lookups;
+    const QString& sid = ctx.record.Sid;
+    const int kind = l.fieldKinds.value(DB::bracedId(fieldId), -1);
+    if (kind != 0 && kind != 1 && kind != 3)
+        return;
+    const QString key = DB::bracedId(sid) + u'|' + DB::bracedId(fieldId);
+    const auto stored = l.fieldValues.constFind(key);
+    const bool isStored = stored != l.fieldValues.cend();
+    if (value.isEmpty() ? (kind != 3 || !isStored) : (isStored && *stored == value))
+        return;
+    if (!DB::guarded(ctx.ws.db, "SaveAdditionalFieldValue", [&] {
+            DB::WriteAdditionalFieldValue(ctx.ws.db, kind, fieldId, sid, value, isStored);
+        }))
+        return;
+    if (value.isEmpty())
+        l.fieldValues.remove(key);
+    else
+        l.fieldValues.insert(key, value);
+}
+
+// A phone or e-mail row through the run's lookups: added when the employee has no row
+// with this value, the next ordinal after the employee's rows.
+template <class Same, class Insert>
+void addContact(QList<DB::ContactRow>& rows, DB::ContactRow row, Same same, Insert insert) {
+    for (const DB::ContactRow& r : rows)
+        if (same(r))
+            return;
+    row.id = insert(int(rows.size()) + 1);
+    if (!row.id.isEmpty())
+        rows.append(row);
+}
+
 } // namespace
 
 void applyFieldsAndPhotos(ImportContext& ctx) {
@@ -27,9 +65,13 @@ void applyFieldsAndPhotos(ImportContext& ctx) {
     for (const NameValueList::Item& item : ctx.columns.AddFieldColumns.items()) {
         bool ok = false;
         const int column = item.value.toInt(&ok);
-        if (ok)
-            DB::SaveAdditionalFieldValue(ctx.ws.db, item.name, ctx.record.Sid,
-                                         RowReader::trim(cellAt(ctx, column)), false);
+        if (!ok)
+            continue;
+        const QString value = RowReader::trim(cellAt(ctx, column));
+        if (ctx.lookups.extrasLoaded)
+            saveFieldValue(ctx, item.name, value);
+        else
+            DB::SaveAdditionalFieldValue(ctx.ws.db, item.name, ctx.record.Sid, value, false);
     }
     RowPhotos::store(ctx);
 }
@@ -38,6 +80,21 @@ void savePhone(ImportContext& ctx, const QString& employeeId, const QString& cel
     const DB::TPhoneNumber p = DB::SplitPhone(DB::NormalizePhone(cell));
     if (p.Number.isEmpty())
         return;
+    if (ctx.lookups.extrasLoaded) {
+        DB::ContactRow row{{}, DB::bracedId(employeeId), p.CountryCode, p.CityCode, p.Number};
+        addContact(
+            ctx.lookups.phones[row.employeeId], row,
+            [&p](const DB::ContactRow& r) {
+                return r.number == p.Number &&
+                       (p.CountryCode.isEmpty() || r.countryCode == p.CountryCode) &&
+                       (p.CityCode.isEmpty() || r.cityCode == p.CityCode);
+            },
+            [&](int ordinal) {
+                return DB::InsertPhoneRow(ctx.ws.db, employeeId, ctx.phoneDescription,
+                                          p.CountryCode, p.CityCode, p.Number, ordinal);
+            });
+        return;
+    }
     // Old and new values alike: an existing row keeps its number, a missing one is added.
     DB::SavePhone(ctx.ws.db, employeeId, p.CountryCode, p.CityCode, p.Number, ctx.phoneDescription,
                   p.CountryCode, p.CityCode, p.Number);
@@ -54,7 +111,14 @@ void applyPhoneAndEmail(ImportContext& ctx) {
     }
     if (u.EmailInd >= 0) {
         const QString email = RowReader::trim(cellAt(ctx, u.EmailInd));
-        if (!email.isEmpty())
+        if (!email.isEmpty() && ctx.lookups.extrasLoaded)
+            addContact(
+                ctx.lookups.emails[DB::bracedId(u.Sid)], {{}, DB::bracedId(u.Sid), {}, {}, email},
+                [&email](const DB::ContactRow& r) { return r.number == email; },
+                [&](int ordinal) {
+                    return DB::InsertEmailRow(ctx.ws.db, u.Sid, u"Email"_s, email, ordinal);
+                });
+        else if (!email.isEmpty())
             DB::SaveEmail(ctx.ws.db, u.Sid, email, u"Email"_s, email);
     }
 }

@@ -12,6 +12,7 @@
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Photos.h"
 #include "KordonixDB/References.h"
+#include "KordonixDB/RunLookups.h"
 #include "KordonixDB/Vehicles.h"
 
 #include <QFile>
@@ -103,6 +104,43 @@ QStringList collectStatementTexts() {
     const QString level = InsertAccessLevel(c, u"Новый"_s, QString());
     InsertEmployeeWorkSchedule(c, id, u"{50000000-0000-0000-0000-000000000001}"_s);
     InsertEmployeeAccessLevel(c, id, level);
+    for (int twice = 0; twice < 2; ++twice) { // inserted, then found
+        InsertPositionIfAbsent(c, u"Своя"_s);
+        InsertWorkScheduleIfAbsent(c, u"Свой"_s);
+        InsertAccessLevelIfAbsent(c, u"Свой"_s);
+        InsertEmployeeGroupIfAbsent(c, u"Свой"_s, QString());
+        InsertEmployeeGroupIfAbsent(c, u"Свой"_s, kAccounts);
+    }
+    LoadLiveEmployeesByTableNumber(c);
+    LoadKeyAssignmentsInForce(c);
+    LoadStoredKeys(c);
+    QSet<QString> pairs;
+    LoadLinkPairs(c, u"EmployeeWorkSchedule"_s, pairs);
+    LoadLinkPairs(c, u"EmployeeAcsAccessLevel"_s, pairs);
+    TUserData numbered;
+    numbered.LASTNAME = u"Сидоров"_s;
+    numbered.TabNumber = u"9"_s;
+    numbered.Groupid = kAccounts;
+    InsertEmployeeIfNumberAbsent(c, numbered, false, true, true);
+    for (const bool checked : {false, true}) {
+        InsertWorkScheduleLink(c, numbered.Sid, u"{50000000-0000-0000-0000-000000000001}"_s,
+                               checked);
+        InsertAccessLevelLink(c, numbered.Sid, level, checked);
+    }
+    InsertKeyAndAssignment(c, numbered.Sid, {u"900"_s, {}, u"1"_s, {}, {}, {}});
+    UpdateEmployeeColumns(c, numbered, {true, true, true, true});
+    LoadPhoneRows(c);
+    LoadEmailRows(c);
+    InsertPhoneRow(c, numbered.Sid, u"Моб"_s, u"+7"_s, u"916"_s, u"7654321"_s, 1);
+    InsertEmailRow(c, numbered.Sid, u"Email"_s, u"b@example.org"_s, 1);
+    LoadAdditionalFieldKinds(c);
+    for (const int kind : {0, 1, 3}) {
+        LoadAdditionalFieldValues(c, kind);
+        const QString field = u"{30000000-0000-0000-0000-000000000002}"_s;
+        WriteAdditionalFieldValue(c, kind, field, numbered.Sid, u"1"_s, false);   // insert
+        WriteAdditionalFieldValue(c, kind, field, numbered.Sid, u"2"_s, true);    // update
+        WriteAdditionalFieldValue(c, kind, field, numbered.Sid, QString(), true); // delete
+    }
     QString value;
     ReadDbVariable(c, u"version"_s, value);
     WriteDbVariable(c, u"NextDeleteVeh2Emp"_s, u"2024-01-01 00:00:00"_s);

@@ -20,31 +20,36 @@ struct ImportFixture : ::testing::Test {
     int photo1 = -1, photo2 = -1, noteField = -1, dismissalField = -1;
 
     void SetUp() override {
-        using namespace Qt::Literals::StringLiterals;
         AppPaths::setExecutableDir(dir.path());
-        ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
-        ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
-        ws.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
-        ws.options.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
-        ws.options.ParentGr.current = 0;
-        for (Selector* s :
-             {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
+        configure(ws);
+    }
+
+    // Ports, an open sandbox connection and the selectors and catalogue entries of the
+    // tests; also for a second workspace on the same sandbox.
+    void configure(Workspace& w) {
+        using namespace Qt::Literals::StringLiterals;
+        w.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
+        ASSERT_TRUE(w.db.open(sandbox.connectionString()));
+        w.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
+        w.options.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
+        w.options.ParentGr.current = 0;
+        for (Selector* s : {&w.options.DateFormat, &w.options.key1Format, &w.options.key2Format}) {
             s->add(u"0"_s, u"0"_s);
             s->current = 0;
         }
         for (int m = 0; m <= 6; ++m)
-            ws.options.ConditionalFotoRules.add(QString::number(m), QString::number(m));
-        photoMode(u"1"_s);
-        photo1 = ws.catalogue.add(u"Фото сотрудника"_s);
-        ws.state.PhotoContentIndex.add(QString::number(photo1), u"1"_s);
-        photo2 = ws.catalogue.add(u"Фото документа"_s);
-        ws.state.PhotoContentIndex.add(QString::number(photo2), u"2"_s);
-        noteField = ws.catalogue.add(u"Примечание"_s);
-        ws.state.AddFieldIndex.add(QString::number(noteField),
-                                   u"{30000000-0000-0000-0000-000000000002}"_s);
-        dismissalField = ws.catalogue.add(u"Дата увольнения"_s);
-        ws.state.AddFieldIndex.add(QString::number(dismissalField),
-                                   u"{30000000-0000-0000-0000-000000000001}"_s);
+            w.options.ConditionalFotoRules.add(QString::number(m), QString::number(m));
+        w.options.ConditionalFotoRules.selectValue(u"1"_s);
+        photo1 = w.catalogue.add(u"Фото сотрудника"_s);
+        w.state.PhotoContentIndex.add(QString::number(photo1), u"1"_s);
+        photo2 = w.catalogue.add(u"Фото документа"_s);
+        w.state.PhotoContentIndex.add(QString::number(photo2), u"2"_s);
+        noteField = w.catalogue.add(u"Примечание"_s);
+        w.state.AddFieldIndex.add(QString::number(noteField),
+                                  u"{30000000-0000-0000-0000-000000000002}"_s);
+        dismissalField = w.catalogue.add(u"Дата увольнения"_s);
+        w.state.AddFieldIndex.add(QString::number(dismissalField),
+                                  u"{30000000-0000-0000-0000-000000000001}"_s);
     }
     void TearDown() override { AppPaths::setExecutableDir({}); }
 

@@ -1,0 +1,176 @@
+#include "KordonixDB/RunLookups.h"
+
+#include "KordonixDB/Statement.h"
+#include "shell/Clock.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace KordonixDB {
+
+QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& c) {
+    QHash<QString, QList<EmployeeEntry>> byNumber;
+    if (!c.isOpen())
+        return byNumber;
+    Statement st(c);
+    const int n = st.sql(u"SELECT _id, FirstName, SecondName, LastName, Comment, "
+                         "RegistrationAddress, TableNumber, EmployeeGroupID, EmployeePositionID "
+                         "FROM EMPLOYEE WHERE IsRemoved = 0 AND TableNumber IS NOT NULL"_s)
+                      .open();
+    byNumber.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QString number = st.textAt(i, u"TableNumber"_s);
+        if (number.isEmpty())
+            continue;
+        byNumber[number].append({st.guidAt(i, u"_id"_s), st.textAt(i, u"FirstName"_s),
+                                 st.textAt(i, u"SecondName"_s), st.textAt(i, u"LastName"_s),
+                                 st.textAt(i, u"Comment"_s), st.guidAt(i, u"EmployeePositionID"_s),
+                                 st.guidAt(i, u"EmployeeGroupID"_s),
+                                 st.textAt(i, u"RegistrationAddress"_s)});
+    }
+    return byNumber;
+}
+
+QHash<QString, KeyHolder> LoadKeyAssignmentsInForce(Connection& c) {
+    QHash<QString, KeyHolder> holders;
+    if (!c.isOpen())
+        return holders;
+    Statement st(c);
+    const int n = st.sql(u"SELECT EmployeeId, AcsKeyId, IndexNumberOfAssignedKey FROM "
+                         "AcsKey2EmployeeAssignment WHERE AssignmentModificationType = 0"_s)
+                      .open();
+    holders.reserve(n);
+    for (int i = 0; i < n; ++i)
+        holders.insert(
+            st.textAt(i, u"AcsKeyId"_s),
+            {st.guidAt(i, u"EmployeeId"_s), int(st.integerAt(i, u"IndexNumberOfAssignedKey"_s))});
+    return holders;
+}
+
+QList<StoredKeyRow> LoadStoredKeys(Connection& c) {
+    QList<StoredKeyRow> keys;
+    if (!c.isOpen())
+        return keys;
+    Statement st(c);
+    const int n = st.sql(u"SELECT KeyNumber, Comment, StartDate, EndDate FROM AcsKeys"_s).open();
+    keys.reserve(n);
+    for (int i = 0; i < n; ++i)
+        keys.append({st.textAt(i, u"KeyNumber"_s), st.textAt(i, u"Comment"_s),
+                     st.textAt(i, u"StartDate"_s), st.textAt(i, u"EndDate"_s)});
+    return keys;
+}
+
+QString LinkPair(const QString& employeeId, const QString& targetId) {
+    return bracedId(employeeId) + u'|' + bracedId(targetId);
+}
+
+bool LoadLinkPairs(Connection& c, const QString& table, QSet<QString>& pairs) {
+    pairs.clear();
+    const QStringList columns = c.linkColumns(table);
+    if (!c.isOpen() || columns.size() < 3)
+        return false;
+    Statement st(c);
+    const int n = st.sql(u"SELECT "_s + columns[1] + u" AS EmployeeId, "_s + columns[2] +
+                         u" AS TargetId FROM "_s + table)
+                      .open();
+    pairs.reserve(n);
+    for (int i = 0; i < n; ++i)
+        pairs.insert(LinkPair(st.guidAt(i, u"EmployeeId"_s), st.guidAt(i, u"TargetId"_s)));
+    return true;
+}
+
+bool InsertEmployeeIfNumberAbsent(Connection& c, TUserData& u, bool locked,
+                                  bool accessLevelsInherited, bool workSchedulesInherited) {
+    if (!c.isOpen() || u.TabNumber.isEmpty())
+        return false;
+    const QString id = newBracedId();
+    Statement st(c);
+    st.sql(u"INSERT INTO EMPLOYEE (_id, FirstName, SecondName, LastName, Comment, PinCode, "
+           "ResidentialAddress, EMPLOYEEGROUPID, TableNumber, EmployeePositionID, IsRemoved, "
+           "IsLocked, IsAccessLevelsInherited, IsWorkSchedulesInherited) SELECT :_id_, "
+           ":FirstName_, :SecondName_, :LastName_, :Comment_, :PinCod_, :ResidentialAddress_, "
+           ":EMPLOYEEGROUPID_, :TableNumber_, :EmployeePositionID_, :IsRemoved_, :IsLocked_, "
+           ":IsAccessLevelsInherited_, :IsWorkSchedulesInherited_ WHERE NOT EXISTS (SELECT _id "
+           "FROM EMPLOYEE"_s +
+           c.dialect().lockedRead() + u" WHERE IsRemoved = 0 AND TableNumber = :TableNumber_)"_s)
+        .guid(u"_id_"_s, id)
+        .textOrNull(u"FirstName_"_s, u.FIRSTNAME)
+        .textOrNull(u"SecondName_"_s, u.MIDDLENAME)
+        .textOrNull(u"LastName_"_s, u.LASTNAME)
+        .textOrNull(u"Comment_"_s, u.EmpComment)
+        .textOrNull(u"PinCod_"_s, u.pin)
+        .textOrNull(u"ResidentialAddress_"_s, u.Adress)
+        .guid(u"EMPLOYEEGROUPID_"_s, u.Groupid)
+        .text(u"TableNumber_"_s, u.TabNumber)
+        .guid(u"EmployeePositionID_"_s, u.PositionId)
+        .boolean(u"IsRemoved_"_s, false)
+        .boolean(u"IsLocked_"_s, locked)
+        .boolean(u"IsAccessLevelsInherited_"_s, accessLevelsInherited)
+        .boolean(u"IsWorkSchedulesInherited_"_s, workSchedulesInherited);
+    if (st.execute() == 0)
+        return false;
+    u.Sid = id;
+    return true;
+}
+
+namespace {
+
+// `values` are the inserted row's select list, `:EmployeeId` and `:TargetId` among them.
+bool insertLink(Connection& c, const QString& table, const QString& values,
+                const QString& employeeId, const QString& targetId, bool checked) {
+    const QStringList columns = c.linkColumns(table);
+    QString text = u"INSERT INTO "_s + table;
+    if (checked && columns.size() >= 3)
+        text += u" SELECT "_s + values + u" WHERE NOT EXISTS (SELECT "_s + columns[0] +
+                u" FROM "_s + table + c.dialect().lockedRead() + u" WHERE "_s + columns[1] +
+                u" = :EmployeeId AND "_s + columns[2] + u" = :TargetId)"_s;
+    else
+        text += u" VALUES ("_s + values + u')';
+    Statement st(c);
+    st.sql(text)
+        .guid(u"Id"_s, newUnbracedId())
+        .guid(u"EmployeeId"_s, employeeId)
+        .guid(u"TargetId"_s, targetId);
+    return st.execute() > 0;
+}
+
+} // namespace
+
+bool InsertWorkScheduleLink(Connection& c, const QString& employeeId, const QString& workScheduleId,
+                            bool checked) {
+    if (!c.isOpen() || employeeId.isEmpty() || workScheduleId.isEmpty())
+        return false;
+    return insertLink(c, u"EmployeeWorkSchedule"_s, u":Id, :EmployeeId, :TargetId"_s, employeeId,
+                      workScheduleId, checked);
+}
+
+bool InsertAccessLevelLink(Connection& c, const QString& employeeId, const QString& accessLevelId,
+                           bool checked) {
+    if (!c.isOpen() || employeeId.isEmpty() || accessLevelId.isEmpty())
+        return false;
+    return insertLink(c, u"EmployeeAcsAccessLevel"_s, u":Id, :EmployeeId, :TargetId, NULL"_s,
+                      employeeId, accessLevelId, checked);
+}
+
+void InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKeyData& key) {
+    if (!c.isOpen() || employeeId.isEmpty() || key.key.isEmpty())
+        return;
+    Statement st(c);
+    st.sql(u"INSERT INTO AcsKeys VALUES (:KeyNumber, :KeyComment, :StartDate, :EndDate, NULL, "
+           "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, :KeyName, NULL)"_s)
+        .text(u"KeyNumber"_s, key.key)
+        .textOrNull(u"KeyComment"_s, key.KeyComment)
+        .textOrNull(u"StartDate"_s, key.StartDate)
+        .textOrNull(u"EndDate"_s, key.EndDate)
+        .text(u"KeyName"_s, u"Ключ "_s + key.KeyInd)
+        .execute();
+    st.sql(u"INSERT INTO AcsKey2EmployeeAssignment VALUES (:AssignmentId, :EmployeeId, "
+           ":KeyNumber, :ModificationDateTime, 0, :IndexNumber)"_s)
+        .guid(u"AssignmentId"_s, newUnbracedId())
+        .guid(u"EmployeeId"_s, employeeId)
+        .text(u"KeyNumber"_s, key.key)
+        .text(u"ModificationDateTime"_s, Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s))
+        .integer(u"IndexNumber"_s, key.KeyInd.toInt())
+        .execute();
+}
+
+} // namespace KordonixDB

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "KordonixDB/Connection.h"
+#include "KordonixDB/Records.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+// Whole-table reads that an import run makes once when it starts, so that its rows find
+// employees, keys and links in memory instead of one query per row (the ACS database has
+// no index to rely on beyond its primary keys), and the writes that keep a row single when
+// another writer works at the same time. Errors pass to the caller as DatabaseError.
+namespace KordonixDB {
+
+// A live employee as the import compares it; ids braced upper case.
+struct EmployeeEntry {
+    QString id;
+    QString firstName, middleName, lastName, comment;
+    QString positionId, groupId;
+    QString registrationAddress;
+};
+
+// Live employees that have a personnel number, by the stored number.
+QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& c);
+
+// Key assignments in force: key number = (employee id, slot).
+struct KeyHolder {
+    QString employeeId;
+    int slot = 0;
+};
+QHash<QString, KeyHolder> LoadKeyAssignmentsInForce(Connection& c);
+// Every row of AcsKeys: number, comment and period as stored.
+struct StoredKeyRow {
+    QString number, comment, start, end;
+};
+QList<StoredKeyRow> LoadStoredKeys(Connection& c);
+
+// The pairs "employee id|target id" (braced upper case) of a link table read by position
+// ("EmployeeWorkSchedule", "EmployeeAcsAccessLevel"); false when its columns are unknown.
+bool LoadLinkPairs(Connection& c, const QString& table, QSet<QString>& pairs);
+QString LinkPair(const QString& employeeId, const QString& targetId);
+
+// Inserts the employee of `u` (its TabNumber normalised and not empty) in one statement
+// that inserts only while no live employee holds the number, safe against a concurrent
+// writer; u.Sid is the new id when it inserted. False when the number was held.
+bool InsertEmployeeIfNumberAbsent(Connection& c, TUserData& u, bool locked,
+                                  bool accessLevelsInherited, bool workSchedulesInherited);
+
+// A link row in one statement that inserts only when the employee has no such link yet;
+// `checked` false for an employee this run just created, which has no links to look for.
+// True when a row was inserted.
+bool InsertWorkScheduleLink(Connection& c, const QString& employeeId, const QString& workScheduleId,
+                            bool checked);
+bool InsertAccessLevelLink(Connection& c, const QString& employeeId, const QString& accessLevelId,
+                           bool checked);
+
+// Key `key` (normalised number) of slot `slot` stored and assigned to the employee: two
+// statements, each committing on its own. The caller has checked that the number is free.
+void InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKeyData& key);
+
+} // namespace KordonixDB
