@@ -13,6 +13,7 @@ public:
 
     explicit Dialect(Kind kind = Kind::SqlServer) : m_kind(kind) {}
     Kind kind() const { return m_kind; }
+    bool isSqlite() const { return m_kind == Kind::Sqlite; }
 
     // Row limit: "SELECT " + top(n) + … + limit(n).
     QString top(int n) const;
