@@ -6,7 +6,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
-#include <signal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,7 +46,7 @@ TEST(SingleInstance, SecondStartExitsAndTheFirstKeepsRunning) {
     EXPECT_EQ(a->state(), QProcess::Running);
 
     // A first instance killed outright must not keep later starts away.
-    ::kill(pid_t(a->processId()), SIGKILL);
+    a->kill(); // SIGKILL; TerminateProcess on Windows
     a->waitForFinished(5000);
     const EndToEnd::Result again = second.run({u"/-a"_s}, 10000);
     ASSERT_TRUE(again.finished);

@@ -12,6 +12,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+// Program files are named with their suffix on Windows.
+#ifdef Q_OS_WIN
+const QString kExecutableSuffix = u".exe"_s;
+#else
+const QString kExecutableSuffix;
+#endif
+} // namespace
+
 struct EndToEnd::Impl {
     QTemporaryDir dir;
     QList<std::pair<QString, QString>> environment;
@@ -31,14 +40,14 @@ EndToEnd::~EndToEnd() {
 }
 
 QString EndToEnd::builtExecutable(const QString& name) {
-    return QDir(QString::fromUtf8(KX_BIN_DIR)).filePath(name);
+    return QDir(QString::fromUtf8(KX_BIN_DIR)).filePath(name + kExecutableSuffix);
 }
 
 QString EndToEnd::folder() const {
     return d->dir.path();
 }
 QString EndToEnd::executable() const {
-    return path(m_name);
+    return path(m_name + kExecutableSuffix);
 }
 QString EndToEnd::path(const QString& name) const {
     return QDir(folder()).filePath(name);
