@@ -3,6 +3,8 @@
 #include "shell/AppPaths.h"
 
 #include <QDir>
+#include <cstring>
+#include <iterator>
 
 #ifdef Q_OS_WIN
 // The ODBC headers take their types from windows.h there.
@@ -40,6 +42,37 @@ bool isSqlServerProvider(const QString& provider) {
 
 bool isFreeTds(const QString& driver) {
     return driver.contains(u"FreeTDS"_s, Qt::CaseInsensitive);
+}
+
+bool isTrue(const QString& value) {
+    const QString v = value.trimmed();
+    return v.compare(u"true"_s, Qt::CaseInsensitive) == 0 ||
+           v.compare(u"yes"_s, Qt::CaseInsensitive) == 0 || v == u"1"_s;
+}
+
+// The encryption keys of the ODBC string, from the stored string's own keys. Without an
+// encryption key the OLE DB providers did not encrypt: Driver 18, which would, is told
+// Encrypt=Optional. The server certificate is trusted only when the stored string says so.
+QStringList encryptionKeys(const QList<std::pair<QString, QString>>& pairs, const QString& driver) {
+    QStringList out;
+    const bool driver18 =
+        driver.compare(u"ODBC Driver 18 for SQL Server"_s, Qt::CaseInsensitive) == 0;
+    if (hasKey(pairs, u"use encryption for data"_s) || hasKey(pairs, u"encrypt"_s)) {
+        const QString v = valueOf(pairs, {u"use encryption for data"_s, u"encrypt"_s}).trimmed();
+        if (isTrue(v) || v.compare(u"mandatory"_s, Qt::CaseInsensitive) == 0)
+            out << u"Encrypt=yes"_s;
+        else if (driver18 && v.compare(u"strict"_s, Qt::CaseInsensitive) == 0)
+            out << u"Encrypt=Strict"_s;
+        else if (v.compare(u"strict"_s, Qt::CaseInsensitive) == 0)
+            out << u"Encrypt=yes"_s;
+        else
+            out << (driver18 ? u"Encrypt=Optional"_s : u"Encrypt=no"_s);
+    } else if (driver18) {
+        out << u"Encrypt=Optional"_s;
+    }
+    if (isTrue(valueOf(pairs, {u"trust server certificate"_s, u"trustservercertificate"_s})))
+        out << u"TrustServerCertificate=yes"_s;
+    return out;
 }
 
 } // namespace
@@ -91,19 +124,37 @@ QList<std::pair<QString, QString>> parsePairs(const QString& text) {
 }
 
 QString pickSqlServerDriver(const QStringList& installed) {
-    for (const QString& want :
-         {u"ODBC Driver 18 for SQL Server"_s, u"ODBC Driver 17 for SQL Server"_s})
+#ifdef Q_OS_WIN
+    // "SQL Server" comes with every Windows; the others are installed on purpose.
+    const QStringList preferred{u"ODBC Driver 18 for SQL Server"_s,
+                                u"ODBC Driver 17 for SQL Server"_s,
+                                u"SQL Server Native Client 11.0"_s, u"SQL Server"_s};
+#else
+    const QStringList preferred{u"ODBC Driver 18 for SQL Server"_s,
+                                u"ODBC Driver 17 for SQL Server"_s};
+#endif
+    for (const QString& want : preferred)
         for (const QString& d : installed)
             if (d.compare(want, Qt::CaseInsensitive) == 0)
                 return d;
+#ifndef Q_OS_WIN
     for (const QString& d : installed)
         if (isFreeTds(d))
             return d;
+#endif
     return {};
 }
 
 QStringList installedOdbcDrivers() {
     QStringList out;
+#ifdef Q_OS_WIN
+    wchar_t buf[16384] = {};
+    WORD used = 0;
+    if (!SQLGetInstalledDriversW(buf, WORD(std::size(buf) - 1), &used))
+        return out;
+    for (const wchar_t* p = buf; *p && p < buf + std::size(buf); p += std::wcslen(p) + 1)
+        out.append(QString::fromWCharArray(p));
+#else
     char buf[16384] = {};
     WORD used = 0;
     if (!SQLGetInstalledDrivers(buf, sizeof buf - 1, &used))
@@ -111,6 +162,7 @@ QStringList installedOdbcDrivers() {
     // Names separated by NULs, ended by an empty name.
     for (const char* p = buf; *p && p < buf + sizeof buf; p += std::strlen(p) + 1)
         out.append(QString::fromLocal8Bit(p));
+#endif
     return out;
 }
 
@@ -192,6 +244,8 @@ Target resolve(const QString& text, const QString& baseDir, const QStringList& i
             parts << u"UID="_s + odbcValue(user);
         parts << u"PWD={"_s + QString(password).replace(u"}"_s, u"}}"_s) + u"}"_s;
     }
+    if (!isFreeTds(driver))
+        parts << encryptionKeys(pairs, driver);
     t.kind = Kind::Odbc;
     t.odbc = parts.join(u';');
     return t;

@@ -14,11 +14,59 @@ const QStringList kMsAndTds{u"FreeTDS"_s, u"ODBC Driver 17 for SQL Server"_s,
                             u"ODBC Driver 18 for SQL Server"_s};
 
 TEST(ConnectionString, PicksTheBestInstalledDriver) {
-    EXPECT_EQ(CS::pickSqlServerDriver(kMsAndTds), u"ODBC Driver 18 for SQL Server"_s);
-    EXPECT_EQ(CS::pickSqlServerDriver({u"FreeTDS"_s, u"ODBC Driver 17 for SQL Server"_s}),
-              u"ODBC Driver 17 for SQL Server"_s);
-    EXPECT_EQ(CS::pickSqlServerDriver({u"SQLite3"_s, u"FreeTDS"_s}), u"FreeTDS"_s);
-    EXPECT_EQ(CS::pickSqlServerDriver({u"SQLite3"_s}), QString());
+    struct Case {
+        QStringList installed;
+        QString picked;
+    } cases[] = {
+        {kMsAndTds, u"ODBC Driver 18 for SQL Server"_s},
+        {{u"FreeTDS"_s, u"odbc driver 17 for sql server"_s}, u"odbc driver 17 for sql server"_s},
+        {{u"SQLite3"_s}, QString()},
+#ifdef Q_OS_WIN
+        // Windows: Microsoft's drivers down to the one every Windows has; no FreeTDS.
+        {{u"SQL Server"_s, u"SQL Server Native Client 11.0"_s, u"SQLite3 ODBC Driver"_s},
+         u"SQL Server Native Client 11.0"_s},
+        {{u"SQL Server"_s, u"ODBC Driver 17 for SQL Server"_s}, u"ODBC Driver 17 for SQL Server"_s},
+        {{u"SQLite3"_s, u"SQL Server"_s}, u"SQL Server"_s},
+        {{u"FreeTDS"_s}, QString()},
+#else
+        {{u"SQLite3"_s, u"FreeTDS"_s}, u"FreeTDS"_s},
+        {{u"SQL Server"_s, u"SQL Server Native Client 11.0"_s}, QString()},
+#endif
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CS::pickSqlServerDriver(c.installed), c.picked)
+            << c.installed.join(u',').toStdString();
+}
+
+// Encryption as the stored string asks; without a key as the OLE DB providers did, which
+// Driver 18 is told explicitly.
+TEST(ConnectionString, EncryptionFollowsTheStoredString) {
+    const QString base =
+        u"Provider=MSOLEDBSQL;Data Source=srv;Initial Catalog=KX;Integrated Security=SSPI"_s;
+    const QString prefix18 =
+        u"Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=KX;Trusted_Connection=Yes"_s;
+    const QString prefix17 =
+        u"Driver={ODBC Driver 17 for SQL Server};Server=srv;Database=KX;Trusted_Connection=Yes"_s;
+    const QStringList only17{u"ODBC Driver 17 for SQL Server"_s};
+    struct Case {
+        QString extra;
+        QStringList drivers;
+        QString odbc;
+    } cases[] = {
+        {u""_s, kMsAndTds, prefix18 + u";Encrypt=Optional"_s},
+        {u""_s, only17, prefix17},
+        {u";Use Encryption for Data=True"_s, kMsAndTds, prefix18 + u";Encrypt=yes"_s},
+        {u";Use Encryption for Data=False"_s, kMsAndTds, prefix18 + u";Encrypt=Optional"_s},
+        {u";Use Encryption for Data=False"_s, only17, prefix17 + u";Encrypt=no"_s},
+        {u";Use Encryption for Data=Mandatory"_s, only17, prefix17 + u";Encrypt=yes"_s},
+        {u";Encrypt=Strict"_s, kMsAndTds, prefix18 + u";Encrypt=Strict"_s},
+        {u";Encrypt=yes;Trust Server Certificate=True"_s, kMsAndTds,
+         prefix18 + u";Encrypt=yes;TrustServerCertificate=yes"_s},
+        {u";TrustServerCertificate=False"_s, kMsAndTds, prefix18 + u";Encrypt=Optional"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CS::resolve(base + c.extra, u"/opt/kx"_s, c.drivers).odbc, c.odbc)
+            << c.extra.toStdString();
 }
 
 TEST(ConnectionString, TranslatesOleDbForSqlServer) {
@@ -30,16 +78,18 @@ TEST(ConnectionString, TranslatesOleDbForSqlServer) {
         {u"Provider=SQLOLEDB.1;Persist Security Info=False;User ID=sa;Password=p@ss;"
          "Initial Catalog=Kordonix;Data Source=SRV\\SQLEXPRESS"_s,
          kMsAndTds,
-         u"Driver={ODBC Driver 18 for SQL Server};Server=SRV\\SQLEXPRESS;Database=Kordonix;UID=sa;PWD={p@ss}"_s},
+         u"Driver={ODBC Driver 18 for SQL Server};Server=SRV\\SQLEXPRESS;Database=Kordonix;UID=sa;PWD={p@ss};Encrypt=Optional"_s},
         {u"Provider=SQLNCLI11;Integrated Security=SSPI;Initial Catalog=KX;Data Source=srv"_s,
          kMsAndTds,
-         u"Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=KX;Trusted_Connection=Yes"_s},
+         u"Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=KX;Trusted_Connection=Yes;Encrypt=Optional"_s},
+#ifndef Q_OS_WIN
         {u"Provider=MSOLEDBSQL;Data Source=10.0.0.5,1444;Initial Catalog=KX;User ID=kx;Password=\"a;b}c\""_s,
          {u"FreeTDS"_s},
          u"Driver={FreeTDS};Server=10.0.0.5;Port=1444;Database=KX;UID=kx;PWD={a;b}}c}"_s},
+#endif
         {u"provider = sqloledb ; data source = 'my server' ; initial catalog = {x} ; user id = u"_s,
          kMsAndTds,
-         u"Driver={ODBC Driver 18 for SQL Server};Server=my server;Database=x;UID=u;PWD={}"_s},
+         u"Driver={ODBC Driver 18 for SQL Server};Server=my server;Database=x;UID=u;PWD={};Encrypt=Optional"_s},
     };
     for (const Case& c : cases) {
         const CS::Target t = CS::resolve(c.oleDb, u"/opt/kx"_s, c.drivers);
@@ -102,7 +152,7 @@ TEST(ConnectionString, DataSourceFieldsRoundTrip) {
     EXPECT_EQ(back.database, sql.database);
     EXPECT_EQ(back.user, sql.user);
     EXPECT_TRUE(back.password == sql.password); // keep the password out of the output
-    EXPECT_EQ(CS::resolve(text, u"/"_s, {u"FreeTDS"_s}).kind, CS::Kind::Odbc);
+    EXPECT_EQ(CS::resolve(text, u"/"_s, kMsAndTds).kind, CS::Kind::Odbc);
 
     CS::DataSource windows = sql;
     windows.windowsAuth = true;

@@ -82,6 +82,8 @@ TEST_P(PhotosTest, SuffixIsTriedWhenThePathIsNoFile) {
     EXPECT_EQ(rows(), 2);
 }
 
+// Named pipes and /dev/zero are POSIX files.
+#ifndef Q_OS_WIN
 TEST_P(PhotosTest, OnlyRegularFilesAreRead) {
     const QString fifo = files.file(u"pipe.jpg"_s);
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
@@ -92,6 +94,7 @@ TEST_P(PhotosTest, OnlyRegularFilesAreRead) {
     EXPECT_FALSE(SavePhotoFromFile(db(), kEmployee, 1, files.file(u"pipe"_s), u".jpg"_s, true));
     EXPECT_EQ(rows(), 0);
 }
+#endif
 
 TEST_P(PhotosTest, OccupiedSlotIsOverwrittenOnlyWithReplace) {
     Clock::setSource([] { return QDateTime(QDate(2024, 1, 1), QTime(1, 0)); });

@@ -1,12 +1,12 @@
 #include "support/EndToEnd.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
-#include <signal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,9 +29,11 @@ bool waitForBlock(const QString& name, int timeoutMs = 10000) {
 
 TEST(SingleInstance, SecondStartExitsAndTheFirstKeepsRunning) {
     const QString name = u"kximport-single-%1"_s.arg(QCoreApplication::applicationPid());
+    // The block is named after the executable's file name, suffix included.
+    const QString fileName = QFileInfo(EndToEnd::builtExecutable(name)).fileName();
     EndToEnd first(name);
     std::unique_ptr<QProcess> a(first.start({}));
-    ASSERT_TRUE(waitForBlock(name));
+    ASSERT_TRUE(waitForBlock(fileName));
 
     // Same file name in another folder counts as the same program.
     EndToEnd second(name);
@@ -42,12 +44,12 @@ TEST(SingleInstance, SecondStartExitsAndTheFirstKeepsRunning) {
     EXPECT_TRUE(second.logLines().isEmpty()) << "the second instance creates nothing";
     // An unattended start says so on stderr, for the scheduler's record.
     const QStringList err = QString::fromLocal8Bit(r.stdErr).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(err.filter(u"уже работает другой экземпляр программы "_s + name).size(), 1)
+    EXPECT_EQ(err.filter(u"уже работает другой экземпляр программы "_s + fileName).size(), 1)
         << r.stdErr.toStdString();
     EXPECT_EQ(a->state(), QProcess::Running);
 
     // A first instance killed outright must not keep later starts away.
-    ::kill(pid_t(a->processId()), SIGKILL);
+    a->kill(); // SIGKILL; TerminateProcess on Windows
     a->waitForFinished(5000);
     const EndToEnd::Result again = second.run({u"/-a"_s}, 10000);
     ASSERT_TRUE(again.finished);

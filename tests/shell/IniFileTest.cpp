@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -78,6 +80,8 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(dir.read(u"s.ini"_s), QByteArray("[settings]\r\na=2\r\n"));
 }
 
+// POSIX permissions and users; on Windows folder rights are access control lists.
+#ifndef Q_OS_WIN
 namespace {
 
 // Permission checks as a user without rights to the folder: the tests may run as root,
@@ -125,3 +129,4 @@ TEST(IniFile, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"s.ini"_s})
         << "no temporary file is left behind";
 }
+#endif

@@ -103,3 +103,22 @@ TEST(Secrets, KeyFileOpenToOthersIsTightenedAndALinkIsRefused) {
     ASSERT_TRUE(QFile::rename(real, path));
     EXPECT_EQ(Secrets::unprotect(stored).text, u"secret-text"_s);
 }
+
+#ifdef Q_OS_WIN
+// DPAPI: the stored form names the protection, and a blob this user cannot open (another
+// user's, or damaged) reads as empty with a reason that does not carry the text.
+TEST(Secrets, DpapiStoredFormAndABlobOfAnotherUser) {
+    const QString stored = Secrets::protect(u"Пароль-2"_s);
+    ASSERT_TRUE(stored.startsWith(QString::fromUtf16(Secrets::kDpapiPrefix)));
+    QByteArray blob = QByteArray::fromBase64(
+        stored.mid(QString::fromUtf16(Secrets::kDpapiPrefix).size()).toLatin1());
+    ASSERT_GT(blob.size(), 40);
+    blob[blob.size() - 8] = char(blob[blob.size() - 8] ^ 0x55);
+    const Secrets::Unprotected other = Secrets::unprotect(
+        QString::fromUtf16(Secrets::kDpapiPrefix) + QString::fromLatin1(blob.toBase64()));
+    EXPECT_FALSE(other.ok);
+    EXPECT_TRUE(other.text.isEmpty());
+    EXPECT_FALSE(other.reason.isEmpty());
+    EXPECT_FALSE(other.reason.contains(u"Пароль"_s));
+}
+#endif

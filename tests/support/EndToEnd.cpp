@@ -12,6 +12,15 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+// Program files are named with their suffix on Windows.
+#ifdef Q_OS_WIN
+const QString kExecutableSuffix = u".exe"_s;
+#else
+const QString kExecutableSuffix;
+#endif
+} // namespace
+
 struct EndToEnd::Impl {
     QTemporaryDir dir;
     QList<std::pair<QString, QString>> environment;
@@ -31,14 +40,14 @@ EndToEnd::~EndToEnd() {
 }
 
 QString EndToEnd::builtExecutable(const QString& name) {
-    return QDir(QString::fromUtf8(KX_BIN_DIR)).filePath(name);
+    return QDir(QString::fromUtf8(KX_BIN_DIR)).filePath(name + kExecutableSuffix);
 }
 
 QString EndToEnd::folder() const {
     return d->dir.path();
 }
 QString EndToEnd::executable() const {
-    return path(m_name);
+    return path(m_name + kExecutableSuffix);
 }
 QString EndToEnd::path(const QString& name) const {
     return QDir(folder()).filePath(name);
@@ -72,10 +81,13 @@ QByteArray EndToEnd::settingsBytes() const {
 EndToEnd::Result EndToEnd::run(const QStringList& arguments, int timeoutMs) const {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // No display: the program must pick the offscreen platform by itself.
+    // No display: the program must pick the offscreen platform by itself. Windows always
+    // has a desktop; there the test's own platform is kept (offscreen under Wine).
     env.remove(u"DISPLAY"_s);
     env.remove(u"WAYLAND_DISPLAY"_s);
+#ifndef Q_OS_WIN
     env.remove(u"QT_QPA_PLATFORM"_s);
+#endif
     for (const auto& [name, value] : d->environment)
         env.insert(name, value);
     p.setProcessEnvironment(env);
@@ -102,8 +114,10 @@ QProcess* EndToEnd::start(const QStringList& arguments, bool offscreen) const {
     env.remove(u"WAYLAND_DISPLAY"_s);
     if (offscreen)
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+#ifndef Q_OS_WIN
     else
         env.remove(u"QT_QPA_PLATFORM"_s);
+#endif
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(folder());
     p->start(executable(), arguments);

@@ -17,10 +17,18 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv) {
+#ifdef Q_OS_WIN
+    // The same bytes as on every other system: no CR before each LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

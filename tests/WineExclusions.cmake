@@ -1,0 +1,37 @@
+# Cases left out when the Windows test programs run under Wine, with the reason; each is
+# listed in docs/building-on-windows.md. KX_WINE_EXCLUDE_<program>: gtest filter patterns.
+
+# The log folder and the paths in the analyses' logs are compared with Unix separators;
+# the program writes native ones (C:\...) on Windows.
+set(KX_WINE_EXCLUDE_test_shell LogFolder.DateTagAndFileName
+  # libsodium's key file and its POSIX permissions; Windows protects with DPAPI.
+  Secrets.KeyFileIsPrivateToTheUser Secrets.KeyFileOpenToOthersIsTightenedAndALinkIsRefused
+  Secrets.ValueOfAnotherKeyReadsEmptyWithAReasonWithoutTheValue
+  Settings.LegacyScrambledSecretsAreRead)
+set(KX_WINE_EXCLUDE_test_analyses AttendanceRun.RowsAndLogOfAnInteractiveRun
+  AbsentFromListRun.EmployeesMissingFromTheListBecomeCandidates)
+# Sandbox paths of the cases are Unix paths (/opt/kx, /tmp/...).
+set(KX_WINE_EXCLUDE_test_kordonixdb_pure ConnectionString.SandboxAndDirectOdbc
+  ConnectionString.DataSourceFieldsRoundTrip)
+# The QODBC cases register the host's SQLite ODBC driver for the process through unixODBC's
+# ODBCSYSINI, which a Windows process cannot set, and hand it Windows paths.
+set(KX_WINE_EXCLUDE_test_commands */QODBC */ODBC)
+set(KX_WINE_EXCLUDE_test_kordonixdb */QODBC)
+set(KX_WINE_EXCLUDE_test_group_analyses */QODBC)
+set(KX_WINE_EXCLUDE_test_kordonixdb_odbc_trace QueryTimeout.*)
+# The T-SQL check starts the host's node; the certificates are made with the host's openssl.
+set(KX_WINE_EXCLUDE_test_kordonixdb_tsql SqlServerSyntax.*)
+set(KX_WINE_EXCLUDE_test_service AcsSandboxServe.*)
+set(KX_WINE_EXCLUDE_test_e2e_analyses */CheckLogRun.*)
+list(APPEND KX_WINE_EXCLUDE_test_analyses AttendanceWithService.*)
+set(KX_WINE_EXCLUDE_test_e2e_import */ImportCase.RunsUnattended/base_station_*
+  */ImportCase.RunsUnattended/candidates_*)
+# GDI plays a WMF whose header understates its largest record, which libwmf refuses; the
+# corpus outcomes were recorded with libemf2svg and libwmf.
+set(KX_WINE_EXCLUDE_test_xls */Metafiles.RenderOrRefused/WmfMaxRecordUnderstated)
+set(KX_WINE_EXCLUDE_test_xls_corpus CorpusReplay.Metafiles)
+
+# Every case (test_rights), or the program's setup (test_service), needs the sandbox
+# service, whose certificates the host's openssl makes.
+set(KX_WINE_EXCLUDE_test_rights *)
+set(KX_WINE_EXCLUDE_test_service *)
