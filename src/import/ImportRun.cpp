@@ -128,6 +128,7 @@ void reportRowFailure(ImportContext& ctx, const QString& thrown) {
         ErrorReport::toStderr(where, thrown);
     }
     ctx.criticalError = true;
+    ++ctx.errorRows;
 }
 
 QString thrownText(const std::exception& e) {
