@@ -20,13 +20,14 @@ QString idOrNothing(const QString& value) {
 
 // With passages: the newest passage of every employee from one grouping of `log` (one
 // pass over the table, or over an index on EmployeeID and DateTime where there is one).
+// MAX ignores passages without a time; the joined group itself says the employee passed.
 QString scopeText(const std::optional<QString>& rootGroupId, bool withPassages) {
     QStringList lines{
         u"SELECT EMPLOYEE._id, EMPLOYEE.FirstName, EMPLOYEE.SecondName, EMPLOYEE.LastName, "
         "EMPLOYEE.EmployeeGroupID,"_s,
         u"EMPLOYEE.IsLocked, EMPLOYEE.TableNumber, EMPLOYEE.IsRemoved,"_s,
         u"EmployeeGroup.Name, EmployeeGroup._id, EmployeeGroup.ParentID"_s +
-            (withPassages ? u", Passages.LastPassage"_s : QString()),
+            (withPassages ? u", Passages.LastPassage, Passages.EmployeeID AS Passed"_s : QString()),
         u"FROM EMPLOYEE"_s,
         u"LEFT OUTER JOIN EmployeeGroup"_s,
         u"on EMPLOYEE.EmployeeGroupID=EmployeeGroup._id"_s,
@@ -44,7 +45,8 @@ QString scopeText(const std::optional<QString>& rootGroupId, bool withPassages) 
     return lines.join(u'\n');
 }
 
-QList<TAnalysisEmployee> read(Statement& st, const QString& valueColumn) {
+QList<TAnalysisEmployee> read(Statement& st, const QString& valueColumn,
+                              bool passedColumn = false) {
     const int n = st.open();
     QList<TAnalysisEmployee> out;
     out.reserve(n);
@@ -59,6 +61,8 @@ QList<TAnalysisEmployee> read(Statement& st, const QString& valueColumn) {
         e.groupName = st.textAt(i, u"Name"_s);
         if (!valueColumn.isEmpty())
             e.value = st.textAt(i, valueColumn);
+        if (passedColumn)
+            e.passed = !st.textAt(i, u"Passed"_s).isEmpty();
         out.append(std::move(e));
     }
     return out;
@@ -72,7 +76,7 @@ QList<TAnalysisEmployee> loadScope(Connection& c, const std::optional<QString>& 
     st.sql(scopeText(rootGroupId, withPassages));
     if (rootGroupId)
         st.guid(u"RootId"_s, idOrNothing(*rootGroupId));
-    return read(st, withPassages ? u"LastPassage"_s : QString());
+    return read(st, withPassages ? u"LastPassage"_s : QString(), withPassages);
 }
 
 } // namespace

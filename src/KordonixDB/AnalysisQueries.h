@@ -17,8 +17,10 @@ struct TAnalysisEmployee {
     QString tabNumber; // as stored
     QString groupName; // empty without a group
     // LoadEmployeesWithLastPassage: the newest passage's DateTime as text, empty when the
-    // employee never passed. LoadDismissalValues: the dismissal field's value.
+    // employee never passed or no passage has a time. LoadDismissalValues: the dismissal
+    // field's value.
     QString value;
+    bool passed = false; // LoadEmployeesWithLastPassage: the employee has a passage in `log`
 };
 
 // Employees not removed, ordered by last, first and second name. With a root group: only

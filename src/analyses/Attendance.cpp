@@ -72,8 +72,9 @@ int collect(Workspace& ws, Mode mode, const std::optional<QDateTime>& from) {
         const KordonixDB::TAnalysisEmployee& e = scope[i];
         const std::optional<PassageTime> newest =
             e.value.isEmpty() ? std::nullopt : std::optional(passageTime(e.value));
-        const bool listed =
-            mode == Mode::LastPassage ? newest.has_value() : !newest || newest->before(*from);
+        // A passage without a time is a passage (the last-passage mode lists it, with an
+        // empty date) that lies in no window of the other modes.
+        const bool listed = mode == Mode::LastPassage ? e.passed : !newest || newest->before(*from);
         if (!listed)
             continue;
         const QString date = newest ? newest->date.toString(u"dd.MM.yyyy"_s) : QString();

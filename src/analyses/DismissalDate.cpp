@@ -4,27 +4,15 @@
 #include "KordonixDB/Utilities.h"
 #include "analyses/CandidateAnalysis.h"
 #include "shell/Clock.h"
+#include "shell/LocalFormats.h"
 #include "workspace/Workspace.h"
-
-#include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace DismissalDate {
 
 std::optional<QDate> readDate(const QString& value) {
-    const QLocale locale;
-    const QString t = value.trimmed();
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    QDate d = locale.toDate(t, format);
-    if (!d.isValid()) {
-        QString loose = format;
-        loose.replace(u"dd"_s, u"d"_s).replace(u"MM"_s, u"M"_s);
-        d = locale.toDate(t, loose);
-    }
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
+    return LocalFormats::parseShortDate(value);
 }
 
 void run(Workspace& ws) {

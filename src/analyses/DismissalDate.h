@@ -12,7 +12,8 @@ class Workspace;
 namespace DismissalDate {
 
 // A dismissal value read by the system's short date format (one-digit day and month
-// accepted); nullopt when it is not such a date.
+// accepted; a two-digit year within 50 years of today, four digits too, as LastUpdate is
+// read); nullopt when it is not such a date.
 std::optional<QDate> readDate(const QString& value);
 
 void run(Workspace& ws);

@@ -99,6 +99,19 @@ QString positionId(const DataContract& employee) {
     return position ? position->text(u"ID"_s) : QString();
 }
 
+// The row's comment follows the employee's on a line of its own, once: a comment that
+// already ends with that line is kept as it is, so repeated runs of one file change nothing.
+QString withRowComment(const QString& current, const QString& row) {
+    if (current.isEmpty())
+        return row;
+    if (row.isEmpty())
+        return current;
+    const QString kept = RowReader::trim(current);
+    if (kept == row || kept.endsWith(u'\n' + row))
+        return current;
+    return current + u'\n' + row;
+}
+
 // The existing-employee path; a ServiceError of any call ends it.
 void correctExisting(ImportContext& ctx, const QString& id) {
     Workspace& ws = ctx.ws;
@@ -116,10 +129,7 @@ void correctExisting(ImportContext& ctx, const QString& id) {
     data.set(u"FirstName"_s, u.FIRSTNAME);
     data.set(u"SecondName"_s, u.MIDDLENAME);
     const QString oldComment = current->text(u"Comment"_s);
-    const QString rowComment = RowReader::trim(u.EmpComment);
-    const QString comment = oldComment.isEmpty()   ? rowComment
-                            : rowComment.isEmpty() ? oldComment
-                                                   : oldComment + u'\n' + rowComment;
+    const QString comment = withRowComment(oldComment, RowReader::trim(u.EmpComment));
     data.set(u"Comment"_s, comment);
     if (!u.PositionId.isEmpty())
         data.set(u"EmployeePositionID"_s, u.PositionId);
@@ -230,6 +240,13 @@ bool processRow(ImportContext& ctx) {
 
     const QString phone = DB::NormalizePhone(phoneCell);
     const DB::TPhoneNumber parts = DB::SplitPhone(phone);
+    if (parts.Number.isEmpty()) {
+        // Looked up by nothing, the row would create the same employee on every run.
+        ws.log.add(u"Телефон \""_s + phoneCell + u"\" не распознан, сотрудник не создан: "_s +
+                   ctx.fullName().simplified());
+        ++ctx.errorRows;
+        return true;
+    }
     const NameValueList found =
         DB::FindEmployeeByPhone(ws.db, {}, parts.CountryCode, parts.CityCode, parts.Number, {});
     if (found.isEmpty()) {

@@ -46,6 +46,8 @@ struct ImportContext {
     static constexpr int kKeptRowFailures = 10;
     QList<KordonixDB::Connection::Failure> rowFailures;
     qint64 rowFailureCount = 0;
+    // Rows that failed or were refused for their data (not in the summary's counters).
+    int errorRows = 0;
     ImportCounters counters;
 
     // A column is mapped to "Табельный номер".

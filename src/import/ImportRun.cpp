@@ -138,6 +138,7 @@ void reportRowFailure(ImportContext& ctx, const QString& thrown) {
         ErrorReport::toStderr(where, thrown);
     }
     ctx.criticalError = true;
+    ++ctx.errorRows;
 }
 
 QString thrownText(const std::exception& e) {

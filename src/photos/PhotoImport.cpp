@@ -63,7 +63,7 @@ struct ListedRun {
 QString employeeIdFromPath(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const qsizetype point = name.lastIndexOf(u'.');
-    return point < 0 ? name : name.left(point);
+    return point <= 0 ? name : name.left(point);
 }
 
 void importListed(Workspace& ws) {

@@ -22,7 +22,7 @@ void importListed(Workspace& ws);
 void importById(Workspace& ws);
 
 // The file's name without its folder (by the platform's path rules) and without the text
-// from its last point on; the whole name when it has no point.
+// from its last point on; the whole name when it has no point or starts with its only one.
 QString employeeIdFromPath(const QString& path);
 
 } // namespace PhotoImport

@@ -3,6 +3,7 @@
 #include "shell/Clock.h"
 
 #include <QLocale>
+#include <type_traits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,27 +50,38 @@ bool hasTwoDigitYear(const QString& format) {
 }
 
 // Qt reads "yy" as 19yy; take the year within 50 years of today instead.
-QDateTime windowedYear(const QDateTime& dt) {
+QDate windowedYear(const QDate& date) {
     const int thisYear = Clock::now().date().year();
-    int year = thisYear - thisYear % 100 + dt.date().year() % 100;
+    int year = thisYear - thisYear % 100 + date.year() % 100;
     if (year > thisYear + 50)
         year -= 100;
     else if (year <= thisYear - 50)
         year += 100;
-    const QDate d(year, dt.date().month(), dt.date().day());
+    return QDate(year, date.month(), date.day());
+}
+
+QDateTime windowedYear(const QDateTime& dt) {
+    const QDate d = windowedYear(dt.date());
     return d.isValid() ? QDateTime(d, dt.time()) : QDateTime();
 }
 
 // `text` read with `format`; a two-digit year windowed, a four-digit one read as such.
-QDateTime readWith(const QLocale& loc, const QString& text, const QString& format) {
+// T is QDate or QDateTime.
+template <class T> T readWith(const QLocale& loc, const QString& text, const QString& format) {
+    const auto read = [&loc, &text](const QString& f) {
+        if constexpr (std::is_same_v<T, QDate>)
+            return loc.toDate(text, f);
+        else
+            return loc.toDateTime(text, f);
+    };
     if (!hasTwoDigitYear(format))
-        return loc.toDateTime(text, format);
-    const QDateTime two = loc.toDateTime(text, format);
+        return read(format);
+    const T two = read(format);
     if (two.isValid())
         return windowedYear(two);
     QString fourDigits = format;
     fourDigits.replace(u"yy"_s, u"yyyy"_s);
-    return loc.toDateTime(text, fourDigits);
+    return read(fourDigits);
 }
 
 } // namespace
@@ -97,9 +109,10 @@ std::optional<QDateTime> parseDateTime(const QString& text) {
         return std::nullopt;
     QLocale loc;
     const QString date = loc.dateFormat(QLocale::ShortFormat);
-    QDateTime dt = readWith(loc, t, date + u' ' + longTimeFormat());
+    QDateTime dt = readWith<QDateTime>(loc, t, date + u' ' + longTimeFormat());
     if (!dt.isValid())
-        dt = readWith(loc, t, date + u' ' + withoutZone(loc.timeFormat(QLocale::ShortFormat)));
+        dt = readWith<QDateTime>(loc, t,
+                                 date + u' ' + withoutZone(loc.timeFormat(QLocale::ShortFormat)));
     if (!dt.isValid())
         dt = QDateTime::fromString(t, Qt::ISODate);
     if (!dt.isValid())
@@ -107,6 +120,21 @@ std::optional<QDateTime> parseDateTime(const QString& text) {
     if (!dt.isValid())
         return std::nullopt;
     return dt;
+}
+
+std::optional<QDate> parseShortDate(const QString& text) {
+    const QLocale loc;
+    const QString t = text.trimmed();
+    const QString format = loc.dateFormat(QLocale::ShortFormat);
+    QDate d = readWith<QDate>(loc, t, format);
+    if (!d.isValid()) {
+        QString loose = format;
+        loose.replace(u"dd"_s, u"d"_s).replace(u"MM"_s, u"M"_s);
+        d = readWith<QDate>(loc, t, loose);
+    }
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
 }
 
 } // namespace LocalFormats

@@ -2,11 +2,11 @@
 
 #include "KordonixDB/ConnectionString.h"
 #include "commands/ConnectDatabase.h"
+#include "windows/FileDialogs.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,7 +94,7 @@ std::optional<QString> editDataSource(QWidget* parent, const QString& initial) {
     QObject::connect(provider, &QComboBox::currentIndexChanged, &dlg, applyProvider);
     QObject::connect(sqlAuth, &QRadioButton::toggled, &dlg, applyProvider);
     QObject::connect(browse, &QPushButton::clicked, &dlg, [&] {
-        const QString f = QFileDialog::getOpenFileName(&dlg, u"Файл БД"_s, file->text());
+        const QString f = FileDialogs::openFileName(&dlg, u"Файл БД"_s, file->text());
         if (!f.isEmpty())
             file->setText(f);
     });

@@ -1,10 +1,10 @@
 #include "windows/WidgetPorts.h"
 
 #include "windows/DataSourceDialog.h"
+#include "windows/FileDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QThread>
@@ -41,7 +41,7 @@ QString WidgetDialogs::qtFilter(const QString& filter) {
 
 std::optional<QString> WidgetDialogs::chooseFile(const QString& title, const QString& startDir,
                                                  const QString& filter) {
-    const QString f = QFileDialog::getOpenFileName(m_parent, title, startDir, qtFilter(filter));
+    const QString f = FileDialogs::openFileName(m_parent, title, startDir, qtFilter(filter));
     if (f.isEmpty())
         return std::nullopt;
     return f;
@@ -49,15 +49,14 @@ std::optional<QString> WidgetDialogs::chooseFile(const QString& title, const QSt
 
 std::optional<QStringList> WidgetDialogs::chooseFiles(const QString& title, const QString& startDir,
                                                       const QString& filter) {
-    const QStringList f =
-        QFileDialog::getOpenFileNames(m_parent, title, startDir, qtFilter(filter));
+    const QStringList f = FileDialogs::openFileNames(m_parent, title, startDir, qtFilter(filter));
     if (f.isEmpty())
         return std::nullopt;
     return f;
 }
 
 std::optional<QString> WidgetDialogs::chooseFolder(const QString& title, const QString& startDir) {
-    const QString d = QFileDialog::getExistingDirectory(m_parent, title, startDir);
+    const QString d = FileDialogs::existingDirectory(m_parent, title, startDir);
     if (d.isEmpty())
         return std::nullopt;
     return d;

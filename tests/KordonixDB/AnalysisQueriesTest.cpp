@@ -69,6 +69,24 @@ TEST_P(AnalysisQueries, NewestPassagePerEmployee) {
               (QStringList{u"Алов|2024-03-14 18:30:00"_s, u"Бурин|"_s}));
 }
 
+// A passage without a time still says the employee passed; beside timed ones the newest
+// timed passage is the one read.
+TEST_P(AnalysisQueries, PassagesWithoutATime) {
+    const auto passed = [this] {
+        QStringList out;
+        for (const TAnalysisEmployee& e : LoadEmployeesWithLastPassage(db(), std::nullopt))
+            out << e.lastName + u'|' + e.value + (e.passed ? u"|passed"_s : u""_s);
+        return out;
+    };
+    EXPECT_EQ(passed(), (QStringList{u"Алов|2024-03-14 18:30:00|passed"_s, u"Бурин|"_s,
+                                     u"Вязов|2024-01-05 07:00:00|passed"_s}));
+    sandbox->exec(u"INSERT INTO log (DateTime, EmployeeID) VALUES "
+                  "(NULL, '90000000-0000-0000-0000-000000000001'), "
+                  "(NULL, '90000000-0000-0000-0000-000000000002')"_s);
+    EXPECT_EQ(passed(), (QStringList{u"Алов|2024-03-14 18:30:00|passed"_s, u"Бурин||passed"_s,
+                                     u"Вязов|2024-01-05 07:00:00|passed"_s}));
+}
+
 TEST_P(AnalysisQueries, DismissalValuesOfOneField) {
     sandbox->exec(
         u"INSERT INTO AdditionalFieldStringValues VALUES "

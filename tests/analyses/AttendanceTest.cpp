@@ -132,6 +132,33 @@ TEST_F(AttendanceRun, EachModeListsItsEmployeesSortedByDateText) {
     }
 }
 
+// Гусев's only passage has no time: he has passed, with an empty date, as a query of his
+// own passages shows; in the period no passage of his falls, as before.
+TEST_F(AttendanceRun, APassageWithoutATimeIsAPassageWithoutADate) {
+    sandbox.exec(
+        u"INSERT INTO log (DateTime, EmployeeID) VALUES (NULL, '%1')"_s.arg(employeeId(4)));
+    const struct {
+        const char* what;
+        bool last, period;
+        QStringList listed;
+    } cases[] = {
+        {"last passage",
+         true,
+         false,
+         {u" Гусев"_s, u"02.05.2023 Дронов"_s, u"13.02.2024 Бурин"_s, u"14.02.2024 Вязов"_s,
+          u"14.03.2024 Алов"_s}},
+        {"period of 30 days",
+         false,
+         true,
+         {u" Гусев"_s, u"02.05.2023 Дронов"_s, u"13.02.2024 Бурин"_s}},
+    };
+    for (const auto& c : cases) {
+        mode(false, c.last, c.period);
+        Attendance::run(ws);
+        EXPECT_EQ(listed(), c.listed) << c.what;
+    }
+}
+
 TEST_F(AttendanceRun, RowsAndLogOfAnInteractiveRun) {
     mode(false, true, false);
     ws.options.ParentGr.current = 3; // "Филиал": only Вязов

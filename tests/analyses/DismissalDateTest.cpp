@@ -4,6 +4,8 @@
 
 #include "AnalysisFixture.h"
 
+#include <QLocale>
+
 using namespace analysis_test;
 
 namespace {
@@ -11,23 +13,45 @@ namespace {
 const QString kDismissal = u"30000000-0000-0000-0000-000000000001"_s; // "Дата увольнения"
 const QString kNote = u"30000000-0000-0000-0000-000000000002"_s;      // "Примечание"
 
-TEST(DismissalDateRead, ReadsTheShortDateFormat) {
+// The system's short date in the four locales tested: where it writes a two-digit year
+// (en_US M/d/yy, de_DE dd.MM.yy, be_BY d.MM.yy) the year is taken within 50 years of
+// today, and a four-digit year reads as well.
+TEST(DismissalDateRead, ReadsTheShortDateFormatOfEachLocale) {
+    Clock::setSource([] { return QDateTime(QDate(2026, 6, 1), QTime(12, 0)); });
     const struct {
-        QString text;
+        QString locale, text;
         QDate date;
     } cases[] = {
-        {u"31.05.2024"_s, QDate(2024, 5, 31)},
-        {u" 01.06.2024 "_s, QDate(2024, 6, 1)},
-        {u"1.6.2024"_s, QDate(2024, 6, 1)},
-        {u"31.02.2024"_s, {}},
-        {u"2024-05-31"_s, {}},
-        {u"31.05.2024 10:00"_s, {}},
-        {u"завтра"_s, {}},
+        {u"ru_RU"_s, u"31.05.2024"_s, QDate(2024, 5, 31)},
+        {u"ru_RU"_s, u" 01.06.2024 "_s, QDate(2024, 6, 1)},
+        {u"ru_RU"_s, u"1.6.2024"_s, QDate(2024, 6, 1)},
+        {u"ru_RU"_s, u"31.02.2024"_s, {}},
+        {u"ru_RU"_s, u"2024-05-31"_s, {}},
+        {u"ru_RU"_s, u"31.05.2024 10:00"_s, {}},
+        {u"ru_RU"_s, u"завтра"_s, {}},
+        {u"en_US"_s, u"1/1/30"_s, QDate(2030, 1, 1)},
+        {u"en_US"_s, u"12/31/2025"_s, QDate(2025, 12, 31)},
+        {u"en_US"_s, u"12/31/25"_s, QDate(2025, 12, 31)},
+        {u"en_US"_s, u"5/31/77"_s, QDate(1977, 5, 31)},
+        {u"en_US"_s, u"05/31/76"_s, QDate(2076, 5, 31)},
+        {u"en_US"_s, u"2/29/25"_s, {}},
+        {u"en_US"_s, u"31.05.2024"_s, {}},
+        {u"de_DE"_s, u"31.05.24"_s, QDate(2024, 5, 31)},
+        {u"de_DE"_s, u"1.6.24"_s, QDate(2024, 6, 1)},
+        {u"de_DE"_s, u"31.12.2025"_s, QDate(2025, 12, 31)},
+        {u"de_DE"_s, u"12/31/25"_s, {}},
+        {u"be_BY"_s, u"1.01.30"_s, QDate(2030, 1, 1)},
+        {u"be_BY"_s, u"31.12.2025"_s, QDate(2025, 12, 31)},
+        {u"be_BY"_s, u"29.02.28"_s, QDate(2028, 2, 29)},
     };
     for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(c.locale));
         const std::optional<QDate> d = DismissalDate::readDate(c.text);
-        EXPECT_EQ(d.value_or(QDate()), c.date) << c.text.toStdString();
+        EXPECT_EQ(d.value_or(QDate()), c.date)
+            << c.locale.toStdString() << ": " << c.text.toStdString();
     }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    Clock::setSource({});
 }
 
 struct DismissalRun : AnalysisFixture {

@@ -62,7 +62,8 @@ TEST(PhotoImportId, BaseNameOfThePickedFile) {
         {u"/photos/a.b.jpg"_s, u"a.b"_s},
         {u"/ph.otos/name"_s, u"name"_s}, // a point of the folder is not the name's
         {u"relative.jpg"_s, u"relative"_s},
-        {u"/photos/.jpg"_s, QString()},
+        {u"/photos/.jpg"_s, u".jpg"_s}, // the only point opens the name: no extension
+        {u"/photos/..jpg"_s, u"."_s},
     };
     for (const auto& [path, id] : cases)
         EXPECT_EQ(PhotoImport::employeeIdFromPath(path), id) << path.toStdString();

@@ -284,8 +284,14 @@ QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {
             AcsKeyInfo k;
             k.set(u"KeyNumber"_s, q.text("KeyNumber"));
             k.set(u"Description"_s, q.text("Description"));
-            k.set(u"StartDate"_s, q.text("StartDate").replace(u' ', u'T'));
-            k.set(u"EndDate"_s, q.text("EndDate").replace(u' ', u'T'));
+            // A key without a date sends it nil, as the service does, not as an empty text.
+            for (const char* m : {"StartDate", "EndDate"}) {
+                const QString v = q.text(m);
+                if (v.isEmpty())
+                    k.setNil(QString::fromLatin1(m));
+                else
+                    k.set(QString::fromLatin1(m), QString(v).replace(u' ', u'T'));
+            }
             k.set(u"IndexNumber"_s, q.text("IndexNumberOfAssignedKey"));
             keys->push_back(std::move(k));
         }

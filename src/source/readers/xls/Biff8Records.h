@@ -17,7 +17,7 @@ constexpr quint16 Formula = 0x0006, Eof = 0x000A, Filepass = 0x002F, DateMode = 
                   Blank = 0x0201, Number = 0x0203, Label = 0x0204, BoolErr = 0x0205,
                   String = 0x0207, Row = 0x0208, DefaultRowHeight = 0x0225, Window2 = 0x023E,
                   Rk = 0x027E, Format = 0x041E, Bof = 0x0809, Array = 0x0221, Table = 0x0236,
-                  ShrFmla = 0x04BC;
+                  ShrFmla = 0x04BC, ImData = 0x007F;
 }
 
 inline quint16 le16(const char* p) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -142,8 +143,11 @@ public:
         m_cells.flush();
         clearMergedCells();
         int rows = m_cells.maxRow + 1, columns = m_cells.maxCol + 1;
+        std::sort(m_geometry.rowHeights.begin(), m_geometry.rowHeights.end());
         if (!m_drawing.isEmpty() && !m_workbook.images().empty())
             placePictures(rows, columns);
+        for (ObjectPicture& o : m_objectPictures)
+            place(o.anchor, o.anchor.col1, o.anchor.row1, std::move(o.image), rows, columns);
         m_out.table.resize(columns, rows);
         return std::move(m_out);
     }
@@ -170,12 +174,17 @@ private:
                     m_drawing.append(r.data, r.size);
                 continue;
             }
+            const quint16 previous = last;
             last = r.id;
             if (!cellRecord(r) && !m_geometry.read(r)) {
                 if (r.id == rec::MergedCells)
                     mergedCells(r);
                 else if (r.id == rec::Drawing)
                     m_drawing.append(r.data, r.size);
+                else if (r.id == rec::Obj)
+                    m_objectAnchor = readObjectAnchor(r.data, r.size);
+                else if (r.id == rec::ImData)
+                    imageData(r, previous == rec::Obj);
             }
             // A formula's text result is the STRING record that follows it, past the
             // records of shared and array formulas and data tables.
@@ -317,46 +326,68 @@ private:
         }
     }
 
-    // Each picture at the cell of its anchor, sized by the anchored stretch of columns and
-    // rows; the counts grow to hold the cells it covers.
+    // An IMDATA record with its continuations; a bitmap placed by the OBJ record just
+    // before it becomes a picture of the object's top-left cell.
+    void imageData(const Record& r, bool placed) {
+        QByteArray data(r.data, r.size);
+        Record next;
+        while (m_records.peek(next) && next.id == rec::Continue) {
+            m_records.next(next);
+            data.append(next.data, next.size);
+        }
+        if (!placed || !m_objectAnchor)
+            return;
+        StoredImage img = readImageData(data);
+        if (!img.format.isEmpty())
+            m_objectPictures.push_back({*m_objectAnchor, std::move(img)});
+        m_objectAnchor.reset();
+    }
+
+    // Each picture of the drawing at the cell of its anchor's corner.
     void placePictures(int& rows, int& columns) {
-        std::sort(m_geometry.rowHeights.begin(), m_geometry.rowHeights.end());
-        const SheetGeometry& geometry = m_geometry;
         for (const PictureAnchor& a : readPictureAnchors(m_drawing)) {
             if (a.blip > int(m_workbook.images().size()))
                 continue;
             const StoredImage& img = m_workbook.images()[size_t(a.blip - 1)];
-            if (img.format.isEmpty() || a.col1 >= kMaxColumns || a.row1 >= kMaxRows)
+            if (img.format.isEmpty())
                 continue;
-            SheetContent::Picture p;
-            p.col = a.col1 + (a.dx1 > 512 ? 1 : 0);
-            p.row = a.row1 + (a.dy1 >= 128 ? 1 : 0);
-            p.lastCol = std::min(std::max(a.col2, p.col), kMaxColumns - 1);
-            p.lastRow = std::min(std::max(a.row2, p.row), kMaxRows - 1);
-            if (p.col >= kMaxColumns || p.row >= kMaxRows)
-                continue;
-            // Displayed size: the anchored stretch of columns and rows.
-            const int c2 = std::min(a.col2, kMaxColumns - 1), r2 = std::min(a.row2, kMaxRows - 1);
-            double w = 0, h = 0;
-            if (c2 >= a.col1) {
-                for (int c = a.col1; c <= c2 && c - a.col1 < kMaxColumns; ++c)
-                    w += geometry.colPx(c);
-                w -= geometry.colPx(a.col1) * std::min(a.dx1, 1024) / 1024.0;
-                w -= geometry.colPx(c2) * (1.0 - std::min(a.dx2, 1024) / 1024.0);
-            }
-            if (r2 >= a.row1) {
-                for (int rr = a.row1; rr <= r2 && rr - a.row1 < 4096; ++rr)
-                    h += geometry.rowPx(rr);
-                h -= geometry.rowPx(a.row1) * std::min(a.dy1, 256) / 256.0;
-                h -= geometry.rowPx(r2) * (1.0 - std::min(a.dy2, 256) / 256.0);
-            }
-            p.width = std::max(1, int(std::lround(w * geometry.zoom / 100.0)));
-            p.height = std::max(1, int(std::lround(h * geometry.zoom / 100.0)));
-            p.image = img;
-            rows = std::max(rows, p.lastRow + 1);
-            columns = std::max(columns, p.lastCol + 1);
-            m_out.pictures.push_back(std::move(p));
+            place(a, a.col1 + (a.dx1 > 512 ? 1 : 0), a.row1 + (a.dy1 >= 128 ? 1 : 0), img, rows,
+                  columns);
         }
+    }
+
+    // A picture at (col, row), sized by the anchored stretch of columns and rows; the
+    // counts grow to hold the cells it covers.
+    void place(const PictureAnchor& a, int col, int row, StoredImage img, int& rows, int& columns) {
+        if (a.col1 >= kMaxColumns || a.row1 >= kMaxRows || col >= kMaxColumns || row >= kMaxRows)
+            return;
+        const SheetGeometry& geometry = m_geometry;
+        SheetContent::Picture p;
+        p.col = col;
+        p.row = row;
+        p.lastCol = std::min(std::max(a.col2, p.col), kMaxColumns - 1);
+        p.lastRow = std::min(std::max(a.row2, p.row), kMaxRows - 1);
+        // Displayed size: the anchored stretch of columns and rows.
+        const int c2 = std::min(a.col2, kMaxColumns - 1), r2 = std::min(a.row2, kMaxRows - 1);
+        double w = 0, h = 0;
+        if (c2 >= a.col1) {
+            for (int c = a.col1; c <= c2 && c - a.col1 < kMaxColumns; ++c)
+                w += geometry.colPx(c);
+            w -= geometry.colPx(a.col1) * std::min(a.dx1, 1024) / 1024.0;
+            w -= geometry.colPx(c2) * (1.0 - std::min(a.dx2, 1024) / 1024.0);
+        }
+        if (r2 >= a.row1) {
+            for (int rr = a.row1; rr <= r2 && rr - a.row1 < 4096; ++rr)
+                h += geometry.rowPx(rr);
+            h -= geometry.rowPx(a.row1) * std::min(a.dy1, 256) / 256.0;
+            h -= geometry.rowPx(r2) * (1.0 - std::min(a.dy2, 256) / 256.0);
+        }
+        p.width = std::max(1, int(std::lround(w * geometry.zoom / 100.0)));
+        p.height = std::max(1, int(std::lround(h * geometry.zoom / 100.0)));
+        p.image = std::move(img);
+        rows = std::max(rows, p.lastRow + 1);
+        columns = std::max(columns, p.lastCol + 1);
+        m_out.pictures.push_back(std::move(p));
     }
 
     const Biff8Workbook& m_workbook;
@@ -365,6 +396,12 @@ private:
     SheetCells m_cells;
     SheetGeometry m_geometry;
     QByteArray m_drawing;
+    struct ObjectPicture {
+        PictureAnchor anchor;
+        StoredImage image;
+    };
+    std::optional<PictureAnchor> m_objectAnchor; // of the OBJ record read last
+    std::vector<ObjectPicture> m_objectPictures;
     int m_pendingRow = -1, m_pendingCol = -1; // a formula whose text result follows in STRING
 };
 

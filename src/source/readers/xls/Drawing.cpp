@@ -221,4 +221,44 @@ std::vector<PictureAnchor> readPictureAnchors(const QByteArray& data) {
     return out;
 }
 
+std::optional<PictureAnchor> readObjectAnchor(const char* data, int size) {
+    // The sub-record layout opens with ftCmo (0x0015) of 0x12 bytes.
+    if (size < 26 || (le16(data) == 0x0015 && le16(data + 2) == 0x0012))
+        return std::nullopt;
+    if (le16(data + 4) != 0x0008)
+        return std::nullopt;
+    PictureAnchor a;
+    a.col1 = le16(data + 10);
+    a.dx1 = le16(data + 12);
+    a.row1 = le16(data + 14);
+    a.dy1 = le16(data + 16);
+    a.col2 = le16(data + 18);
+    a.dx2 = le16(data + 20);
+    a.row2 = le16(data + 22);
+    a.dy2 = le16(data + 24);
+    return a;
+}
+
+StoredImage readImageData(const QByteArray& data) {
+    // cf (9: a bitmap with a BITMAPCOREHEADER), env (1: Windows), lcb, then the image.
+    StoredImage img;
+    if (data.size() < 8)
+        return img;
+    const char* d = data.constData();
+    const quint16 cf = le16(d), env = le16(d + 2);
+    const quint32 lcb = le32(d + 4);
+    if (cf != 0x0009 || env != 0x0001 || lcb > quint64(data.size() - 8))
+        return img;
+    const QByteArray dib = data.mid(8, qsizetype(lcb));
+    const quint32 headerSize = dib.size() >= 4 ? le32(dib.constData()) : 0;
+    if (headerSize != 12 && (headerSize < 40 || headerSize > quint32(dib.size())))
+        return img;
+    QByteArray bmp = bmpFromDib(dib);
+    if (bmp.isEmpty())
+        return img;
+    img.bytes = std::move(bmp);
+    img.format = u"bmp"_s;
+    return img;
+}
+
 } // namespace xls

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace xls {
@@ -26,5 +27,18 @@ std::vector<StoredImage> readPictureStore(const QByteArray& data);
 
 // The picture shapes of a sheet's drawing (the concatenated MSODRAWING data).
 std::vector<PictureAnchor> readPictureAnchors(const QByteArray& data);
+
+// Pictures kept as records of the sheet rather than in its drawing (written by older
+// programs and by generators): an IMDATA record placed by the OBJ record before it.
+
+// The anchor of an OBJ record in the older picture layout (a count of objects, the object
+// type 8, its id and flags, then the two anchor corners); nothing for the layout of
+// sub-records or for another object type.
+std::optional<PictureAnchor> readObjectAnchor(const char* data, int size);
+
+// The image of an IMDATA record's data (with its continuations): a Windows bitmap becomes
+// bitmap file bytes, as a DIB of the picture store does; any other kind, or a size that
+// overruns the data, gives an empty format.
+StoredImage readImageData(const QByteArray& data);
 
 } // namespace xls

@@ -33,6 +33,7 @@ TEST(CorpusReplay, Workbooks) {
             {"lo_metafiles.xls", "1 sheets, 7x3"},
             {"lo_pictures.xls", "1 sheets, 4x4"},
             {"staff.xls", "3 sheets, 6x5, 4x3"},
+            {"xlwt_bitmaps.xls", "1 sheets, 6x3"}, // pictures as records of the sheet
             // Damaged compound files, found by fuzzing: each refused with the reader's error.
             {"found-1599e9fa41ec68c80230491902786bee889f5bcb", "error"},
             {"found-4fb8cfeaaac80a1c829b22a43089ef470bcfe5b8", "error"},

@@ -8,6 +8,7 @@
 #include "support/TempFolder.h"
 
 #include <QFile>
+#include <QImage>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
@@ -226,6 +227,76 @@ TEST(XlsReader, PictureInTheLowerHalfOfARowBelongsToTheRowBelow) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->format, u"png"_s);
     EXPECT_EQ(p->bytes, bytesOf(u"photo.png"_s));
+}
+
+} // namespace
+
+namespace {
+
+// xlwt_bitmaps.xls (make_bitmap_records.py): bitmaps kept as IMDATA records of the sheet,
+// each placed by the OBJ record before it; the second continues in CONTINUE records.
+TEST(XlsReader, BitmapRecordsOfTheSheetAreCellPictures) {
+    WorkingTable t;
+    XLSImport(fixture(u"xlwt_bitmaps.xls"_s), 1, t);
+    EXPECT_EQ(t.cell(1, 2), u"Большов"_s);
+    const struct {
+        int row;
+        QSize size;
+        QRgb bottomLeft; // the first pixel written: the gradient's start
+    } cases[] = {{1, QSize(20, 16), qRgb(200, 40, 10)}, {2, QSize(64, 48), qRgb(10, 120, 220)}};
+    for (const auto& c : cases) {
+        const CellPicture* p = t.picture(2, c.row);
+        ASSERT_NE(p, nullptr) << "row " << c.row;
+        EXPECT_EQ(p->format, u"bmp"_s);
+        const QImage image = QImage::fromData(p->bytes, "BMP");
+        ASSERT_EQ(image.size(), c.size) << "row " << c.row;
+        EXPECT_EQ(image.pixel(0, c.size.height() - 1), c.bottomLeft) << "row " << c.row;
+        EXPECT_NEAR(p->size.width(), c.size.width(), 2) << "row " << c.row;
+        EXPECT_NEAR(p->size.height(), c.size.height(), 2) << "row " << c.row;
+    }
+    EXPECT_EQ(t.picture(2, 3), nullptr);
+}
+
+// The first picture's records rewritten in place: what is not a Windows bitmap placed by a
+// picture object is left out, the rest of the sheet read as before.
+TEST(XlsReader, BitmapRecordsThatCannotBeShownAreLeftOut) {
+    const QByteArray original = bytesOf(u"xlwt_bitmaps.xls"_s);
+    const qsizetype imdata = original.indexOf(QByteArray::fromHex("7f00d40309000100"));
+    const qsizetype obj = original.lastIndexOf(QByteArray::fromHex("5d003c00"), imdata);
+    ASSERT_GT(imdata, 0);
+    ASSERT_GT(obj, 0);
+    auto put16 = [](QByteArray& b, qsizetype pos, int v) {
+        b[pos] = char(v & 0xFF);
+        b[pos + 1] = char(v >> 8);
+    };
+    const struct {
+        const char* what;
+        qsizetype at; // from the record's header
+        int value;
+        bool obj;
+    } cases[] = {
+        {"a metafile (cf 2)", 4, 2, false},
+        {"a Macintosh picture (env 2)", 6, 2, false},
+        {"a size beyond the record (lcb)", 8, 0x3D5, false},
+        {"a DIB header of 16 bytes", 12, 16, false},
+        {"an object that is no picture (ot 1)", 8, 1, true},
+        {"an object of sub-records (ftCmo)", 4, 0x0015, true},
+    };
+    const TempFolder dir;
+    for (const auto& c : cases) {
+        QByteArray book = original;
+        if (c.obj && c.value == 0x0015) {
+            put16(book, obj + 4, 0x0015);
+            put16(book, obj + 6, 0x0012);
+        } else {
+            put16(book, (c.obj ? obj : imdata) + c.at, c.value);
+        }
+        WorkingTable t;
+        XLSImport(dir.write(u"bitmaps.xls"_s, book), 1, t);
+        EXPECT_EQ(t.picture(2, 1), nullptr) << c.what;
+        EXPECT_NE(t.picture(2, 2), nullptr) << c.what;
+        EXPECT_EQ(t.cell(1, 1), u"Битова"_s) << c.what;
+    }
 }
 
 } // namespace
