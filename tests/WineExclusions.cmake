@@ -25,7 +25,11 @@ set(KX_WINE_EXCLUDE_test_service AcsSandboxServe.*)
 set(KX_WINE_EXCLUDE_test_e2e_analyses */CheckLogRun.*)
 list(APPEND KX_WINE_EXCLUDE_test_analyses AttendanceWithService.*)
 set(KX_WINE_EXCLUDE_test_e2e_import */ImportCase.RunsUnattended/base_station_*
-  */ImportCase.RunsUnattended/candidates_*)
+  */ImportCase.RunsUnattended/candidates_*
+  UnattendedImport.BaseStationRunsOfOneFileChangeNothingTheSecondTime)
+# The listing rule of the dialogs off Windows, checked with the host's sqlite3; Windows keeps
+# its native dialogs, whose locks are per handle.
+set(KX_WINE_EXCLUDE_test_file_dialogs *)
 # GDI plays a WMF whose header understates its largest record, which libwmf refuses; the
 # corpus outcomes were recorded with libemf2svg and libwmf.
 set(KX_WINE_EXCLUDE_test_xls */Metafiles.RenderOrRefused/WmfMaxRecordUnderstated)
