@@ -11,6 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -169,32 +170,59 @@ void loadBytes(const QByteArray& bytes, WorkingTable& table) {
                           .arg(kMaxAttributesPerElement));
         parsingError(XML_ERR_INTERNAL_ERROR, crowded->line);
     }
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
+    if (bytes.size() > INT_MAX)
+        parsingError(XML_ERR_DOCUMENT_EMPTY, 0);
+    // The document is parsed in chunks and each record (a child of the root) is taken off
+    // the tree once the next one has begun: memory holds one record, not the whole tree.
+    const int first = int(std::min<qsizetype>(bytes.size(), 4)); // for the encoding sniff
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(
+        xmlCreatePushParserCtxt(nullptr, nullptr, bytes.constData(), first, nullptr));
     if (!ctxt)
         throw ReaderError(u"XMLDOM server component not found"_s);
     ctxt->sax->resolveEntity = refuseEntity;
     ctxt->sax->externalSubset = refuseExternalSubset;
     // No XML_PARSE_NOENT (no substitution), no DTD loading, no XML_PARSE_HUGE (the
     // parser's size and amplification limits stay on).
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
-        ctxt.get(), bytes.constData(), int(std::min<qsizetype>(bytes.size(), INT_MAX)), nullptr,
-        nullptr, options));
-    if (!doc || !ctxt->wellFormed || bytes.size() > INT_MAX) {
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const auto fail = [&ctxt] {
         const xmlError* e = xmlCtxtGetLastError(ctxt.get());
         const int code = e && e->code ? e->code : XML_ERR_DOCUMENT_EMPTY;
-        const int line = e ? e->line : 0;
-        parsingError(code, line);
-    }
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!root) {
-        table.resize(0, 0);
-        return;
-    }
+        parsingError(code, e ? e->line : 0);
+    };
+
     RecordWalker walker(table);
     int row = 0;
-    for (const xmlNode* child : childNodes(root))
-        walker.record(child, row++);
+    // Records of the root that are complete: all but the last child, or every child once
+    // the document has ended.
+    const auto takeRecords = [&](bool ended) {
+        xmlNode* root = ctxt->myDoc ? xmlDocGetRootElement(ctxt->myDoc) : nullptr;
+        if (!root)
+            return;
+        while (xmlNode* child = root->children) {
+            if (!child->next && !ended)
+                break;
+            if (!isBlankText(child))
+                walker.record(child, row++);
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+    };
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    qsizetype at = first;
+    do {
+        const qsizetype n = std::min(kChunk, bytes.size() - at);
+        const bool last = at + n == bytes.size();
+        const int rc = xmlParseChunk(ctxt.get(), bytes.constData() + at, int(n), last ? 1 : 0);
+        at += n;
+        if (rc != 0 || !ctxt->wellFormed) {
+            std::unique_ptr<xmlDoc, DocFree> doc(std::exchange(ctxt->myDoc, nullptr));
+            fail();
+        }
+        takeRecords(last);
+    } while (at < bytes.size());
+    std::unique_ptr<xmlDoc, DocFree> doc(std::exchange(ctxt->myDoc, nullptr));
+    if (!doc)
+        fail();
     table.resize(walker.columns(), walker.rows());
 }
 
