@@ -31,6 +31,21 @@ QString errorText(const QSqlError& e) {
 
 } // namespace
 
+bool isBusyError(const QSqlError& error) {
+    if (error.type() == QSqlError::NoError)
+        return false;
+    // QSQLITE gives the (extended) result code: SQLITE_BUSY 5, SQLITE_LOCKED 6.
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    if (numeric && ((code & 0xff) == 5 || (code & 0xff) == 6))
+        return true;
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    return error.nativeErrorCode().contains(u"HYT00"_s) ||
+           text.contains(u"database is locked"_s, Qt::CaseInsensitive) ||
+           text.contains(u"database table is locked"_s, Qt::CaseInsensitive) ||
+           text.contains(u"timeout expired"_s, Qt::CaseInsensitive);
+}
+
 QString routineName(const CallSite& where) {
     QString f = QString::fromUtf8(where.function_name());
     const qsizetype paren = f.indexOf(u'(');
@@ -65,7 +80,7 @@ bool Connection::openTarget(const QString& connectionString) {
     const ConnectionString::Target t = ConnectionString::resolve(connectionString);
     switch (t.kind) {
     case ConnectionString::Kind::Sandbox:
-        return openSandbox(t.sandboxFile);
+        return openSandbox(t.sandboxFile, t.busyTimeoutSeconds);
     case ConnectionString::Kind::Odbc:
         return openOdbc(t.odbc, t.sqliteOverOdbc);
     case ConnectionString::Kind::Invalid:
@@ -75,7 +90,7 @@ bool Connection::openTarget(const QString& connectionString) {
     return false;
 }
 
-bool Connection::openSandbox(const QString& file) {
+bool Connection::openSandbox(const QString& file, int busyTimeoutSeconds) {
     m_dialect = Dialect(Dialect::Kind::Sqlite);
     // QSQLITE would create an empty database for a wrong path.
     if (!QFileInfo(file).isFile()) {
@@ -84,8 +99,7 @@ bool Connection::openSandbox(const QString& file) {
     }
     m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
     m_db.setDatabaseName(file);
-    m_db.setConnectOptions(
-        u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(ConnectionString::kSandboxBusyTimeoutSeconds * 1000));
+    m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(busyTimeoutSeconds * 1000));
     if (!m_db.open()) {
         m_lastError = errorText(m_db.lastError());
         return false;
@@ -172,18 +186,18 @@ void Connection::noteRoundTrip() {
 Transaction::Transaction(Connection& c, CallSite where)
     : m_c(c), m_routine(routineName(where)), m_raw(c.dialect().kind() == Dialect::Kind::Sqlite) {
     QSqlDatabase& db = m_c.database();
-    std::optional<QString> reason;
+    std::optional<QSqlError> error;
     m_c.noteRoundTrip();
     if (m_raw) {
         QSqlQuery q(db);
         if (!q.exec(u"BEGIN IMMEDIATE"_s))
-            reason = errorText(q.lastError());
+            error = q.lastError();
     } else if (!db.transaction()) {
-        reason = errorText(db.lastError());
+        error = db.lastError();
     }
-    if (reason) {
+    if (error) {
         m_done = true;
-        throw DatabaseError(*reason, m_routine);
+        throw DatabaseError(errorText(*error), m_routine, isBusyError(*error));
     }
 }
 
@@ -198,23 +212,23 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     QSqlDatabase& db = m_c.database();
-    std::optional<QString> reason;
+    std::optional<QSqlError> error;
     m_c.noteRoundTrip();
     if (m_raw) {
         QSqlQuery q(db);
         if (!q.exec(u"COMMIT"_s))
-            reason = errorText(q.lastError());
+            error = q.lastError();
     } else if (!db.commit()) {
-        reason = errorText(db.lastError());
+        error = db.lastError();
     }
-    if (reason)
-        throw DatabaseError(*reason, m_routine);
+    if (error)
+        throw DatabaseError(errorText(*error), m_routine, isBusyError(*error));
     m_done = true;
 }
 
-void Connection::noteFailure(const QString& routine, const QString& reason) {
+void Connection::noteFailure(const QString& routine, const QString& reason, bool busy) {
     ++m_failures;
-    m_lastFailure = Failure{routine, reason};
+    m_lastFailure = Failure{routine, reason, busy};
     if (m_failureSink)
         m_failureSink(*m_lastFailure);
 }

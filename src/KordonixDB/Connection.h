@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -24,13 +25,21 @@ namespace KordonixDB {
 class DatabaseError : public KxError {
 public:
     using KxError::KxError;
-    DatabaseError(QString text, QString routine)
-        : KxError(std::move(text)), m_routine(std::move(routine)) {}
+    DatabaseError(QString text, QString routine, bool busy = false)
+        : KxError(std::move(text)), m_routine(std::move(routine)), m_busy(busy) {}
     const QString& routine() const { return m_routine; }
+    // The statement ran out of time waiting for another writer's lock (isBusyError).
+    bool busy() const { return m_busy; }
 
 private:
     QString m_routine;
+    bool m_busy = false;
 };
+
+// A statement that failed because another process held the database: the sandbox's busy
+// time-out ("database is locked"), or a statement time-out of SQL Server's driver
+// (SQLSTATE HYT00), where a blocked statement waits until the command time-out.
+bool isBusyError(const QSqlError& error);
 
 // The routine name of a source location: "KordonixDB::InsertEmployee(...)" gives
 // "InsertEmployee".
@@ -81,17 +90,18 @@ public:
     struct Failure {
         QString routine;
         QString reason;
+        bool busy = false; // DatabaseError::busy()
     };
     using FailureSink = std::function<void(const Failure&)>;
     void setFailureSink(FailureSink sink) { m_failureSink = std::move(sink); }
     const FailureSink& failureSink() const { return m_failureSink; }
-    void noteFailure(const QString& routine, const QString& reason);
+    void noteFailure(const QString& routine, const QString& reason, bool busy = false);
     const std::optional<Failure>& lastFailure() const { return m_lastFailure; }
     qint64 failureCount() const { return m_failures; }
 
 private:
     bool openTarget(const QString& connectionString);
-    bool openSandbox(const QString& file);
+    bool openSandbox(const QString& file, int busyTimeoutSeconds);
     bool openOdbc(const QString& odbc, bool sqlite);
     void readLinkColumns();
 

@@ -192,6 +192,9 @@ Target resolve(const QString& text, const QString& baseDir, const QStringList& i
         }
         t.kind = Kind::Sandbox;
         t.sandboxFile = QDir::cleanPath(QDir(baseDir).absoluteFilePath(file));
+        bool ok = false;
+        const int busy = valueOf(pairs, {u"busy timeout"_s}).trimmed().toInt(&ok);
+        t.busyTimeoutSeconds = ok && busy >= 1 && busy <= 3600 ? busy : kSandboxBusyTimeoutSeconds;
         return t;
     }
 

@@ -4,8 +4,8 @@
 #include <QStringList>
 
 // What a stored connection string asks for. Operators keep OLE DB strings for SQL Server;
-// "Provider=SQLite;Data Source=FILE" names a sandbox database; "Driver=…"/"DSN=…" is an
-// ODBC string used as given. Nothing here logs or returns the string in an error text.
+// "Provider=SQLite;Data Source=FILE[;Busy Timeout=S]" names a sandbox database; "Driver=…"/"DSN=…"
+// is an ODBC string used as given. Nothing here logs or returns the string in an error text.
 namespace KordonixDB::ConnectionString {
 
 enum class Kind { Invalid, Sandbox, Odbc };
@@ -13,6 +13,7 @@ enum class Kind { Invalid, Sandbox, Odbc };
 struct Target {
     Kind kind = Kind::Invalid;
     QString sandboxFile;         // Sandbox: absolute path of the database file
+    int busyTimeoutSeconds = 0;  // Sandbox: "Busy Timeout" (1..3600 s), else the default
     QString odbc;                // Odbc: the string for the ODBC driver manager (a secret)
     bool sqliteOverOdbc = false; // Odbc string whose driver is SQLite (sandbox through ODBC)
     QString problem;             // Invalid: why, without any value of the string

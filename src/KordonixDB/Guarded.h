@@ -12,7 +12,7 @@ template <class R, class F> R guarded(Connection& c, const char* routine, R noth
     try {
         return body();
     } catch (const DatabaseError& e) {
-        c.noteFailure(QString::fromLatin1(routine), e.text());
+        c.noteFailure(QString::fromLatin1(routine), e.text(), e.busy());
         return nothing;
     }
 }
@@ -23,7 +23,7 @@ template <class F> bool guarded(Connection& c, const char* routine, F&& body) {
         body();
         return true;
     } catch (const DatabaseError& e) {
-        c.noteFailure(QString::fromLatin1(routine), e.text());
+        c.noteFailure(QString::fromLatin1(routine), e.text(), e.busy());
         return false;
     }
 }

@@ -74,6 +74,10 @@ void Statement::fail(const QString& reason) {
     throw DatabaseError(reason, routineName(m_where));
 }
 
+void Statement::fail(const QSqlError& error) {
+    throw DatabaseError(sqlErrorText(error), routineName(m_where), isBusyError(error));
+}
+
 Statement& Statement::sql(const QString& text) {
     m_text = text;
     m_params.clear();
@@ -140,7 +144,7 @@ void Statement::run(bool fetch) {
     QSqlQuery q(m_c.database());
     q.setForwardOnly(true);
     if (!q.prepare(m_text))
-        fail(sqlErrorText(q.lastError()));
+        fail(q.lastError());
     setQueryTimeout(q, ConnectionString::kCommandTimeoutSeconds);
     for (const QString& name : placeholders(m_text)) {
         const auto it = m_params.constFind(name);
@@ -149,7 +153,7 @@ void Statement::run(bool fetch) {
         q.bindValue(u":"_s + name, v, p.type == Type::Bytes ? QSql::In | QSql::Binary : QSql::In);
     }
     if (!q.exec())
-        fail(sqlErrorText(q.lastError()));
+        fail(q.lastError());
     if (!fetch) {
         m_affected = q.numRowsAffected();
         return;
@@ -168,7 +172,7 @@ void Statement::run(bool fetch) {
         m_rows.append(std::move(row));
     }
     if (q.lastError().isValid())
-        fail(sqlErrorText(q.lastError()));
+        fail(q.lastError());
 }
 
 int Statement::open() {

@@ -59,6 +59,7 @@ private:
     QVariant cell(int row, const QString& column) const;
     void run(bool fetch);
     [[noreturn]] void fail(const QString& reason);
+    [[noreturn]] void fail(const QSqlError& error);
 
     Connection& m_c;
     CallSite m_where;

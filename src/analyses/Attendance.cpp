@@ -112,9 +112,17 @@ std::optional<QDateTime> boundary(const Options& options, Mode mode, const QDate
 }
 
 void run(Workspace& ws) {
-    if (!CandidateAnalysis::ensureConnected(ws))
-        return;
     AppState& st = ws.state;
+    if (!CandidateAnalysis::ensureConnected(ws)) {
+        // Interactively the connect step has said why; an unattended run must still end,
+        // or every later scheduled start meets this instance.
+        if (st.AutoMode) {
+            ws.log.add(u"БД не подключена"_s);
+            ws.saveLog(OperationLog::DateTag());
+            ws.closeMainWindow();
+        }
+        return;
+    }
     ws.log.clear();
     ws.candidates.AdvStringClear();
     st.StopRequested = false;

@@ -27,6 +27,9 @@ void wire(Workspace& ws) {
     auto load = [] { return ServiceConfig::load(IniFile::load(AppPaths::settingsFile())); };
     ws.commands.checkService = [&ws, load] {
         ws.service.config = load();
+        const ServiceConfig& c = ws.service.config;
+        ws.service.setTimeouts(c.connectMs > 0 ? c.connectMs : CurlTransport::kDefaultConnectMs,
+                               c.receiveMs > 0 ? c.receiveMs : CurlTransport::kDefaultReceiveMs);
         checkService(ws);
     };
     ws.commands.releaseService = [&ws] { releaseService(ws); };

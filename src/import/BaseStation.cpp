@@ -185,6 +185,25 @@ void correctExisting(ImportContext& ctx, const QString& id) {
         ++ctx.counters.synchronised;
 }
 
+// The service got no answer through: the file is not done, so the next run retries it.
+void serviceUnreachable(ImportContext& ctx) {
+    ctx.criticalError = true;
+}
+
+// AddAcsEmployee got no answer: the service may have created the employee all the same.
+// The PIN code was drawn as one that nobody held, so an employee holding it now is the
+// one just created. Its braced id, or empty when there is none.
+QString createdDespiteNoAnswer(ImportContext& ctx, const QString& pin) {
+    DB::TListUserData found;
+    if (DB::SelectEmployees(ctx.ws.db, {}, {}, {}, {}, pin, found) != 1)
+        return {};
+    ctx.ws.log.add(u"Нет ответа сервера KX на создание сотрудника "_s + ctx.fullName() +
+                   u", сотрудник найден в БД по PIN-коду "_s + pin);
+    // The service took the call: the key assignment that follows is tried.
+    ctx.ws.service.clearOutage();
+    return found.first().Sid;
+}
+
 void createNew(ImportContext& ctx, const QString& phoneCell) {
     Workspace& ws = ctx.ws;
     const DB::TUserData& u = ctx.record;
@@ -196,12 +215,17 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
     data.set(u"Comment"_s, u.EmpComment);
     if (!u.PositionId.isEmpty())
         data.set(u"EmployeePositionID"_s, u.PositionId);
-    data.set(u"PINCode"_s, QString::number(drawPin(ws.db)));
+    const QString pin = QString::number(drawPin(ws.db));
+    data.set(u"PINCode"_s, pin);
 
     QString id;
     try {
         if (const auto created = configuration(ws).AddAcsEmployee(u.Groupid, &data))
             id = created->text(u"ID"_s);
+    } catch (const ServiceTransportError&) {
+        id = createdDespiteNoAnswer(ctx, pin);
+        if (id.isEmpty())
+            serviceUnreachable(ctx);
     } catch (const ServiceError&) {
         id.clear();
     }
@@ -221,6 +245,9 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
         key.set(u"EndDate"_s, serviceDateTime(*end));
     try {
         configuration(ws).ForceAssignAcsKeyForEmployee(id, 1, &key, false);
+    } catch (const ServiceTransportError&) {
+        ws.log.add(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
+        serviceUnreachable(ctx);
     } catch (const ServiceError&) {
         ws.log.add(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
     }
@@ -258,6 +285,9 @@ bool processRow(ImportContext& ctx) {
                u" уже есть в БД, сотрудник не созданн, корректировка данных"_s);
     try {
         correctExisting(ctx, found.items().first().name);
+    } catch (const ServiceTransportError&) {
+        ws.log.add(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
+        serviceUnreachable(ctx);
     } catch (const ServiceError&) {
         ws.log.add(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
     }

@@ -17,6 +17,7 @@
 #include "workspace/Workspace.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,7 +83,14 @@ void prepare(ImportContext& ctx) {
 
     const int rows = ws.table.rowCount();
     ws.progress().setMaximum(rows - 1);
-    ws.log.add(u"Считанно записей: "_s + QString::number(rows - 1 - ws.options.HeadrLine));
+    const int records = rows - 1 - ws.options.HeadrLine;
+    ws.log.add(u"Считанно записей: "_s + QString::number(records));
+    // A file with bytes but no record was misread or cut short: an unattended run must
+    // not store LastUpdate over it, or the next runs skip the file as unchanged.
+    if (st.AutoMode && records <= 0 && QFileInfo(st.FilePath).size() > 0) {
+        ws.log.add(u"Файл с данными "_s + st.FilePath + u" не содержит записей"_s);
+        ctx.criticalError = true;
+    }
 
     if (ws.options.KeyFromApi && ws.commands.checkService)
         ws.commands.checkService();
@@ -141,6 +149,19 @@ void reportRowFailure(ImportContext& ctx, const QString& thrown) {
     ++ctx.errorRows;
 }
 
+bool busyError(const std::exception& e) {
+    const auto* db = dynamic_cast<const KordonixDB::DatabaseError*>(&e);
+    return db && db->busy();
+}
+
+// Another process holds the database: every further statement would wait out the busy
+// time-out again, so the run stops here as a critical error and the next one retries.
+void stopOnBusyDatabase(ImportContext& ctx, int nextRow) {
+    ctx.ws.log.add(u"База данных занята другим процессом, перенос прерван перед строкой "_s +
+                   QString::number(nextRow));
+    ctx.criticalError = true;
+}
+
 QString thrownText(const std::exception& e) {
     const auto* db = dynamic_cast<const KordonixDB::DatabaseError*>(&e);
     if (db && !db->routine().isEmpty())
@@ -163,12 +184,16 @@ void rowLoop(ImportContext& ctx) {
         ctx.rowFailures.clear();
         ctx.rowFailureCount = 0;
         bool thrown = false;
+        bool busy = false;
         QString thrownLine;
         try {
             processRow(ctx);
         } catch (const std::exception& e) {
             thrown = true;
-            thrownLine = thrownText(e);
+            busy = busyError(e);
+            // The busy failure that a routine swallowed is already listed for the row.
+            if (!busy || ctx.rowFailureCount == 0)
+                thrownLine = thrownText(e);
         } catch (...) {
             thrown = true;
             thrownLine = u"unknown error"_s;
@@ -176,6 +201,10 @@ void rowLoop(ImportContext& ctx) {
         // A database error that a routine swallowed still fails the row: it is not done.
         if (thrown || ctx.rowFailureCount > 0)
             reportRowFailure(ctx, thrownLine);
+        if (busy) {
+            stopOnBusyDatabase(ctx, r + 1);
+            break;
+        }
     }
 }
 
@@ -239,6 +268,10 @@ void run(Workspace& ws) {
         ++ctx.rowFailureCount;
         if (ctx.rowFailures.size() < ImportContext::kKeptRowFailures)
             ctx.rowFailures.append(f);
+        // A routine that swallowed a lock wait would let its row go on to the next
+        // statement and wait again: the row ends here instead (rowLoop stops the run).
+        if (f.busy)
+            throw KordonixDB::DatabaseError(f.reason, f.routine, true);
     });
     const auto restoreSink =
         qScopeGuard([&ws, &previousSink] { ws.db.setFailureSink(previousSink); });
@@ -254,7 +287,13 @@ void run(Workspace& ws) {
         if (!st.AutoMode)
             ws.dialogs().showError(text);
         ws.progress().setValue(0);
-        return endEarly(ws, text, dt);
+        if (!busyError(e))
+            return endEarly(ws, text, dt);
+        ws.log.add(thrownText(e));
+        return endEarly(ws,
+                        u"База данных занята другим процессом, перенос прерван перед строкой "_s +
+                            QString::number(ws.options.HeadrLine + 1),
+                        dt);
     }
 
     rowLoop(ctx);

@@ -44,5 +44,11 @@ ServiceConfig ServiceConfig::load(const IniFile& ini) {
         if (auto v = ini.read(section, QString::fromUtf16(kRoles[i].key)); v && !v->isEmpty())
             c.ns[i] = *v;
     c.caFile = ini.readString(section, u"CaFile"_s, QString());
+    const auto millis = [&](const QString& key) {
+        const int v = ini.readInteger(section, key, 0);
+        return v >= 100 && v <= 600000 ? v : 0;
+    };
+    c.connectMs = millis(u"ConnectTimeout"_s);
+    c.receiveMs = millis(u"ReceiveTimeout"_s);
     return c;
 }

@@ -21,12 +21,16 @@ enum class NsRole {
     Count
 };
 
-// Section "Service" of the settings file: namespaces and the CA file. Keys missing from
-// the file keep their defaults; nothing here is ever written back, so the file only
-// holds what an operator put there.
+// Section "Service" of the settings file: namespaces, the CA file and the time-outs. Keys missing
+// from the file keep their defaults; nothing here is ever written back, so the file only holds what
+// an operator put there.
 struct ServiceConfig {
     std::array<QString, size_t(NsRole::Count)> ns;
     QString caFile; // PEM bundle trusted instead of the system store; empty = system store
+    // How long a call of the main connection may take to connect and to answer
+    // ("ConnectTimeout", "ReceiveTimeout", in ms, 100..600000; else the transport's own).
+    int connectMs = 0;
+    int receiveMs = 0;
 
     ServiceConfig();
     const QString& operator[](NsRole r) const { return ns[size_t(r)]; }

@@ -33,7 +33,14 @@ QVariant WorkingTableModel::data(const QModelIndex& index, int role) const {
         return {};
     const int row = index.row(), col = index.column();
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        // Laying out a cell of megabytes costs the paint gigabytes and minutes: the grid
+        // shows a prefix, the table keeps (and the import uses) the whole text.
+        QString text = m_ws.table.cell(col, row);
+        if (text.size() > kDisplayedCellLength)
+            return QStringView(text).first(kDisplayedCellLength).toString() + u'…';
+        return text;
+    }
     case Qt::EditRole:
         return m_ws.table.cell(col, row);
     case Qt::BackgroundRole:

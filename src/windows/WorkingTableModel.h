@@ -13,6 +13,8 @@ class WorkingTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static constexpr int kMaxHeaderRows = 4;
+    // A longer cell is shown as its first this many characters and "…".
+    static constexpr int kDisplayedCellLength = 1000;
 
     explicit WorkingTableModel(Workspace& ws, QObject* parent = nullptr);
 

@@ -382,73 +382,73 @@ TEST(UnattendedImport, HeadersSetWithKxsettingsAreFollowed) {
     EXPECT_EQ(
         SandboxFile(db).rows(u"SELECT LastName, FirstName, TableNumber FROM EMPLOYEE"_s, nullptr),
         QStringList{u"Иванов|Иван|101"_s});
-    // A nightly base-station run of the same file: the row's comment is appended once, an
-    // unchanged employee is not saved again, and a phone that cannot be read creates nobody.
-    TEST(UnattendedImport, BaseStationRunsOfOneFileChangeNothingTheSecondTime) {
-        EndToEnd e;
-        const QString db = e.path(u"acs.db"_s);
-        ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
-        {
-            SandboxFile sandbox(db);
-            for (const QString& sql : {
-                     u"INSERT INTO EMPLOYEE (_id, LastName, FirstName, EmployeeGroupID, PinCode, "
-                     "Comment) VALUES ('90000000-0000-0000-0000-000000000701', 'Старов', 'Степан', "
-                     "'10000000-0000-0000-0000-000000000002', '123456', 'Принят в 2020')"_s,
-                     u"INSERT INTO EMPLOYEE (_id, LastName, FirstName, EmployeeGroupID, PinCode) "
-                     "VALUES ('90000000-0000-0000-0000-000000000702', 'Тихов', 'Тимур', "
-                     "'10000000-0000-0000-0000-000000000002', '223456')"_s,
-                     u"INSERT INTO PhoneNumbers VALUES ('33000000-0000-0000-0000-000000000701', "
-                     "'90000000-0000-0000-0000-000000000701', 0, 'Телефон', '+7', '1', '2000011', "
-                     "'916')"_s,
-                     u"INSERT INTO PhoneNumbers VALUES ('33000000-0000-0000-0000-000000000702', "
-                     "'90000000-0000-0000-0000-000000000702', 0, 'Телефон', '+7', '1', '2000012', "
-                     "'916')"_s,
-                 }) {
-                ASSERT_EQ(sandbox.exec(sql), QString()) << sql.toStdString();
-            }
-        }
-        e.writeFile(u"staff.csv"_s, u"\uFEFFТелефон;Фамилия;Имя;Комментарий;Группа\r\n"
-                                    "+79162000011;Старов;Степан;Пропуск до марта;Филиал\r\n"
-                                    "+79162000012;Тихов;Тимур; Гость ;Филиал\r\n"
-                                    "+79162000013;Новов;Никита;Приходящий;Филиал\r\n"
-                                    "12345678;Восьмов;Виктор;Без номера;Филиал\r\n"_s.toUtf8());
-        SandboxService service(e.folder(), db);
-        ASSERT_NE(service.port(), 0) << service.output().constData();
-        e.writeSettings(
-            u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) + u"\nServerURL=127.0.0.1:"_s +
-            QString::number(service.port()) + u"\nLogin="_s + SandboxService::kLogin +
-            u"\nPass="_s + Secrets::protect(SandboxService::password()) +
-            u"\nHeadrLine=1\n[ComboInd]\n0=20\n1=1\n2=2\n3=8\n4=7\n[Service]\nCaFile="_s +
-            service.caFile() + u'\n');
-        ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+}
 
-        const struct {
-            QString created, synchronised;
-        } runs[] = {{u"1"_s, u"2"_s}, {u"0"_s, u"0"_s}, {u"0"_s, u"0"_s}};
-        for (int run = 0; run < 3; ++run) {
-            SCOPED_TRACE("run " + std::to_string(run + 1));
-            IniFile ini = IniFile::load(e.path(u"DoziVuvaviRevav.ini"_s));
-            ini.write(u"settings"_s, u"LastUpdate"_s, QString()); // the file counts as changed
-            ASSERT_TRUE(ini.save(e.path(u"DoziVuvaviRevav.ini"_s)));
-            const qsizetype earlier = e.logLines().size(); // the day's log file grows
-            const EndToEnd::Result r = e.run({u"/-alvk"_s}, 60000);
-            ASSERT_TRUE(r.finished) << r.stdErr.toStdString();
-            const QStringList log = e.logLines().mid(earlier);
-            EXPECT_TRUE(log.contains(u"Перенесенно новых записей: "_s + runs[run].created))
-                << log.join(u'\n').toStdString();
-            EXPECT_TRUE(log.contains(u"Синхронизированно существующих записей: "_s +
-                                     runs[run].synchronised))
-                << log.join(u'\n').toStdString();
-            EXPECT_EQ(
-                log.count(
-                    u"Телефон \"12345678\" не распознан, сотрудник не создан: Восьмов Виктор"_s),
-                1)
-                << log.join(u'\n').toStdString();
+// A nightly base-station run of the same file: the row's comment is appended once, an
+// unchanged employee is not saved again, and a phone that cannot be read creates nobody.
+TEST(UnattendedImport, BaseStationRunsOfOneFileChangeNothingTheSecondTime) {
+    EndToEnd e;
+    const QString db = e.path(u"acs.db"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+    {
+        SandboxFile sandbox(db);
+        for (const QString& sql : {
+                 u"INSERT INTO EMPLOYEE (_id, LastName, FirstName, EmployeeGroupID, PinCode, "
+                 "Comment) VALUES ('90000000-0000-0000-0000-000000000701', 'Старов', 'Степан', "
+                 "'10000000-0000-0000-0000-000000000002', '123456', 'Принят в 2020')"_s,
+                 u"INSERT INTO EMPLOYEE (_id, LastName, FirstName, EmployeeGroupID, PinCode) "
+                 "VALUES ('90000000-0000-0000-0000-000000000702', 'Тихов', 'Тимур', "
+                 "'10000000-0000-0000-0000-000000000002', '223456')"_s,
+                 u"INSERT INTO PhoneNumbers VALUES ('33000000-0000-0000-0000-000000000701', "
+                 "'90000000-0000-0000-0000-000000000701', 0, 'Телефон', '+7', '1', '2000011', "
+                 "'916')"_s,
+                 u"INSERT INTO PhoneNumbers VALUES ('33000000-0000-0000-0000-000000000702', "
+                 "'90000000-0000-0000-0000-000000000702', 0, 'Телефон', '+7', '1', '2000012', "
+                 "'916')"_s,
+             }) {
+            ASSERT_EQ(sandbox.exec(sql), QString()) << sql.toStdString();
         }
-        SandboxFile f(db);
-        EXPECT_EQ(
-            f.rows(u"SELECT LastName, coalesce(Comment, '') FROM EMPLOYEE ORDER BY LastName"_s,
-                   nullptr),
-            (QStringList{u"Новов|Приходящий"_s, u"Старов|Принят в 2020\nПропуск до марта"_s,
-                         u"Тихов|Гость"_s}));
     }
+    e.writeFile(u"staff.csv"_s, u"\uFEFFТелефон;Фамилия;Имя;Комментарий;Группа\r\n"
+                                "+79162000011;Старов;Степан;Пропуск до марта;Филиал\r\n"
+                                "+79162000012;Тихов;Тимур; Гость ;Филиал\r\n"
+                                "+79162000013;Новов;Никита;Приходящий;Филиал\r\n"
+                                "12345678;Восьмов;Виктор;Без номера;Филиал\r\n"_s.toUtf8());
+    SandboxService service(e.folder(), db);
+    ASSERT_NE(service.port(), 0) << service.output().constData();
+    e.writeSettings(u"[settings]\nFilePath="_s + e.path(u"staff.csv"_s) +
+                    u"\nServerURL=127.0.0.1:"_s + QString::number(service.port()) + u"\nLogin="_s +
+                    SandboxService::kLogin + u"\nPass="_s +
+                    Secrets::protect(SandboxService::password()) +
+                    u"\nHeadrLine=1\n[ComboInd]\n0=20\n1=1\n2=2\n3=8\n4=7\n[Service]\nCaFile="_s +
+                    service.caFile() + u'\n');
+    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+
+    const struct {
+        QString created, synchronised;
+    } runs[] = {{u"1"_s, u"2"_s}, {u"0"_s, u"0"_s}, {u"0"_s, u"0"_s}};
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
+        IniFile ini = IniFile::load(e.path(u"DoziVuvaviRevav.ini"_s));
+        ini.write(u"settings"_s, u"LastUpdate"_s, QString()); // the file counts as changed
+        ASSERT_TRUE(ini.save(e.path(u"DoziVuvaviRevav.ini"_s)));
+        const qsizetype earlier = e.logLines().size(); // the day's log file grows
+        const EndToEnd::Result r = e.run({u"/-alvk"_s}, 60000);
+        ASSERT_TRUE(r.finished) << r.stdErr.toStdString();
+        const QStringList log = e.logLines().mid(earlier);
+        EXPECT_TRUE(log.contains(u"Перенесенно новых записей: "_s + runs[run].created))
+            << log.join(u'\n').toStdString();
+        EXPECT_TRUE(
+            log.contains(u"Синхронизированно существующих записей: "_s + runs[run].synchronised))
+            << log.join(u'\n').toStdString();
+        EXPECT_EQ(
+            log.count(u"Телефон \"12345678\" не распознан, сотрудник не создан: Восьмов Виктор"_s),
+            1)
+            << log.join(u'\n').toStdString();
+    }
+    SandboxFile f(db);
+    EXPECT_EQ(f.rows(u"SELECT LastName, coalesce(Comment, '') FROM EMPLOYEE ORDER BY LastName"_s,
+                     nullptr),
+              (QStringList{u"Новов|Приходящий"_s, u"Старов|Принят в 2020\nПропуск до марта"_s,
+                           u"Тихов|Гость"_s}));
+}

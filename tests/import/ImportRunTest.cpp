@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -156,6 +158,39 @@ TEST_F(Import, CaughtWriteFailuresFailTheRowAndKeepLastUpdate) {
         EXPECT_FALSE(logged(u"!! Критическая ошибка на шаге: 1"_s)) << c.table;
         EXPECT_EQ(ws.state.LastUpdate, u"01.01.2020 00:00:00"_s) << c.table;
     }
+}
+
+// Another writer holds the database for the whole run: the first row waits out the busy
+// time-out once, and the run stops there instead of waiting again for every row.
+TEST_F(Import, ADatabaseThatStaysLockedStopsTheRunAfterTheFirstRow) {
+    ASSERT_TRUE(
+        ws.db.open(u"Provider=SQLite;Data Source="_s + sandbox.file() + u";Busy Timeout=1"_s));
+    names(5);
+    const QString holder = u"lock-holder"_s;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, holder);
+        other.setDatabaseName(sandbox.file());
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(QSqlQuery(other).exec(u"BEGIN IMMEDIATE"_s));
+        ws.state.LastUpdate = u"01.01.2020 00:00:00"_s;
+        ImportRun::run(ws);
+        QSqlQuery(other).exec(u"ROLLBACK"_s);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(holder);
+
+    const QStringList& log = ws.log.lines();
+    const qsizetype at = log.indexOf(u"!! Критическая ошибка на шаге: 1"_s);
+    ASSERT_GE(at, 0) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(log.value(at + 1).contains(u"database is locked"_s))
+        << log.value(at + 1).toStdString();
+    EXPECT_EQ(log.value(at + 2),
+              u"База данных занята другим процессом, перенос прерван перед строкой 2"_s);
+    EXPECT_EQ(log.filter(u"database is locked"_s).size(), 1) << "one wait, not one per row";
+    EXPECT_FALSE(logged(u"!! Критическая ошибка на шаге: 2"_s));
+    EXPECT_TRUE(logged(u"Импорт завершен"_s));
+    EXPECT_EQ(ws.state.LastUpdate, u"01.01.2020 00:00:00"_s);
+    EXPECT_EQ(employees(), 0);
 }
 
 TEST_F(Import, DataFileDeletionFollowsTheRun) {

@@ -14,6 +14,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,31 @@ TEST(SandboxService, WrongSoapActionIsAFault) {
     const HttpResponse right =
         t.post(url, config[NsRole::Service].toUtf8() + "/ILDataService/GetVariable", request);
     EXPECT_EQ(right.status, 200);
+}
+
+// The same bytes again within the header's window are a replay; a retry with Created
+// refreshed (as the client sends every call) is a new request.
+TEST(SandboxService, TheSameRequestIsTakenOnce) {
+    Sandbox sb;
+    ServiceConfig config;
+    CurlTransport t(TestPki::get().caFile);
+    const QString url = ServiceEndpoint(sb.settings().serverUrl);
+    const QByteArray action = config[NsRole::Service].toUtf8() + "/ILDataService/GetVariable";
+    const auto request = [&config] {
+        return writeEnvelope(config, {BuildSecurityHeader(u"admin"_s, kPassword)},
+                             [](XmlWriter& w) {
+                                 w.start(NsRole::Service, u"GetVariable"_s);
+                                 w.element(NsRole::Service, u"name"_s, u"Version"_s);
+                                 w.end();
+                             });
+    };
+    const QByteArray first = request();
+    EXPECT_EQ(t.post(url, action, first).status, 200);
+    const HttpResponse again = t.post(url, action, first);
+    EXPECT_EQ(again.status, 500);
+    EXPECT_TRUE(again.body.contains("already received"));
+    QThread::msleep(2); // Created is written to the millisecond
+    EXPECT_EQ(t.post(url, action, request()).status, 200);
 }
 
 TEST(SandboxService, OperationsChangeTheDatabase) {

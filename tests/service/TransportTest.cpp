@@ -133,6 +133,55 @@ TEST(HttpsServer, BoundsBodiesConnectionsAndIdleTime) {
     EXPECT_LT(timer.elapsed(), 3000);
 }
 
+// A TLS connection of the test's own that sends its request a byte at a time.
+struct SlowClient {
+    QSslSocket socket;
+    QByteArray request = "POST /LNetworkServer/LNetworkService.svc HTTP/1.1\r\nHost: x\r\n";
+    qsizetype sent = 0;
+    explicit SlowClient(quint16 port) {
+        QSslConfiguration tls = socket.sslConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(TestPki::get().caFile));
+        socket.setSslConfiguration(tls);
+        socket.connectToHostEncrypted(u"127.0.0.1"_s, port);
+        socket.waitForEncrypted(5000);
+    }
+    bool open() const { return socket.state() == QAbstractSocket::ConnectedState; }
+    // One more byte, then up to `ms` for the server to close the connection.
+    void trickle(int ms) {
+        socket.write(request.mid(sent++ % request.size(), 1));
+        socket.waitForBytesWritten(50);
+        socket.waitForDisconnected(ms);
+    }
+};
+
+// Bytes that trickle in do not buy time: a request gets a total budget. And slow clients
+// that fill every place give way to a new one once they have waited past the grace time.
+TEST(HttpsServer, SlowClientsNeitherStayNorLockOthersOut) {
+    HttpsServer::Limits limits;
+    limits.maxConnections = 2;
+    limits.idleTimeoutMs = 10000;
+    limits.requestBudgetMs = 800;
+    limits.evictableAfterMs = 300;
+    ServerThread server([](const HttpRequest&) { return HttpReply{}; }, limits);
+    const quint16 port = server.startServer();
+    ASSERT_NE(port, 0);
+
+    SlowClient a(port), b(port);
+    ASSERT_TRUE(a.open() && b.open());
+    for (int i = 0; i < 4; ++i)
+        a.trickle(50), b.trickle(50);
+    CurlTransport good(TestPki::get().caFile);
+    good.setTimeouts(2000, 2000);
+    EXPECT_EQ(good.post(url(port), "a", "<x/>").status, 200) << "the cap locked a client out";
+
+    QElapsedTimer timer;
+    timer.start();
+    while (b.open() && timer.elapsed() < 5000)
+        b.trickle(100);
+    EXPECT_FALSE(b.open());
+    EXPECT_LT(timer.elapsed(), 3000) << "a byte now and then kept the connection";
+}
+
 TEST(KXAPIGetVersion, OverTls) {
     ServerThread server([](const HttpRequest& r) {
         if (!r.headers.value("soapaction").endsWith("/ILDataService/GetVariable\""))

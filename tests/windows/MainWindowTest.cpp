@@ -4,6 +4,7 @@
 #include "support/MainWindowHarness.h"
 #include "windows/MappingDelegate.h"
 #include "windows/TForm1.h"
+#include "windows/WorkingTableModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -290,8 +291,8 @@ TEST(MainWindow, CellPicturesGetRoomForTheirDisplayedSize) {
 }
 
 // Fitting the columns measures a bounded prefix of each cell: a column holding a
-// multi-megabyte cell gets the width of that cell's first characters, and the cell
-// itself stays whole.
+// multi-megabyte cell gets the width of that cell's first characters, the grid shows a
+// prefix, and the cell itself stays whole.
 TEST(MainWindow, ColumnsFitTheMeasuredPrefixOfAHugeCell) {
     const QString unit = u"Иванов Пётр Сергеевич, "_s;
     const QString huge = unit.repeated(4 * 1024 * 1024 / unit.size());
@@ -306,5 +307,9 @@ TEST(MainWindow, ColumnsFitTheMeasuredPrefixOfAHugeCell) {
 
     auto* grid = h.find<QTableView>(u"AdvStringGrid1"_s);
     EXPECT_EQ(grid->columnWidth(0), grid->columnWidth(1));
-    EXPECT_EQ(grid->model()->index(2, 0).data(Qt::DisplayRole).toString(), huge);
+    // The grid paints a prefix; editing and the import get the whole text.
+    EXPECT_EQ(grid->model()->index(2, 0).data(Qt::DisplayRole).toString(),
+              huge.left(WorkingTableModel::kDisplayedCellLength) + u'…');
+    EXPECT_EQ(grid->model()->index(2, 0).data(Qt::EditRole).toString(), huge);
+    EXPECT_EQ(grid->model()->index(2, 1).data(Qt::DisplayRole).toString(), prefix);
 }

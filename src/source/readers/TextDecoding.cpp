@@ -83,6 +83,34 @@ qsizetype markLength(Sniffed sniffed) {
     }
 }
 
+bool plausibleUtf16(QByteArrayView text, bool littleEndian) {
+    if (text.size() % 2 != 0)
+        return false;
+    const auto* p = reinterpret_cast<const uchar*>(text.data());
+    const qsizetype units = text.size() / 2;
+    qsizetype listed = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        const auto unit = [&](qsizetype k) {
+            return char16_t(littleEndian ? p[2 * k] | p[2 * k + 1] << 8
+                                         : p[2 * k] << 8 | p[2 * k + 1]);
+        };
+        const char16_t u = unit(i);
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= units || !QChar::isLowSurrogate(unit(i + 1)))
+                return false;
+            ++i;
+            continue;
+        }
+        if (QChar::isLowSurrogate(u))
+            return false;
+        // Latin (ASCII and its extensions), Cyrillic, punctuation and the like.
+        if ((u >= 0x09 && u <= 0x24F) || (u >= 0x400 && u <= 0x52F) ||
+            (u >= 0x2000 && u <= 0x215F) || u == 0xFEFF)
+            ++listed;
+    }
+    return listed * 2 > units;
+}
+
 QString decode(QByteArrayView bytes) {
     const Sniffed sniffed = sniff(bytes);
     const QByteArrayView text = bytes.sliced(markLength(sniffed));
@@ -97,9 +125,15 @@ QString decode(QByteArrayView bytes) {
         return CodePage::decode(text);
     }
     case Sniffed::Utf16LE:
-        return QStringDecoder(QStringConverter::Utf16LE).decode(text);
-    case Sniffed::Utf16BE:
-        return QStringDecoder(QStringConverter::Utf16BE).decode(text);
+    case Sniffed::Utf16BE: {
+        // Code-page bytes behind a UTF-16 mark read as CJK and stray surrogates: they are
+        // read in the code page after the mark, as after a wrong UTF-8 mark.
+        const bool le = sniffed == Sniffed::Utf16LE;
+        if (!plausibleUtf16(text, le))
+            return CodePage::decode(text);
+        return QStringDecoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE)
+            .decode(text);
+    }
     case Sniffed::MaybeUtf8: {
         // A file that passes is decoded and validated in one pass.
         QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);

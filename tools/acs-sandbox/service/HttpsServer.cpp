@@ -46,6 +46,7 @@ HttpsServer::HttpsServer(const QSslConfiguration& tls, Handler handler, QObject*
     m_server->setSslConfiguration(tls);
     m_server->setHandshakeTimeout(5000);
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &HttpsServer::onConnection);
+    m_clock.start();
 }
 
 HttpsServer::~HttpsServer() = default;
@@ -67,7 +68,7 @@ void HttpsServer::onConnection() {
             t->deleteLater();
             continue;
         }
-        if (m_buffers.size() >= m_limits.maxConnections) {
+        if (m_buffers.size() >= m_limits.maxConnections && !makeRoom()) {
             s->abort();
             s->deleteLater();
             continue;
@@ -79,12 +80,42 @@ void HttpsServer::onConnection() {
         idle->setInterval(m_limits.idleTimeoutMs);
         connect(idle, &QTimer::timeout, s, [s] { s->abort(); });
         idle->start();
+        auto* budget = new QTimer(s);
+        budget->setObjectName(u"budget"_s);
+        budget->setSingleShot(true);
+        budget->setInterval(m_limits.requestBudgetMs);
+        connect(budget, &QTimer::timeout, s, [s] { s->abort(); });
+        startBudget(s);
         connect(s, &QSslSocket::readyRead, this, [this, s] { onReadable(s); });
         connect(s, &QSslSocket::disconnected, this, [this, s] {
             m_buffers.remove(s);
             s->deleteLater();
         });
     }
+}
+
+// Slow clients cannot hold every place: the one that has waited longest for its
+// request gives way, unless it is still within the grace time.
+bool HttpsServer::makeRoom() {
+    QSslSocket* oldest = nullptr;
+    qint64 since = 0;
+    for (auto it = m_buffers.cbegin(); it != m_buffers.cend(); ++it)
+        if (!oldest || it->waitingSince < since) {
+            oldest = it.key();
+            since = it->waitingSince;
+        }
+    if (!oldest || m_clock.elapsed() - since < m_limits.evictableAfterMs)
+        return false;
+    m_buffers.remove(oldest);
+    oldest->abort();
+    return true;
+}
+
+void HttpsServer::startBudget(QSslSocket* s) {
+    if (auto it = m_buffers.find(s); it != m_buffers.end())
+        it->waitingSince = m_clock.elapsed();
+    if (auto* budget = s->findChild<QTimer*>(u"budget"_s, Qt::FindDirectChildrenOnly))
+        budget->start();
 }
 
 void HttpsServer::touch(QSslSocket* s) {
@@ -96,7 +127,7 @@ void HttpsServer::onReadable(QSslSocket* s) {
     const auto it = m_buffers.find(s);
     if (it == m_buffers.end())
         return;
-    QByteArray& buf = *it;
+    QByteArray& buf = it->buffer;
     buf += s->readAll();
     touch(s);
     for (;;) {
@@ -136,6 +167,7 @@ void HttpsServer::onReadable(QSslSocket* s) {
         if (reply.hang)
             return;
         send(s, reply);
+        startBudget(s);
     }
 }
 

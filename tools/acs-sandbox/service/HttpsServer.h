@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
@@ -26,15 +27,21 @@ struct HttpReply {
 };
 
 // A small HTTP/1.1 server over TLS on one address, one request at a time per
-// connection, keep-alive. Lives in the thread that created it. A connection beyond the
-// cap is closed at once, an idle one after the idle time-out, and a request whose head
-// or body is too large is answered 413 and closed.
+// connection, keep-alive. Lives in the thread that created it. A connection is closed
+// after the idle time-out of silence, and when a request (counted from the connection or
+// the last reply) has not arrived whole within the request budget, however steadily its
+// bytes trickle in. At the cap, a new connection takes the place of the one that has
+// waited longest for its request, once that one has waited past the grace time; else
+// the new one is closed at once. A request whose head or body is too large is answered
+// 413 and closed.
 class HttpsServer : public QObject {
     Q_OBJECT
 public:
     struct Limits {
         int maxConnections = 32;
         int idleTimeoutMs = 30000;
+        int requestBudgetMs = 30000;
+        int evictableAfterMs = 2000;
         qsizetype maxHead = 64 * 1024;
         qsizetype maxBody = 4 * 1024 * 1024;
     };
@@ -55,11 +62,18 @@ private:
     void onConnection();
     void onReadable(QSslSocket* socket);
     void touch(QSslSocket* socket);
+    void startBudget(QSslSocket* socket);
+    bool makeRoom();
 
+    struct Pending {
+        QByteArray buffer;
+        qint64 waitingSince = 0; // ms of m_clock: the connection, or its last reply
+    };
     QSslServer* m_server; // child
     Handler m_handler;
     Limits m_limits;
-    QMap<QSslSocket*, QByteArray> m_buffers;
+    QMap<QSslSocket*, Pending> m_buffers;
+    QElapsedTimer m_clock;
 };
 
 // Makes ca.pem / ca.key and server.pem / server.key (for 127.0.0.1 and localhost,

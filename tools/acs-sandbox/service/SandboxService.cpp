@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -217,6 +218,10 @@ HttpReply SandboxService::handle(const HttpRequest& request) {
         if ((created.msecsTo(expires) > window && now.msecsTo(expires) > window + skew) ||
             expires < created)
             return fault(u"The security timestamp is valid for too long"_s, u"u:MessageExpired"_s);
+        // The client refreshes Created for every call, so a real retry differs; the same
+        // user, Created and body again within the window is a replay.
+        if (!takeOnce(user, ts.child(u"Created"_s).text().trimmed(), request.body, now))
+            return fault(u"The request was already received"_s, u"o:InvalidSecurity"_s);
 
         record(request.body);
 
@@ -224,6 +229,24 @@ HttpReply SandboxService::handle(const HttpRequest& request) {
     } catch (const ServiceError& e) {
         return fault(e.text(), u"s:Server"_s);
     }
+}
+
+bool SandboxService::takeOnce(const QByteArray& user, const QString& created,
+                              const QByteArray& body, const QDateTime& now) {
+    const qint64 window = qint64(m_o.timestampWindowSecs + m_o.clockSkewSecs) * 1000;
+    for (auto it = m_taken.begin(); it != m_taken.end();)
+        it = it.value().msecsTo(now) > window ? m_taken.erase(it) : std::next(it);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(user);
+    h.addData(QByteArrayView("\0", 1));
+    h.addData(created.toUtf8());
+    h.addData(QByteArrayView("\0", 1));
+    h.addData(body);
+    const QByteArray key = h.result();
+    if (m_taken.contains(key))
+        return false;
+    m_taken.insert(key, now);
+    return true;
 }
 
 QByteArray SandboxService::dispatch(const QString& op, const XmlElement& in) {

@@ -4,6 +4,7 @@
 #include "service/ServiceConfig.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <functional>
@@ -37,10 +38,15 @@ private:
     QByteArray dispatch(const QString& operation, const class XmlElement& wrapper);
     QSqlDatabase& db();
     void record(const QByteArray& body);
+    // False when a request of this user with this Created and body was taken within the
+    // timestamp window; otherwise notes it.
+    bool takeOnce(const QByteArray& user, const QString& created, const QByteArray& body,
+                  const QDateTime& now);
 
     SandboxServiceOptions m_o;
     QString m_connectionName;
     QSqlDatabase m_db;
+    QHash<QByteArray, QDateTime> m_taken; // digest of user, Created and body: when taken
 };
 
 // acs-sandbox serve DB --port P --tls-dir DIR --login L --password-env VAR [--record FILE]

@@ -6,11 +6,14 @@
 #include "source/readers/ReaderError.h"
 #include "source/readers/xml/XmlTagScan.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <functional>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -148,6 +151,77 @@ private:
     int m_maxColumn = -1;
 };
 
+// Refused as the parser refuses input past its own limits (XML_ERR_INTERNAL_ERROR).
+void refuseCrowded(const QByteArray& bytes) {
+    if (const auto crowded = XmlTagScan::findCrowdedTag(bytes, kMaxAttributesPerElement)) {
+        ErrorReport::toStderr(
+            u"XML"_s, u"an element on line %1 has more than %2 attributes"_s.arg(crowded->line)
+                          .arg(kMaxAttributesPerElement));
+        parsingError(XML_ERR_INTERNAL_ERROR, crowded->line);
+    }
+}
+
+// The document of `size` bytes, read in order through `next` (n bytes each call).
+void parse(WorkingTable& table, qsizetype size,
+           const std::function<QByteArrayView(qsizetype n)>& next) {
+    if (size > INT_MAX)
+        parsingError(XML_ERR_DOCUMENT_EMPTY, 0);
+    // The document is parsed in chunks and each record (a child of the root) is taken off
+    // the tree once the next one has begun: memory holds one record, not the whole tree.
+    const int first = int(std::min<qsizetype>(size, 4)); // for the encoding sniff
+    const QByteArray head = next(first).toByteArray();
+    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(
+        xmlCreatePushParserCtxt(nullptr, nullptr, head.constData(), first, nullptr));
+    if (!ctxt)
+        throw ReaderError(u"XMLDOM server component not found"_s);
+    ctxt->sax->resolveEntity = refuseEntity;
+    ctxt->sax->externalSubset = refuseExternalSubset;
+    // No XML_PARSE_NOENT (no substitution), no DTD loading, no XML_PARSE_HUGE (the
+    // parser's size and amplification limits stay on).
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const auto fail = [&ctxt] {
+        const xmlError* e = xmlCtxtGetLastError(ctxt.get());
+        const int code = e && e->code ? e->code : XML_ERR_DOCUMENT_EMPTY;
+        parsingError(code, e ? e->line : 0);
+    };
+
+    RecordWalker walker(table);
+    int row = 0;
+    // Records of the root that are complete: all but the last child, or every child once
+    // the document has ended.
+    const auto takeRecords = [&](bool ended) {
+        xmlNode* root = ctxt->myDoc ? xmlDocGetRootElement(ctxt->myDoc) : nullptr;
+        if (!root)
+            return;
+        while (xmlNode* child = root->children) {
+            if (!child->next && !ended)
+                break;
+            if (!isBlankText(child))
+                walker.record(child, row++);
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+    };
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    qsizetype at = first;
+    do {
+        const qsizetype n = std::min(kChunk, size - at);
+        const bool last = at + n == size;
+        const QByteArrayView chunk = next(n);
+        const int rc = xmlParseChunk(ctxt.get(), chunk.data(), int(n), last ? 1 : 0);
+        at += n;
+        if (rc != 0 || !ctxt->wellFormed) {
+            std::unique_ptr<xmlDoc, DocFree> doc(std::exchange(ctxt->myDoc, nullptr));
+            fail();
+        }
+        takeRecords(last);
+    } while (at < size);
+    std::unique_ptr<xmlDoc, DocFree> doc(std::exchange(ctxt->myDoc, nullptr));
+    if (!doc)
+        fail();
+    table.resize(walker.columns(), walker.rows());
+}
+
 } // namespace
 
 namespace XmlReader {
@@ -155,6 +229,26 @@ namespace XmlReader {
 void load(const QString& path, WorkingTable& table) {
     if (!QFileInfo(path).isFile())
         throw ReaderError(u"XML file not found"_s);
+#ifndef Q_OS_WIN
+    // POSIX files carry no share modes: the scan reads a mapping of the file, released
+    // before the parse reads the file again in chunks, so the bytes are never held whole.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= INT_MAX) {
+        const qsizetype size = file.size();
+        if (uchar* mapped = file.map(0, size)) {
+            refuseCrowded(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size));
+            file.unmap(mapped);
+            QByteArray chunk;
+            parse(table, size, [&file, &chunk](qsizetype n) {
+                chunk = file.read(n);
+                if (chunk.size() != n)
+                    throw ReaderError(u"XML file not found"_s);
+                return QByteArrayView(chunk);
+            });
+            return;
+        }
+    }
+#endif
     std::optional<QByteArray> bytes = FileBytes::read(path);
     if (!bytes)
         throw ReaderError(u"XML file not found"_s);
@@ -162,40 +256,13 @@ void load(const QString& path, WorkingTable& table) {
 }
 
 void loadBytes(const QByteArray& bytes, WorkingTable& table) {
-    // Refused as the parser refuses input past its own limits (XML_ERR_INTERNAL_ERROR).
-    if (const auto crowded = XmlTagScan::findCrowdedTag(bytes, kMaxAttributesPerElement)) {
-        ErrorReport::toStderr(
-            u"XML"_s, u"an element on line %1 has more than %2 attributes"_s.arg(crowded->line)
-                          .arg(kMaxAttributesPerElement));
-        parsingError(XML_ERR_INTERNAL_ERROR, crowded->line);
-    }
-    std::unique_ptr<xmlParserCtxt, CtxtFree> ctxt(xmlNewParserCtxt());
-    if (!ctxt)
-        throw ReaderError(u"XMLDOM server component not found"_s);
-    ctxt->sax->resolveEntity = refuseEntity;
-    ctxt->sax->externalSubset = refuseExternalSubset;
-    // No XML_PARSE_NOENT (no substitution), no DTD loading, no XML_PARSE_HUGE (the
-    // parser's size and amplification limits stay on).
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlCtxtReadMemory(
-        ctxt.get(), bytes.constData(), int(std::min<qsizetype>(bytes.size(), INT_MAX)), nullptr,
-        nullptr, options));
-    if (!doc || !ctxt->wellFormed || bytes.size() > INT_MAX) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt.get());
-        const int code = e && e->code ? e->code : XML_ERR_DOCUMENT_EMPTY;
-        const int line = e ? e->line : 0;
-        parsingError(code, line);
-    }
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!root) {
-        table.resize(0, 0);
-        return;
-    }
-    RecordWalker walker(table);
-    int row = 0;
-    for (const xmlNode* child : childNodes(root))
-        walker.record(child, row++);
-    table.resize(walker.columns(), walker.rows());
+    refuseCrowded(bytes);
+    qsizetype at = 0;
+    parse(table, bytes.size(), [&bytes, &at](qsizetype n) {
+        const QByteArrayView chunk = QByteArrayView(bytes).sliced(at, n);
+        at += n;
+        return chunk;
+    });
 }
 
 } // namespace XmlReader

@@ -279,6 +279,15 @@ TEST(CsvReader, Encodings) {
          Windows1251::decode(names.toUtf8() + "\xC0")},
         // A code-page file saved with a UTF-8 mark: the code page after the mark.
         {"CodePageBehindUtf8Bom", "\xEF\xBB\xBF\xC8\xE2\xE0\xED\xEE\xE2;\xCF\xB8\xF2\xF0", names},
+        // Code-page bytes behind a UTF-16 mark: an odd length, or even but CJK as UTF-16.
+        {"CodePageBehindUtf16LeBomOdd", "\xFF\xFE\xC8\xE2\xE0\xED\xEE\xE2;\xCF\xB8\xF2\xF0", names},
+        {"CodePageBehindUtf16LeBomEven", "\xFF\xFE\xC8\xE2\xE0\xED\xEE\xE2\xE0;\xCF\xB8\xF2\xF0",
+         u"Иванова;Пётр"_s},
+        {"CodePageBehindUtf16BeBom", "\xFE\xFF\xC8\xE2\xE0\xED\xEE\xE2\xE0;\xCF\xB8\xF2\xF0",
+         u"Иванова;Пётр"_s},
+        // A high surrogate without its low half is no UTF-16 either.
+        {"UnpairedSurrogateBehindUtf16Bom", "\xFF\xFE\x10\xD8\xE0;\xE0",
+         Windows1251::decode("\x10\xD8\xE0;\xE0")},
     };
     for (const auto& c : cases) {
         const Rows rows = read(c.bytes);

@@ -1,0 +1,161 @@
+// Base-station runs against the sandbox service in this process, over a transport that can
+// fail the way a network does: no answer at all from a call on, or an answer lost after
+// the service did the work. What the run may not do then: store LastUpdate over rows the
+// service never took, or create the same person twice.
+#include "SandboxService.h"
+#include "import/ImportRun.h"
+#include "service/ServiceConnection.h"
+#include "service/ServiceError.h"
+#include "shell/AppPaths.h"
+#include "support/SandboxDatabase.h"
+#include "support/ScriptedPorts.h"
+#include "support/TempFolder.h"
+#include "workspace/Workspace.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kLogin = u"admin"_s;
+const QString kPassword = u"Faults-Pw-5521"_s;
+
+// What the transport does with each call, by the operation's name in the SOAP action.
+struct Faults {
+    int downFromCall = -1;  // this call (counted from 0) and every later one get no answer
+    QString dropReplyOf;    // the service runs this operation, then the reply is lost
+    int dropReplyCount = 0; // how many of those replies are lost
+    int calls = 0;
+};
+
+class InProcessTransport : public HttpTransport {
+public:
+    InProcessTransport(SandboxService& service, Faults& faults)
+        : m_service(service), m_faults(faults) {}
+    HttpResponse post(const QString& url, const QByteArray& action,
+                      const QByteArray& body) override {
+        const int call = m_faults.calls++;
+        if (m_faults.downFromCall >= 0 && call >= m_faults.downFromCall)
+            throw ServiceTransportError(u"Failed to connect to 127.0.0.1: Connection refused"_s);
+        HttpRequest request;
+        request.method = "POST";
+        request.path = QUrl(url).path().toUtf8();
+        request.headers.insert("soapaction", '"' + action + '"');
+        request.body = body;
+        const HttpReply reply = m_service.handle(request);
+        if (!m_faults.dropReplyOf.isEmpty() && m_faults.dropReplyCount > 0 &&
+            action.endsWith('/' + m_faults.dropReplyOf.toUtf8())) {
+            --m_faults.dropReplyCount;
+            throw ServiceTransportError(u"Recv failure: Connection reset by peer"_s);
+        }
+        return {reply.status, reply.body};
+    }
+    void setTimeouts(int, int) override {}
+    void setCaFile(const QString&) override {}
+
+private:
+    SandboxService& m_service;
+    Faults& m_faults;
+};
+
+struct BaseStationFaults : ::testing::Test {
+    TempFolder dir;
+    ScriptedPorts ports;
+    SandboxDatabase sandbox{SandboxDriver::Sqlite};
+    Faults faults;
+    std::unique_ptr<SandboxService> service;
+    Workspace ws;
+
+    void SetUp() override {
+        AppPaths::setExecutableDir(dir.path());
+        ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
+        ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
+        ws.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
+        ws.options.ParentGr.current = 0;
+        for (Selector* s :
+             {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
+            s->add(u"0"_s, u"0"_s);
+            s->current = 0;
+        }
+        SandboxServiceOptions o;
+        o.databaseFile = sandbox.file();
+        o.login = kLogin;
+        o.password = kPassword;
+        service = std::make_unique<SandboxService>(o);
+        ws.service.resetChannels(
+            [this] { return std::make_unique<InProcessTransport>(*service, faults); });
+        ws.service.open({u"127.0.0.1:1"_s, kLogin, kPassword});
+        ws.state.LvkMode = true;
+        QList<QStringList> rows;
+        for (int i = 1; i <= 4; ++i)
+            rows.append({u"Станцев%1"_s.arg(i), u"Ян"_s, u"+7916300000%1"_s.arg(i)});
+        ws.table.resize(3, int(rows.size()) + 1);
+        const QList<int> mapping{FieldCatalogue::LastName, FieldCatalogue::FirstName,
+                                 FieldCatalogue::Phone};
+        for (int c = 0; c < mapping.size(); ++c)
+            ws.table.setCell(c, 0, ws.catalogue.text(mapping[c]));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                ws.table.setCell(c, r + 1, rows[r][c]);
+    }
+    void TearDown() override { AppPaths::setExecutableDir({}); }
+
+    // A run of its own: LastUpdate as it was before, the log emptied.
+    void run() {
+        ws.state.LastUpdate = u"before"_s;
+        ws.log.clear();
+        ImportRun::run(ws);
+    }
+    QString log() const { return ws.log.lines().join(u'\n'); }
+    int count(const QString& sql) { return sandbox.count(sql); }
+    // Every person of the list once, each with one phone and a key in slot 1.
+    void expectEveryoneOnceWithPhoneAndKey() {
+        EXPECT_EQ(count(u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Станцев%'"_s), 4);
+        EXPECT_EQ(count(u"SELECT count(DISTINCT LastName) FROM EMPLOYEE WHERE LastName LIKE "
+                        "'Станцев%'"_s),
+                  4);
+        EXPECT_EQ(count(u"SELECT count(*) FROM PhoneNumbers"_s), 4);
+        EXPECT_EQ(count(u"SELECT count(*) FROM AcsKey2EmployeeAssignment a JOIN EMPLOYEE e ON "
+                        "e._id = upper(trim(a.EmployeeId, '{}')) WHERE e.LastName LIKE "
+                        "'Станцев%' AND a.IndexNumberOfAssignedKey = 1"_s),
+                  4);
+    }
+};
+
+TEST_F(BaseStationFaults, ServiceDownMidRunKeepsLastUpdateAndTheNextRunTakesTheRest) {
+    // Each new employee costs two calls (create, key): the outage begins at row 2's creation.
+    faults.downFromCall = 2;
+    run();
+    EXPECT_TRUE(log().contains(u"Ошибка создания сотрудника Станцев2 Ян "_s))
+        << log().toStdString();
+    EXPECT_EQ(ws.state.LastUpdate, u"before"_s) << "the rows the service never took are retried";
+    EXPECT_EQ(count(u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Станцев%'"_s), 1);
+
+    faults.downFromCall = -1;
+    run();
+    EXPECT_NE(ws.state.LastUpdate, u"before"_s) << log().toStdString();
+    EXPECT_TRUE(log().contains(u"Перенесенно новых записей: 3"_s)) << log().toStdString();
+    expectEveryoneOnceWithPhoneAndKey();
+}
+
+TEST_F(BaseStationFaults, LostReplyToACreationCarriesOnWithTheEmployeeTheServiceMade) {
+    faults.dropReplyOf = u"AddAcsEmployee"_s;
+    faults.dropReplyCount = 1;
+    run();
+    EXPECT_TRUE(log().contains(u"Нет ответа сервера KX на создание сотрудника Станцев1 Ян , "
+                               "сотрудник найден в БД по PIN-коду "_s))
+        << log().toStdString();
+    EXPECT_FALSE(log().contains(u"Ошибка создания сотрудника"_s)) << log().toStdString();
+    EXPECT_TRUE(log().contains(u"Перенесенно новых записей: 4"_s)) << log().toStdString();
+    EXPECT_NE(ws.state.LastUpdate, u"before"_s);
+    expectEveryoneOnceWithPhoneAndKey();
+
+    // The next night finds every one of them by phone and creates nobody.
+    run();
+    EXPECT_TRUE(log().contains(u"Перенесенно новых записей: 0"_s)) << log().toStdString();
+    expectEveryoneOnceWithPhoneAndKey();
+}
+
+} // namespace
