@@ -1,7 +1,7 @@
 // Every unattended run ends by itself, with its log, whatever keeps it from starting or
 // going on: the real program per switch and per fault, under a hard time limit. A run that
 // does not end in time fails its case (a scheduler would meet it as "another instance").
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "e2e/SandboxService.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
