@@ -24,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QShortcut;
 class QTimer;
 class QToolButton;
 
@@ -63,6 +64,9 @@ private:
     void applyLockState();
     void applyPhotoModeState();
     void fitColumns();
+    // Esc during a run: closes an open cell editor, otherwise asks before stopping.
+    void escapePressed();
+    bool stopConfirmed();
 
     Workspace m_ws;
     std::unique_ptr<TForm2> m_form2; // candidate list window, alive as long as the main one
@@ -89,6 +93,7 @@ private:
     QProgressBar* m_progress = nullptr;
     ClockLabel* m_clock = nullptr; // RzClockStatus1
     QTimer* m_startTimer = nullptr;
+    QShortcut* m_escape = nullptr; // enabled while a run goes on
     bool m_closed = false;
     bool m_closeByCommand = false;    // closeMainWindow(): never deferred
     bool m_closeAfterRun = false;     // the close box was used during a run

@@ -81,6 +81,17 @@ void CandidateList::clearSelection() {
         Q_EMIT marksChanged(0, int(m_rows.size()) - 1);
 }
 
+int CandidateList::markedCount() const {
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(),
+                             [](const TCandidateRow& r) { return r.hasMark && r.marked; }));
+}
+
+int CandidateList::markedWithStatus(const QString& status) const {
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [&](const TCandidateRow& r) {
+        return r.hasMark && r.marked && r.status == status;
+    }));
+}
+
 void CandidateList::setMarked(int row, bool marked) {
     if (row < 0 || row >= m_rows.size() || !m_rows[row].hasMark || m_rows[row].marked == marked)
         return;

@@ -59,6 +59,10 @@ public:
     int progressValue() const { return m_progressValue; }
     int progressMaximum() const { return m_progressMaximum; }
     bool passRunning() const { return m_running; }
+    // Marked rows each pass will act on: every marked row for the delete pass, marked rows
+    // whose status is kBlock (or kUnblock) for the block pass.
+    int markedCount() const;
+    int markedWithStatus(const QString& status) const;
 
     // The candidate connection: opened by each pass, dropped at its end and when the
     // window closes.

@@ -124,11 +124,11 @@ TEST(OperatorControls, MappingRowStaysInViewAndANewFileStartsAtTheLeft) {
     ASSERT_NE(under, nullptr);
     EXPECT_EQ(under->currentText(), u"Табельный номер"_s);
 
-    // The open-file dialog cancelled after this file was chosen in it: the file again.
+    // The file opened again starts at the left.
     ScriptedDialogs dialogs;
     QtEventPump pump;
     ws.setPorts(&pump, nullptr, &dialogs, &h.form());
-    ws.dialogFileName = ws.state.FilePath;
+    dialogs.files.push_back(ws.state.FilePath);
     ws.commands.openFile();
     ASSERT_EQ(dialogs.titles.size(), 1);
     QApplication::processEvents();

@@ -319,6 +319,7 @@ TEST(CandidateProcessing, ShowsAndRunsThePassTheOptionsChoose) {
         p.ws.state.LvkMode = c.lvk;
         p.ws.options.NotShowBlockForm = c.notShow;
         p.ws.options.BlockEmp = c.blockEmp;
+        p.ports.dialogs.confirmWhenEmpty = true; // the operator's yes where one is asked
         for (int i = 0; i < c.rows; ++i)
             p.add(u"Ф%1"_s.arg(i), u"ID%1"_s.arg(i),
                   i == 0 ? CandidateList::kUnblock : CandidateList::kBlock);
