@@ -80,7 +80,8 @@ public:
     void clearSelection();
     // The operator's click on a mark; ignored for rows without one.
     void setMarked(int row, bool marked);
-    // Stable ascending sort by the text of "Дата", letter case ignored.
+    // Stable ascending sort by "Дата" read as a date (and time): texts that are no date
+    // first, in text order.
     void sortByDate();
 
     // The window was shown: status cleared, progress 0 of 0.
