@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,6 +40,18 @@ void readerFailed(Workspace& ws, const QString& message, const QString& dt) {
     }
     ws.dialogs().showError(message);
 }
+
+// The busy cursor for the extent of a read, also when it fails.
+class BusyScope {
+public:
+    explicit BusyScope(Workspace& ws) : m_ws(ws) { m_ws.window().setBusy(true); }
+    ~BusyScope() { m_ws.window().setBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    Workspace& m_ws;
+};
 
 } // namespace
 
@@ -76,6 +89,7 @@ void openFile(Workspace& ws) {
 
     // The file is read into a table of its own, as wide and long as the current one (the
     // readers keep a wider count), which replaces the current one only once it is read.
+    const BusyScope busy(ws);
     WorkingTable loaded;
     loaded.resize(ws.table.columnCount(), ws.table.rowCount());
     SheetChoice sheets;
@@ -93,6 +107,7 @@ void openFile(Workspace& ws) {
         }
     } catch (const std::exception& e) {
         st.FilePath = previousPath;
+        ws.window().setBusy(false); // before the message; the scope's end repeats it
         readerFailed(ws, KxError::textOf(e), dt);
         return;
     }
@@ -109,12 +124,14 @@ void openFile(Workspace& ws) {
 
 void chooseSheet(Workspace& ws, int position) {
     // Read aside as openFile does: a sheet that fails leaves the table that was there.
+    std::optional<BusyScope> busy(std::in_place, ws);
     WorkingTable loaded;
     loaded.resize(ws.table.columnCount(), 1);
     try {
         if (ws.openedFile)
             ws.openedFile->load(position, loaded);
     } catch (const std::exception& e) {
+        busy.reset();
         ErrorReport::toStderr(ws.state.FilePath, e);
         ws.window().refreshFromCore(); // the selector shows the sheet still loaded
         ws.dialogs().showError(u"Ошибка иморта таблицы"_s);

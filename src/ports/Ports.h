@@ -62,6 +62,8 @@ public:
     virtual void tableReloaded() = 0;
     // Cells of the working table changed in place (rows first..last, all columns).
     virtual void tableRowsChanged(int first, int last) = 0;
+    // A synchronous load runs (true) or has ended (false): views show the busy cursor.
+    virtual void setBusy(bool) {}
     // Candidate list window (shown modally or not).
     virtual void showCandidateWindow(bool modal) = 0;
     // Rights administration window, shown modally: returns when it is closed.

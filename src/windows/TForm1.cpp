@@ -387,6 +387,16 @@ void TForm1::applyPhotoModeState() {
         !m_unbuilt.contains(m_panels->photoFolder));
 }
 
+void TForm1::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
 bool TForm1::stopConfirmed() {
     return m_ws.dialogs().confirm(windowTitle(), u"Остановить выполнение?"_s, DefaultButton::No);
 }

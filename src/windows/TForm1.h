@@ -47,6 +47,7 @@ public:
     void refreshFromCore() override;
     void tableReloaded() override;
     void tableRowsChanged(int first, int last) override;
+    void setBusy(bool busy) override;
     void showCandidateWindow(bool modal) override;
     void showRightsWindow() override;
     void showStructureWindow() override;
@@ -94,6 +95,7 @@ private:
     ClockLabel* m_clock = nullptr; // RzClockStatus1
     QTimer* m_startTimer = nullptr;
     QShortcut* m_escape = nullptr; // enabled while a run goes on
+    bool m_busy = false;
     bool m_closed = false;
     bool m_closeByCommand = false;    // closeMainWindow(): never deferred
     bool m_closeAfterRun = false;     // the close box was used during a run

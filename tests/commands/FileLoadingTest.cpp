@@ -130,6 +130,7 @@ TEST_F(Loading, ReaderErrorIsShownAndKeepsTheTableAndItsMapping) {
     EXPECT_EQ(mappingRow().first(), u"Фамилия"_s);
     EXPECT_EQ(ws.state.FilePath, good) << "the loaded file stays the data file";
     EXPECT_EQ(ports.window.reloaded, reloads);
+    EXPECT_FALSE(ports.window.busyChanges.last()) << "the busy cursor ends with the load";
 
     Workspace unattended;
     ScriptedWindowControl window;

@@ -66,6 +66,8 @@ public:
     void refreshFromCore() override { ++refreshed; }
     void tableReloaded() override { ++reloaded; }
     void tableRowsChanged(int first, int last) override { changedRows.append({first, last}); }
+    void setBusy(bool busy) override { busyChanges.append(busy); }
+    QList<bool> busyChanges;
     int reloaded = 0;
     QList<std::pair<int, int>> changedRows;
     void showCandidateWindow(bool modal) override { candidateShows.append(modal); }

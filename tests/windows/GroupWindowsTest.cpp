@@ -146,9 +146,9 @@ TEST_F(GroupWindowsTest, DepartmentWindowLoadsChildrenOnceAndShowsTheTable) {
 
     QTest::mouseClick(find<QPushButton>(&form, u"HeadCountButton"_s), Qt::LeftButton);
     ASSERT_EQ(grid->rowCount(), 4);
-    const QStringList expected[] = {{QString(), u"Головной офис"_s, u"0"_s},
-                                    {QString(), u"Бухгалтерия"_s, u"2"_s},
-                                    {QString(), u"Отдел кадров"_s, u"0"_s},
+    const QStringList expected[] = {{u"1"_s, u"Головной офис"_s, u"0"_s},
+                                    {u"2"_s, u"Бухгалтерия"_s, u"2"_s},
+                                    {u"3"_s, u"Отдел кадров"_s, u"0"_s},
                                     {QString(), u"ВСЕГО:"_s, u"2"_s}};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
