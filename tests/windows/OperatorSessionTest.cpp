@@ -160,7 +160,7 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
         bool cellEdited = true;
         int progressMax = 0;
         QStringList asked;
-        bool goesOn = false;
+        bool goesOn = false, editorOpen = false, editorClosed = false;
     } seen;
     s.dialogs.confirmations = {false, false, true};
     int pumped = 0;
@@ -184,8 +184,17 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
             seen.editable = grid->model()->flags(grid->model()->index(3, 0)) & Qt::ItemIsEditable;
             seen.cellEdited = grid->model()->setData(grid->model()->index(3, 0), u"x"_s);
             seen.progressMax = f.findChild<QProgressBar*>(u"ProgressBar"_s)->maximum();
-            // Esc and the close box ask first; no goes on.
+            // Esc first closes the cell editor left open, without a question; then Esc
+            // and the close box ask first, and no goes on.
             QApplication::setActiveWindow(&f);
+            seen.editorOpen = QApplication::focusWidget() &&
+                              QApplication::focusWidget()->parentWidget() == grid->viewport();
+            if (seen.editorOpen) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                const QWidget* focus = QApplication::focusWidget();
+                seen.editorClosed = s.dialogs.questions.isEmpty() &&
+                                    (!focus || focus->parentWidget() != grid->viewport());
+            }
             QTest::keyClick(&f, Qt::Key_Escape);
             f.close();
             seen.asked = s.dialogs.questions;
@@ -196,6 +205,13 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
         }
         QTimer::singleShot(0, look);
     };
+    // A cell editor open when the run starts.
+    auto* grid = s.h.find<QTableView>(u"AdvStringGrid1"_s);
+    QApplication::setActiveWindow(&s.h.form());
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(3, 1));
+    grid->edit(grid->currentIndex());
+    QApplication::processEvents();
     QTimer::singleShot(0, look);
     s.h.find<QToolButton>(u"RzToolButton1"_s)->click();
 
@@ -213,6 +229,8 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
     EXPECT_EQ(seen.asked, QStringList(2, u"Остановить выполнение?"_s));
     EXPECT_EQ(s.dialogs.defaultButtons, QList<DefaultButton>(3, DefaultButton::No));
     EXPECT_TRUE(seen.goesOn);
+    EXPECT_TRUE(seen.editorOpen);
+    EXPECT_TRUE(seen.editorClosed);
     EXPECT_EQ(seen.progressMax, 40);
     EXPECT_TRUE(s.ws.log.lines().filter(u"Перенос остановлен перед строкой"_s).size() == 1);
 
