@@ -77,8 +77,10 @@ QList<QStringList> HeadCountTable::cells() const {
     QList<QStringList> out{header()};
     if (rows.isEmpty())
         return out;
+    // "№" numbers the department and its sub-departments; the total row has none.
+    int number = 0;
     for (const Row& r : rows)
-        out.append({QString(), r.name, QString::number(r.count)});
+        out.append({QString::number(++number), r.name, QString::number(r.count)});
     out.append({QString(), u"ВСЕГО:"_s, QString::number(total)});
     return out;
 }

@@ -26,7 +26,11 @@ void run(Workspace& ws) {
 
     QList<KordonixDB::TAnalysisEmployee> records;
     try {
-        records = KordonixDB::LoadDismissalValues(ws.db, st.stored.FieldTermination);
+        // The choice in "Доп. поле с датой увольнения" counts at once, as for "Изменить доп.
+        // поле"; before the lists are built, the stored one.
+        const Selector& field = ws.options.FieldTermination;
+        records = KordonixDB::LoadDismissalValues(
+            ws.db, field.current >= 0 ? field.value() : st.stored.FieldTermination);
     } catch (const std::exception& e) {
         CandidateAnalysis::reportFailure(ws, CandidateAnalysis::errorText(e));
         return;

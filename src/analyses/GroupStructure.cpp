@@ -16,9 +16,11 @@ QString now() {
     return LocalFormats::dateTime(Clock::now());
 }
 
+} // namespace
+
 // The groups read once: rows in name order, each group's children (indices into rows,
 // in name order) and member counts.
-struct GroupIndex {
+struct GroupStructure::GroupIndex {
     QList<GroupRow> rows;
     QList<int> roots;
     QList<QList<int>> children;
@@ -52,8 +54,6 @@ struct GroupIndex {
         return pick(employees) + pick(vehicles);
     }
 };
-
-} // namespace
 
 QString StructureNode::text() const {
     return name + u" ("_s + QString::number(members) + u')';
@@ -117,11 +117,34 @@ void GroupStructure::buildTree(bool emptyLog) {
     log.add(u"Процесс анализа закончен "_s + now());
 }
 
-void GroupStructure::removeEmptyGroups() {
+void GroupStructure::removeEmptyGroups(const std::function<bool(const QStringList&)>& approve) {
     log.clear();
     log.add(u"Старт процесса удаления "_s + now());
 
     const GroupIndex g(m_c, true, options.countVehicles);
+    if (approve) {
+        // The same walk without writing: the groups the pass will mark, listed first.
+        QStringList names;
+        markEmptyGroups(g, [&](int i) { names.append(g.rows[i].name); });
+        log.add(u"Будут помечены удаленными пустые группы: "_s + QString::number(names.size()));
+        for (const QString& name : std::as_const(names))
+            log.add(u"<"_s + name + u'>');
+        if (!approve(names)) {
+            log.add(u"Удаление отменено "_s + now());
+            return;
+        }
+    }
+    markEmptyGroups(g, [&](int i) {
+        SetGroupRemoved(m_c, g.rows[i].id, u"1"_s);
+        log.add(u"Удаленна группа <"_s + g.rows[i].name + u'>');
+    });
+    log.add(u"Процесс удаления закончен "_s + now());
+    // The rebuilt tree keeps the lines of this pass in the log.
+    buildTree(false);
+}
+
+void GroupStructure::markEmptyGroups(const GroupIndex& g,
+                                     const std::function<void(int)>& markRemoved) {
     const auto members = [&](int i) { return g.members(i, true); };
     // Every active child counts as a sub-group; only those the SAP box lets through are
     // visited.
@@ -132,10 +155,6 @@ void GroupStructure::removeEmptyGroups() {
             if (!options.sapParentIntIdNull || !g.rows[c].hasParentIntId)
                 out.append(c);
         return out;
-    };
-    const auto markRemoved = [&](int i) {
-        SetGroupRemoved(m_c, g.rows[i].id, u"1"_s);
-        log.add(u"Удаленна группа <"_s + g.rows[i].name + u'>');
     };
 
     // The sub-group walk on `top`, bottom-up without recursion: yes when every visited
@@ -206,7 +225,4 @@ void GroupStructure::removeEmptyGroups() {
             markRemoved(top);
     }
     m_progress.setValue(0);
-    log.add(u"Процесс удаления закончен "_s + now());
-    // The rebuilt tree keeps the lines of this pass in the log.
-    buildTree(false);
 }

@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 // The group structure analysis ("Анализ структуры"): the groups as a tree with member
 // counts, and the pass that marks empty groups removed, bottom-up. Headless: the window
@@ -45,14 +47,18 @@ public:
     void analyse();
     // "Удалить пустые группы": the removal pass, then the tree rebuilt. DatabaseError of a
     // read or of marking a top-level group ends the pass and passes; inside a sub-tree a
-    // failure keeps the groups above it active.
-    void removeEmptyGroups();
+    // failure keeps the groups above it active. With `approve`, the groups the pass will
+    // mark are logged first and `approve` is asked with their names: false marks nothing.
+    void removeEmptyGroups(const std::function<bool(const QStringList&)>& approve = {});
 
     const QList<StructureNode>& nodes() const { return m_nodes; }
     const QList<int>& roots() const { return m_roots; }
 
 private:
+    struct GroupIndex;
     void buildTree(bool emptyLog);
+    // The bottom-up walk of the removal pass, calling `markRemoved` for each group to mark.
+    void markEmptyGroups(const GroupIndex& g, const std::function<void(int)>& markRemoved);
 
     KordonixDB::Connection& m_c;
     EventPump& m_pump;

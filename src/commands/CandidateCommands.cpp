@@ -2,6 +2,7 @@
 
 #include "commands/ServiceCommands.h"
 #include "shell/KxError.h"
+#include "shell/OperationLog.h"
 #include "workspace/Workspace.h"
 
 namespace CandidateCommands {
@@ -10,13 +11,10 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Pressed by the operator, an irreversible pass asks first, naming the marked employees;
-// the automatic processing calls the passes directly and never asks.
-bool confirmed(Workspace& ws, const QString& question) {
-    int marked = 0;
-    for (const TCandidateRow& row : ws.candidates.rows())
-        marked += row.hasMark && row.marked ? 1 : 0;
-    return ws.dialogs().confirm(u"Анализ на удаление сотрудников"_s, question.arg(marked));
+// Pressed by the operator, an irreversible pass asks first, naming the employees it will
+// change; Enter answers no.
+bool confirmed(Workspace& ws, const QString& question, int count) {
+    return ws.dialogs().confirm(kConfirmTitle, question.arg(count), DefaultButton::No);
 }
 
 void runPass(Workspace& ws, void (CandidateList::*pass)(const CandidatePassContext&)) {
@@ -27,6 +25,8 @@ void runPass(Workspace& ws, void (CandidateList::*pass)(const CandidatePassConte
     } catch (const std::exception& e) {
         ws.dialogs().showError(KxError::textOf(e));
     }
+    // What the pass did reaches the day's log file also when it failed part-way.
+    ws.saveLog(OperationLog::DateTag());
 }
 
 } // namespace
@@ -36,12 +36,15 @@ CandidatePassContext passContext(Workspace& ws) {
 }
 
 void deleteSelected(Workspace& ws) {
-    if (confirmed(ws, u"Удалить выбранных сотрудников: %1?"_s))
+    if (confirmed(ws, u"Удалить выбранных сотрудников: %1?"_s, ws.candidates.markedCount()))
         runPass(ws, &CandidateList::deletePass);
 }
 
 void blockSelected(Workspace& ws) {
-    if (confirmed(ws, u"Заблокировать/разблокировать выбранных сотрудников: %1?"_s))
+    const CandidateList& list = ws.candidates;
+    if (confirmed(ws, u"Заблокировать/разблокировать выбранных сотрудников: %1?"_s,
+                  list.markedWithStatus(CandidateList::kBlock) +
+                      list.markedWithStatus(CandidateList::kUnblock)))
         runPass(ws, &CandidateList::blockPass);
 }
 

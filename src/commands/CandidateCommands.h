@@ -7,13 +7,17 @@ class Workspace;
 // The candidate window's two passes as its buttons run them.
 namespace CandidateCommands {
 
+inline const QString kConfirmTitle = QStringLiteral("Анализ на удаление сотрудников");
+
 // The pass context of this moment: the workspace's log, pump and connection fields.
 CandidatePassContext passContext(Workspace& ws);
 
 // "Подключиться и удалить выбранных" (DeleteButton) and "Подключиться и заблок./разблок.
-// выбранных" (BlockButton). Each asks the operator first, with the number of marked
-// employees; a "no" changes nothing. A failing pass stops where it failed; what it did before
-// stays, the window stays open, and the failure is shown.
+// выбранных" (BlockButton). Each asks the operator first (Enter answers no), with the number
+// of marked employees the pass will change (for the block pass, those marked "Заблок." or
+// "Разблок."); a "no" changes nothing. A failing pass stops where it failed; what it did before
+// stays, the window stays open, and the failure is shown. Either way the pass's log lines
+// are appended to the day's log file when it ends.
 void deleteSelected(Workspace& ws);
 void blockSelected(Workspace& ws);
 

@@ -3,7 +3,40 @@
 #include "commands/CandidateCommands.h"
 #include "workspace/Workspace.h"
 
+#include <QString>
+
+using namespace Qt::Literals::StringLiterals;
+
 namespace CandidateProcessing {
+
+namespace {
+
+// The one question before a pass the operator did not start from the window, naming the
+// employees it will change; none to change asks nothing.
+bool confirmed(Workspace& ws) {
+    const CandidateList& list = ws.candidates;
+    QString question;
+    if (ws.options.BlockEmp) {
+        const int block = list.markedWithStatus(CandidateList::kBlock);
+        const int unblock = list.markedWithStatus(CandidateList::kUnblock);
+        if (block + unblock == 0)
+            return true;
+        if (unblock == 0)
+            question = u"Заблокировать сотрудников: %1?"_s.arg(block);
+        else if (block == 0)
+            question = u"Разблокировать сотрудников: %1?"_s.arg(unblock);
+        else
+            question =
+                u"Заблокировать/разблокировать выбранных сотрудников: %1?"_s.arg(block + unblock);
+    } else {
+        if (list.markedCount() == 0)
+            return true;
+        question = u"Удалить сотрудников: %1?"_s.arg(list.markedCount());
+    }
+    return ws.dialogs().confirm(CandidateCommands::kConfirmTitle, question, DefaultButton::No);
+}
+
+} // namespace
 
 Outcome processAutomatically(Workspace& ws, Caller caller) {
     CandidateList& list = ws.candidates;
@@ -23,6 +56,8 @@ Outcome processAutomatically(Workspace& ws, Caller caller) {
     if (analysis)
         ws.pump().wait(500);
     ws.pump().processEvents();
+    if (!autoMode && !confirmed(ws))
+        return Outcome::Declined;
     if (ws.options.BlockEmp)
         list.blockPass(CandidateCommands::passContext(ws));
     else

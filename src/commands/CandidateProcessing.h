@@ -15,12 +15,14 @@ enum class Outcome {
     Skipped,        // no candidates, or LvkMode: neither shown nor processed
     LeftToOperator, // the window is shown and waits
     Processed,      // every candidate selected and the pass chosen by BlockEmp completed
+    Declined,       // interactive: the operator answered no; every candidate stays, selected
 };
 
 // Shows the candidate window (non-modal) unless NotShowBlockForm is on, always in
 // AutoMode; in AutoMode or with NotShowBlockForm, selects all and runs the blocking pass
-// (BlockEmp) or the delete pass. A failing pass throws ServiceError to the caller, with
-// the list and the window as the pass left them.
+// (BlockEmp) or the delete pass. Interactively (NotShowBlockForm) it asks first, naming the
+// employees the pass will change, with no as the default answer. A failing pass throws ServiceError
+// to the caller, with the list and the window as the pass left them.
 Outcome processAutomatically(Workspace& ws, Caller caller);
 
 } // namespace CandidateProcessing

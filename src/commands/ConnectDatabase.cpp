@@ -31,6 +31,12 @@ void connectDatabase(Workspace& ws) {
         ws.window().refreshFromCore();
     } else {
         ws.log.add(u"Ощибка подключения к БД"_s);
+        // The driver's words (they never hold the connection string).
+        QString reason = ws.db.lastError();
+        if (reason.isEmpty() && ws.db.lastFailure())
+            reason = ws.db.lastFailure()->reason;
+        if (!reason.isEmpty())
+            ws.log.add(u"Причина: "_s + reason.simplified());
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,9 +30,8 @@ QString folderWithSeparator(const QString& path) {
     return dir;
 }
 
-// The reader failed: the table keeps what it filled, without a mapping row.
+// The reader failed: the table, its mapping and the open workbook stay as they were.
 void readerFailed(Workspace& ws, const QString& message, const QString& dt) {
-    ws.window().tableReloaded();
     if (ws.state.AutoMode) {
         ws.log.add(u"Ошибка загрузки файла с данными: "_s + message);
         ws.log.add(OperationLog::RunSeparator);
@@ -41,6 +41,18 @@ void readerFailed(Workspace& ws, const QString& message, const QString& dt) {
     }
     ws.dialogs().showError(message);
 }
+
+// The busy cursor for the extent of a read, also when it fails.
+class BusyScope {
+public:
+    explicit BusyScope(Workspace& ws) : m_ws(ws) { m_ws.window().setBusy(true); }
+    ~BusyScope() { m_ws.window().setBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    Workspace& m_ws;
+};
 
 } // namespace
 
@@ -57,40 +69,52 @@ void openFile(Workspace& ws) {
         ws.closeMainWindow();
         return;
     } else {
-        if (const auto chosen =
-                ws.dialogs().chooseFile(u"Открыть файл"_s, st.FileDir, QString::fromUtf16(kFilter)))
-            ws.dialogFileName = *chosen;
-        path = ws.dialogFileName;
-        st.FilePath = path;
+        // Cancel loads nothing: the table and its edits stay.
+        const auto chosen =
+            ws.dialogs().chooseFile(u"Открыть файл"_s, st.FileDir, QString::fromUtf16(kFilter));
+        if (!chosen)
+            return;
+        ws.dialogFileName = *chosen;
+        path = *chosen;
     }
     if (!isFile(path))
         return;
+    const QString previousPath = st.FilePath;
+    st.FilePath = path;
 
     if (!st.FirstLoad) {
         ws.log.add(u"Загрузка файла "_s + st.FilePath + u" ...."_s);
         ws.log.add(OperationLog::RunSeparator);
     }
-    ws.table.clearCells();
     st.FileDir = folderWithSeparator(path);
 
-    ws.sheets = {};
-    ws.openedFile.reset();
+    // The file is read into a table of its own, as wide and long as the current one (the
+    // readers keep a wider count), which replaces the current one only once it is read.
+    const BusyScope busy(ws);
+    WorkingTable loaded;
+    loaded.resize(ws.table.columnCount(), ws.table.rowCount());
+    SheetChoice sheets;
+    std::unique_ptr<FileReader> opened;
     try {
-        // Other extensions: nothing is loaded. A workbook stays open for the sheet choice
-        // even when its first sheet fails.
-        ws.openedFile = FileReader::open(path);
-        if (FileReader* reader = ws.openedFile.get()) {
+        // Other extensions: nothing is loaded.
+        opened = FileReader::open(path);
+        if (FileReader* reader = opened.get()) {
             if (reader->hasSheetChoice()) {
-                ws.sheets.enabled = true;
-                ws.sheets.names = reader->sheetNames();
-                ws.sheets.current = ws.sheets.names.isEmpty() ? -1 : 0;
+                sheets.enabled = true;
+                sheets.names = reader->sheetNames();
+                sheets.current = sheets.names.isEmpty() ? -1 : 0;
             }
-            reader->load(0, ws.table);
+            reader->load(0, loaded);
         }
     } catch (const std::exception& e) {
+        st.FilePath = previousPath;
+        ws.window().setBusy(false); // before the message; the scope's end repeats it
         readerFailed(ws, KxError::textOf(e), dt);
         return;
     }
+    ws.table = std::move(loaded);
+    ws.sheets = std::move(sheets);
+    ws.openedFile = std::move(opened);
 
     ws.table.insertRow(0);
     const bool goOn = MappingHeaders::apply(ws, dt);
@@ -101,22 +125,26 @@ void openFile(Workspace& ws) {
 }
 
 void chooseSheet(Workspace& ws, int position) {
-    ws.sheets.current = position;
-    ws.table.clearCells();
-    ws.table.setRowCount(1);
+    // Read aside as openFile does: a sheet that fails leaves the table that was there.
+    std::optional<BusyScope> busy(std::in_place, ws);
+    WorkingTable loaded;
+    loaded.resize(ws.table.columnCount(), 1);
     try {
         if (ws.openedFile)
-            ws.openedFile->load(position, ws.table);
-        ws.table.insertRow(0);
-        ColumnMapping::clear(ws.table, ws.catalogue);
-        ws.mappingMarks.clear();
-        ws.mappingSuggested = false;
+            ws.openedFile->load(position, loaded);
     } catch (const std::exception& e) {
+        busy.reset();
         ErrorReport::toStderr(ws.state.FilePath, e);
-        ws.window().tableReloaded();
+        ws.window().refreshFromCore(); // the selector shows the sheet still loaded
         ws.dialogs().showError(u"Ошибка иморта таблицы"_s);
         return;
     }
+    ws.sheets.current = position;
+    ws.table = std::move(loaded);
+    ws.table.insertRow(0);
+    ColumnMapping::clear(ws.table, ws.catalogue);
+    ws.mappingMarks.clear();
+    ws.mappingSuggested = false;
     ws.window().tableReloaded();
 }
 

@@ -14,8 +14,11 @@ ServiceSettings settingsOf(const Workspace& ws) {
 }
 
 void checkService(Workspace& ws) {
-    ws.options.ServiceStatusText = KXAPIGetVersion(ws.service, settingsOf(ws));
+    QString reason;
+    ws.options.ServiceStatusText = KXAPIGetVersion(ws.service, settingsOf(ws), &reason);
     ws.log.add(u"Подключение к серверу KX: "_s + ws.options.ServiceStatusText);
+    if (!reason.isEmpty())
+        ws.log.add(u"Причина: "_s + reason);
     ws.window().refreshFromCore();
 }
 
@@ -56,7 +59,8 @@ bool openRightsConnection(Workspace& ws, ServiceConnection& rights) {
     } catch (const std::exception& e) {
         ErrorReport::toStderr(u"rights service"_s, e);
         ws.dialogs().showError(kServiceFailureText +
-                               u"\r\nПроверьте правильность данных для подключения"_s);
+                               u"\r\nПроверьте правильность данных для подключения"_s +
+                               u"\r\nПричина: "_s + failureReason(e, s));
         rights.drop();
         return false;
     }

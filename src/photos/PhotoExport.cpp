@@ -130,6 +130,8 @@ void exportAll(Workspace& ws) {
     if (!ws.db.isOpen())
         return;
     const QString folder = PhotoRunSteps::askFolder(ws, u"Директория для экспорта"_s);
+    if (folder.isEmpty())
+        return; // cancelled: nothing is exported
     ws.log.clear();
     ws.log.add(u"Директория для экспорта: "_s + folder);
     ws.candidates.AdvStringClear();
@@ -158,6 +160,8 @@ void exportListed(Workspace& ws) {
     if (!PhotoRunSteps::tableLoaded(ws))
         return PhotoRunSteps::noTable(ws);
     const QString folder = PhotoRunSteps::askFolder(ws, u"Директория для экспорта фото"_s);
+    if (folder.isEmpty())
+        return; // cancelled: nothing is exported
     ws.log.add(u"Директория для экспорта фото: "_s + folder);
     AppState& st = ws.state;
     st.StopRequested = false;

@@ -78,6 +78,8 @@ void importListed(Workspace& ws) {
         return PhotoRunSteps::noTable(ws);
     ListedRun run(ws);
     run.folder = PhotoRunSteps::askFolder(ws, u"Директория импорта фото"_s);
+    if (run.folder.isEmpty())
+        return; // cancelled: nothing is imported
     ws.log.add(u"Директория импорта фото: "_s + run.folder);
     AppState& st = ws.state;
     st.StopRequested = false;

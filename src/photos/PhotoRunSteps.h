@@ -10,8 +10,8 @@ class Workspace;
 // Steps the photo commands share.
 namespace PhotoRunSteps {
 
-// Asks for a folder; the chosen path ends in a separator. Cancelled: empty, and file
-// names are taken relative to the current folder.
+// Asks for a folder; the chosen path ends in a separator. Cancelled: empty, and the
+// command ends with nothing done.
 QString askFolder(Workspace& ws, const QString& title);
 
 // The end of a listed run: progress reset, working set trimmed outside AutoMode, the

@@ -23,6 +23,10 @@ public:
     virtual void setValue(int value) = 0;
 };
 
+// The button a confirmation answers with on Enter. A mass change asks with No, so that
+// only an explicit "Да" changes anything.
+enum class DefaultButton { Unset, No };
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -34,11 +38,13 @@ public:
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& startDir) = 0;
     // The connection-string editor; nullopt when cancelled.
     virtual std::optional<QString> editConnectionString(const QString& current) = 0;
-    virtual bool confirm(const QString& title, const QString& text) = 0;
-    // A warning with the buttons OK and Cancel; true for OK. The same answer as confirm()
-    // unless a view shows it differently.
+    // Yes / No; true for Yes.
+    virtual bool confirm(const QString& title, const QString& text,
+                         DefaultButton defaultButton = DefaultButton::Unset) = 0;
+    // A warning with the buttons OK and Cancel, Cancel the default; true for OK. The same
+    // answer as confirm() with No the default unless a view shows it differently.
     virtual bool confirmWarning(const QString& title, const QString& text) {
-        return confirm(title, text);
+        return confirm(title, text, DefaultButton::No);
     }
     virtual void showError(const QString& text) = 0;
     virtual void showInfo(const QString& text) = 0;
@@ -56,6 +62,8 @@ public:
     virtual void tableReloaded() = 0;
     // Cells of the working table changed in place (rows first..last, all columns).
     virtual void tableRowsChanged(int first, int last) = 0;
+    // A synchronous load runs (true) or has ended (false): views show the busy cursor.
+    virtual void setBusy(bool) {}
     // Candidate list window (shown modally or not).
     virtual void showCandidateWindow(bool modal) = 0;
     // Rights administration window, shown modally: returns when it is closed.
@@ -90,7 +98,7 @@ public:
         return std::nullopt;
     }
     std::optional<QString> editConnectionString(const QString&) override { return std::nullopt; }
-    bool confirm(const QString&, const QString&) override { return false; }
+    bool confirm(const QString&, const QString&, DefaultButton) override { return false; }
     void showError(const QString&) override {}
     void showInfo(const QString&) override {}
 };

@@ -1,4 +1,4 @@
-// "Изменить доп. поле": no confirmation, no stop wait, no service.
+// "Изменить доп. поле": a confirmation, no stop wait, no service.
 #include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/Utilities.h"
 #include "rights/RightsAdministration.h"
@@ -6,6 +6,7 @@
 #include "shell/Clock.h"
 #include "shell/ErrorReport.h"
 #include "shell/LocalFormats.h"
+#include "shell/OperationLog.h"
 #include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,6 +18,10 @@ void changeAdditionalField(Workspace& ws) {
     if (rights.passRunning())
         return;
     const RightsPassScope scope(rights);
+    if (!ws.dialogs().confirmWarning(
+            u"Администрирование прав"_s,
+            u"Изменить доп. поле у сотрудников: %1?"_s.arg(rights.markedCount())))
+        return;
     ws.state.StopRequested = false;
     ws.pump().processEvents();
     rights.clearLog();
@@ -26,6 +31,7 @@ void changeAdditionalField(Workspace& ws) {
     const QString fieldId = ws.options.FieldTermination.value();
     const QString value = rights.valueText();
     const int count = int(rights.entries().size());
+    int changed = 0, failed = 0;
     rights.setProgress(0, count);
     for (int i = 0; i < count && i < rights.entries().size(); ++i) {
         rights.setProgress(i, count);
@@ -46,14 +52,25 @@ void changeAdditionalField(Workspace& ws) {
         } catch (const std::exception& error) {
             ErrorReport::toStderr(u"Изменить доп. поле"_s, error);
         }
-        if (written)
+        if (written) {
             rights.setAdditionalFieldWritten(i, value);
-        else
+            rights.log(u"Изменено доп. поле "_s + e.names());
+            ++changed;
+        } else {
             rights.log(u"Ошибка изменения доп. поля "_s + e.names());
+            ++failed;
+        }
     }
+
+    rights.log(OperationLog::RunSeparator);
+    rights.log(u"Изменено сотрудников: "_s + QString::number(changed));
+    if (failed > 0)
+        rights.log(u"Ошибок: "_s + QString::number(failed));
+    rights.log(OperationLog::RunSeparator);
 
     rights.log(u"Окончание процесса изменения доп. поля "_s + LocalFormats::dateTime(Clock::now()));
     rights.setProgress(0, 0);
+    saveWindowLog(ws);
     rights.clearLevels();
     rights.clearEntries();
     rights.clearListed();

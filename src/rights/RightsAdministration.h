@@ -18,7 +18,8 @@ void windowShown(Workspace& ws);
 // "Получить список УД"
 void loadAccessLevels(Workspace& ws);
 
-// The six service commands.
+// The six service commands. Each asks first (Cancel the default), naming the number of
+// marked employees, and logs every employee it changed, its count and its failures.
 void assignLevels(Workspace& ws);         // "Присвоить УД"
 void removeSelectedLevels(Workspace& ws); // "Удалить выбранные УД"
 void removeAllLevels(Workspace& ws);      // "Удалить все УД"
@@ -29,6 +30,10 @@ void removeEmployees(Workspace& ws);      // "Удалить выбранных"
 // "Изменить доп. поле": the value box into the additional field chosen in the main
 // window's "Доп. поле с датой увольнения", straight into the database.
 void changeAdditionalField(Workspace& ws);
+
+// Appends the window's log lines not yet in the day's log file to it (every command of the
+// window ends with this); a file that cannot be written is reported.
+void saveWindowLog(Workspace& ws);
 
 // "Остановить процесс": the running pass stops before its next entry.
 void stop(Workspace& ws);

@@ -23,15 +23,20 @@ void endEarly(Workspace& ws, const QString& line, const QString& dt) {
         ws.closeMainWindow();
 }
 
+struct Listing {
+    int added = 0;
+    int stoppedAt = -1; // the row a stop left unread; -1 when every row was read
+};
+
 // The employees of the personnel-number column, each at most once, into `group`.
-int listRows(Workspace& ws, int column, int group) {
+Listing listRows(Workspace& ws, int column, int group) {
     RightsList& rights = ws.rights;
     int added = 0;
     ws.progress().setMaximum(ws.table.rowCount() - 1);
     for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
         ws.pump().processEvents();
         if (ws.state.StopRequested)
-            break;
+            return {added, r};
         ws.progress().setValue(r);
         try {
             KordonixDB::TUserData found;
@@ -53,7 +58,7 @@ int listRows(Workspace& ws, int column, int group) {
             ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
         }
     }
-    return added;
+    return {added, -1};
 }
 
 } // namespace
@@ -83,11 +88,16 @@ void fillByTabList(Workspace& ws) {
     }
 
     const int group = ws.rights.addGroup(RightsList::kGroupHeader);
-    const int added = listRows(ws, column, group);
+    const Listing listing = listRows(ws, column, group);
     ws.progress().setValue(0);
-    if (added > 0) {
+    if (listing.added > 0) {
         windowShown(ws);
+        // A stopped filling lists only the rows before the stop: the window says so.
+        if (listing.stoppedAt >= 0)
+            ws.rights.log(u"Список неполный: загрузка остановлена на строке %1 из %2"_s.arg(
+                QString::number(listing.stoppedAt), QString::number(ws.table.rowCount() - 1)));
         ws.window().showRightsWindow();
+        saveWindowLog(ws);
     }
 
     ws.saveLog(dt);

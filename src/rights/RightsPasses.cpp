@@ -10,6 +10,7 @@
 #include "shell/Clock.h"
 #include "shell/ErrorReport.h"
 #include "shell/LocalFormats.h"
+#include "shell/OperationLog.h"
 #include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,15 +33,29 @@ void logFailure(RightsList& rights, const QString& line, const std::exception& e
 }
 
 struct PassFrame {
-    QString confirmation; // empty: none
+    QString question; // "…: %1?" with the number of marked employees; empty: none
     QString startLine;
     QString endLine;
 };
 
+// What a pass did, logged with its end.
+struct PassTally {
+    int changed = 0;
+    int failed = 0;
+};
+
+void logTally(RightsList& rights, const PassTally& tally) {
+    rights.log(OperationLog::RunSeparator);
+    rights.log(u"Изменено сотрудников: "_s + QString::number(tally.changed));
+    if (tally.failed > 0)
+        rights.log(u"Ошибок: "_s + QString::number(tally.failed));
+    rights.log(OperationLog::RunSeparator);
+}
+
 // What a command does: once per marked entry, and once after the loop.
 struct PassSteps {
-    std::function<void(ServiceConnection&, const RightsEntry&)> entry;
-    std::function<void(ServiceConnection&)> afterLoop;
+    std::function<void(ServiceConnection&, const RightsEntry&, PassTally&)> entry;
+    std::function<void(ServiceConnection&, PassTally&)> afterLoop;
 };
 
 // Asks a pass that may still run to stop: at most 1000 ms, ended early when the pass
@@ -68,17 +83,25 @@ void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
     if (rights.passRunning())
         return;
     const RightsPassScope scope(rights);
-    if (!frame.confirmation.isEmpty() && !ws.dialogs().confirmWarning(kTitle, frame.confirmation))
-        return;
+    if (!frame.question.isEmpty()) {
+        const QString question = frame.question.contains(u"%1"_s)
+                                     ? frame.question.arg(rights.markedCount())
+                                     : frame.question;
+        if (!ws.dialogs().confirmWarning(kTitle, question))
+            return;
+    }
     stopRunningPass(ws);
 
     ServiceConnection connection = ServiceConnection::onChannelsOf(ws.service);
     connection.config = rights.configSource ? rights.configSource() : ws.service.config;
-    if (!ServiceCommands::openRightsConnection(ws, connection))
+    if (!ServiceCommands::openRightsConnection(ws, connection)) {
+        saveWindowLog(ws);
         return;
+    }
 
     rights.clearLog();
     rights.log(frame.startLine + now());
+    PassTally tally;
     const int count = int(rights.entries().size());
     rights.setProgress(0, count);
     for (int i = 0; i < count && i < rights.entries().size(); ++i) {
@@ -90,12 +113,14 @@ void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
             break;
         const RightsEntry entry = rights.entries()[i];
         if (entry.marked && steps.entry)
-            steps.entry(connection, entry);
+            steps.entry(connection, entry, tally);
     }
     if (steps.afterLoop)
-        steps.afterLoop(connection);
+        steps.afterLoop(connection, tally);
+    logTally(rights, tally);
     rights.log(frame.endLine + now());
     rights.setProgress(0, 0);
+    saveWindowLog(ws);
 
     connection.drop();
     clearAfterPass(ws);
@@ -112,7 +137,7 @@ PassSteps levelSteps(Workspace& ws, LevelCommand command) {
     const QString comment = ws.rights.comment();
     PassSteps steps;
     steps.entry = [&ws, command, ticked, endDate, comment](ServiceConnection& c,
-                                                           const RightsEntry& e) {
+                                                           const RightsEntry& e, PassTally& tally) {
         try {
             c.header().extend();
             c.attachToConfiguration();
@@ -140,8 +165,13 @@ PassSteps levelSteps(Workspace& ws, LevelCommand command) {
             }
             if (!comment.isEmpty() && !KordonixDB::AppendEmployeeComment(ws.db, e.id, comment))
                 throw ServiceError(u"The comment was not written"_s);
+            ws.rights.log(
+                (command == LevelCommand::Assign ? u"Присвоены УД "_s : u"Удалены УД "_s) +
+                e.names());
+            ++tally.changed;
         } catch (const std::exception& error) {
             logFailure(ws.rights, u"Ошибка присвоения УД для "_s + e.names(), error);
+            ++tally.failed;
         }
     };
     return steps;
@@ -149,34 +179,57 @@ PassSteps levelSteps(Workspace& ws, LevelCommand command) {
 
 // "Заблокировать" and "Разблокировать": the marked identifiers in one call.
 PassSteps lockSteps(Workspace& ws, bool lock) {
-    auto ids = std::make_shared<QStringList>();
+    auto marked = std::make_shared<QList<RightsEntry>>();
     PassSteps steps;
-    steps.entry = [ids](ServiceConnection&, const RightsEntry& e) { ids->append(e.id); };
-    steps.afterLoop = [&ws, ids, lock](ServiceConnection& c) {
-        if (ids->isEmpty())
+    steps.entry = [marked](ServiceConnection&, const RightsEntry& e, PassTally&) {
+        marked->append(e);
+    };
+    steps.afterLoop = [&ws, marked, lock](ServiceConnection& c, PassTally& tally) {
+        if (marked->isEmpty())
             return;
+        QStringList ids;
+        for (const RightsEntry& e : std::as_const(*marked))
+            ids.append(e.id);
         try {
             c.header().extend();
             c.attachToConfiguration();
-            c.configuration().LockAcsEmployee(*ids, lock);
+            c.configuration().LockAcsEmployee(ids, lock);
         } catch (const std::exception& error) {
             logFailure(ws.rights,
                        lock ? u"Ошибка операции блокировки"_s : u"Ошибка операции разблокировки"_s,
                        error);
+            tally.failed += int(marked->size());
+            return;
         }
+        for (const RightsEntry& e : std::as_const(*marked))
+            ws.rights.log((lock ? u"Заблокирован "_s : u"Разблокирован "_s) + e.names());
+        tally.changed += int(marked->size());
     };
     return steps;
 }
 
 } // namespace
 
+void saveWindowLog(Workspace& ws) {
+    const OperationLog::SaveResult r =
+        OperationLog::Append(ws.rights.unsavedLogLines(), OperationLog::DateTag());
+    if (r.ok)
+        ws.rights.markLogSaved();
+    else
+        ws.reportFailure(r.error);
+}
+
 void assignLevels(Workspace& ws) {
-    runPass(ws, {{}, u"Старт обработки сотрудников "_s, kChanged},
+    runPass(ws,
+            {u"Присвоить уровни доступа сотрудникам: %1?"_s, u"Старт обработки сотрудников "_s,
+             kChanged},
             levelSteps(ws, LevelCommand::Assign));
 }
 
 void removeSelectedLevels(Workspace& ws) {
-    runPass(ws, {{}, u"Старт обработки сотрудников "_s, kChanged},
+    runPass(ws,
+            {u"Удалить уровни доступа у сотрудников: %1?"_s, u"Старт обработки сотрудников "_s,
+             kChanged},
             levelSteps(ws, LevelCommand::RemoveSelected));
 }
 
@@ -188,27 +241,33 @@ void removeAllLevels(Workspace& ws) {
 }
 
 void blockEmployees(Workspace& ws) {
-    runPass(ws, {{}, u"Старт блокировки сотрудников "_s, kChanged}, lockSteps(ws, true));
+    runPass(ws, {u"Заблокировать сотрудников: %1?"_s, u"Старт блокировки сотрудников "_s, kChanged},
+            lockSteps(ws, true));
 }
 
 void unblockEmployees(Workspace& ws) {
-    runPass(ws, {{}, u"Старт разблокировки сотрудников "_s, kChanged}, lockSteps(ws, false));
+    runPass(ws,
+            {u"Разблокировать сотрудников: %1?"_s, u"Старт разблокировки сотрудников "_s, kChanged},
+            lockSteps(ws, false));
 }
 
 void removeEmployees(Workspace& ws) {
     PassSteps steps;
-    steps.entry = [&ws](ServiceConnection& c, const RightsEntry& e) {
+    steps.entry = [&ws](ServiceConnection& c, const RightsEntry& e, PassTally& tally) {
         try {
             ws.pump().processEvents();
             c.header().extend();
             c.attachToConfiguration();
             c.configuration().RemoveAcsEmployee(e.id);
+            ws.rights.log(u"Удален "_s + e.names());
+            ++tally.changed;
         } catch (const std::exception& error) {
             logFailure(ws.rights, u"Ошибка удвления "_s + e.names(), error);
+            ++tally.failed;
         }
     };
     runPass(ws,
-            {u"Подтвердите удаление сотрудников"_s, u"Старт удаления сотрудников "_s,
+            {u"Удалить сотрудников: %1?"_s, u"Старт удаления сотрудников "_s,
              u"Окончание процесса удвления сотрудников "_s},
             steps);
 }

@@ -2,6 +2,7 @@
 
 #include "service/ServiceError.h"
 #include "shell/ErrorReport.h"
+#include "shell/KxError.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -71,13 +72,22 @@ void ServiceConnection::setTimeouts(int connectMs, int receiveMs) {
     m_second->transport().setTimeouts(connectMs, receiveMs);
 }
 
-QString KXAPIGetVersion(ServiceConnection& main, const ServiceSettings& settings) {
+QString failureReason(const std::exception& e, const ServiceSettings& settings) {
+    QString text = KxError::textOf(e).simplified();
+    if (!settings.password.isEmpty())
+        text.replace(settings.password, u"***"_s);
+    return text;
+}
+
+QString KXAPIGetVersion(ServiceConnection& main, const ServiceSettings& settings, QString* reason) {
     main.drop();
     try {
         main.open(settings);
         return u"Версия БД"_s + main.probeVersion();
     } catch (const std::exception& e) {
         ErrorReport::toStderr(u"service"_s, e);
+        if (reason)
+            *reason = failureReason(e, settings);
         main.drop();
         return kServiceFailureText;
     }

@@ -75,5 +75,10 @@ private:
 inline const QString kServiceFailureText = QStringLiteral("Ошибка подключения к серверу KX");
 
 // KXAPIGetVersion: (re)opens `main` with `settings` and probes it. "Версия БД" + version,
-// or "Ошибка подключения к серверу KX" with the connection dropped.
-QString KXAPIGetVersion(ServiceConnection& main, const ServiceSettings& settings);
+// or "Ошибка подключения к серверу KX" with the connection dropped and, when `reason` is
+// given, the transport's or the service's text of the failure in it (never the password).
+QString KXAPIGetVersion(ServiceConnection& main, const ServiceSettings& settings,
+                        QString* reason = nullptr);
+
+// The text of a failed connection attempt for the operator, the password blanked out.
+QString failureReason(const std::exception& e, const ServiceSettings& settings);

@@ -16,8 +16,15 @@ void LogPane::add(const QString& line) {
 }
 
 void LogPane::clear() {
+    m_clearedUnsaved += m_lines.mid(m_saved);
     m_lines.clear();
+    m_saved = 0;
     Q_EMIT cleared();
+}
+
+void LogPane::markSaved() {
+    m_clearedUnsaved.clear();
+    m_saved = int(m_lines.size());
 }
 
 namespace OperationLog {
@@ -34,10 +41,10 @@ QString LogFilePath(const QString& dt) {
     return AppPaths::executableDirWithSeparator() + dt + u"_Log.txt"_s;
 }
 
-SaveResult Log(const LogPane& pane, const QString& dt) {
+SaveResult Append(const QStringList& lines, const QString& dt) {
     const QString path = LogFilePath(dt);
     QByteArray bytes;
-    for (const QString& line : pane.lines()) {
+    for (const QString& line : lines) {
         bytes += CodePage::encode(line);
         bytes += "\r\n";
     }
@@ -47,6 +54,13 @@ SaveResult Log(const LogPane& pane, const QString& dt) {
     if (f.write(bytes) != bytes.size() || !f.flush())
         return {false, u"Не удалось записать файл лога "_s + path + u": "_s + f.errorString()};
     return {};
+}
+
+SaveResult Log(LogPane& pane, const QString& dt) {
+    SaveResult r = Append(pane.unsavedLines(), dt);
+    if (r.ok)
+        pane.markSaved();
+    return r;
 }
 
 } // namespace OperationLog

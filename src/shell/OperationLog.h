@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // The log pane's content: lines that commands append; only a double-click empties it.
-// Views listen to the signals; the model never trims itself.
+// Views listen to the signals; the model never trims itself. It remembers how many of its
+// lines the day's log file already holds, so that each save appends only the new ones.
 class LogPane : public QObject {
     Q_OBJECT
 public:
@@ -16,6 +17,10 @@ public:
     const QStringList& lines() const { return m_lines; }
     int count() const { return int(m_lines.size()); }
     bool contains(const QString& line) const { return m_lines.contains(line); }
+    // The lines added since the last markSaved(), those emptied from the pane since then
+    // first: a clear never keeps a line from the file.
+    QStringList unsavedLines() const { return m_clearedUnsaved + m_lines.mid(m_saved); }
+    void markSaved();
 
 Q_SIGNALS:
     void lineAdded(const QString& line);
@@ -23,6 +28,8 @@ Q_SIGNALS:
 
 private:
     QStringList m_lines;
+    QStringList m_clearedUnsaved;
+    int m_saved = 0;
 };
 
 namespace OperationLog {
@@ -41,8 +48,12 @@ struct SaveResult {
     QString error; // operator-readable reason when !ok
 };
 
-// Appends every pane line, each ending in CR LF, to dt + "_Log.txt" next to the
-// executable (created when missing), in the 8-bit code page. The pane is kept.
-SaveResult Log(const LogPane& pane, const QString& dt);
+// Appends `lines`, each ending in CR LF, to dt + "_Log.txt" next to the executable
+// (created when missing), in the 8-bit code page.
+SaveResult Append(const QStringList& lines, const QString& dt);
+
+// Appends the pane's lines added since its previous save (Append) and marks them saved, so
+// the file holds every line once. The pane is kept; a failed save leaves them unsaved.
+SaveResult Log(LogPane& pane, const QString& dt);
 
 } // namespace OperationLog

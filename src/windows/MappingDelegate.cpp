@@ -50,7 +50,7 @@ QWidget* MappingDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     combo->setEditable(false);
     combo->addItems(m_catalogue.entries());
     combo->setMaxVisibleItems(24);
-    WheelGuard::protect(combo);
+    WheelGuard::neverEdit(combo);
     // A choice takes effect at once; the editor stays open (always-visible drop-down).
     connect(combo, &QComboBox::activated, this,
             [this, combo] { Q_EMIT const_cast<MappingDelegate*>(this)->commitData(combo); });

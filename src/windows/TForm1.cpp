@@ -16,6 +16,8 @@
 #include "windows/WorkingTableView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -204,6 +206,9 @@ void TForm1::addShortcuts() {
             m_import->animateClick();
     });
     m_stop->setToolTip(u"Остановить перенос (Esc)"_s);
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setEnabled(false);
+    connect(m_escape, &QShortcut::activated, this, &TForm1::escapePressed);
     m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_exit->setToolTip(u"Выход (Ctrl+Q)"_s);
     m_openFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -363,7 +368,7 @@ void TForm1::applyLockState() {
     m_grid->setReadOnly(running);
     m_import->setEnabled(l.importEnabled && !running && !m_unbuilt.contains(m_import));
     m_stop->setEnabled(l.stopEnabled);
-    m_stop->setShortcut(running ? QKeySequence(Qt::Key_Escape) : QKeySequence());
+    m_escape->setEnabled(running && l.stopEnabled);
     m_exit->setEnabled(!running);
     m_openFile->setEnabled(!running && !m_unbuilt.contains(m_openFile));
     m_sheets->setEnabled(m_ws.sheets.enabled && !running);
@@ -382,11 +387,47 @@ void TForm1::applyPhotoModeState() {
         !m_unbuilt.contains(m_panels->photoFolder));
 }
 
+void TForm1::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool TForm1::stopConfirmed() {
+    return m_ws.dialogs().confirm(windowTitle(), u"Остановить выполнение?"_s, DefaultButton::No);
+}
+
+void TForm1::escapePressed() {
+    // An open cell editor takes Esc as a revert, as outside a run; the mapping row's
+    // persistent drop-downs are no such editor.
+    for (QWidget* w = QApplication::focusWidget(); w && w->parentWidget(); w = w->parentWidget()) {
+        auto* view = qobject_cast<QAbstractItemView*>(w->parentWidget()->parentWidget());
+        if (!view || w->parentWidget() != view->viewport())
+            continue;
+        const QModelIndex index = view->indexAt(w->geometry().center());
+        if (index.isValid() && !view->isPersistentEditorOpen(index)) {
+            Q_EMIT view->itemDelegateForIndex(index)->closeEditor(
+                w, QAbstractItemDelegate::RevertModelCache);
+            return;
+        }
+        break;
+    }
+    if (m_ws.runActive() && stopConfirmed() && m_ws.commands.stopTransfer)
+        m_ws.commands.stopTransfer();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     if (m_ws.runActive() && !m_closeByCommand) {
-        // The close box during a run: stop it, and close once it has ended.
-        m_ws.state.StopRequested = true;
-        m_closeAfterRun = true;
+        // The close box during a run asks first; stopped, the window closes once the run
+        // has ended.
+        if (!m_closeAfterRun && stopConfirmed()) {
+            m_ws.state.StopRequested = true;
+            m_closeAfterRun = true;
+        }
         event->ignore();
         return;
     }

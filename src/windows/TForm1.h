@@ -24,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QShortcut;
 class QTimer;
 class QToolButton;
 
@@ -46,6 +47,7 @@ public:
     void refreshFromCore() override;
     void tableReloaded() override;
     void tableRowsChanged(int first, int last) override;
+    void setBusy(bool busy) override;
     void showCandidateWindow(bool modal) override;
     void showRightsWindow() override;
     void showStructureWindow() override;
@@ -63,6 +65,9 @@ private:
     void applyLockState();
     void applyPhotoModeState();
     void fitColumns();
+    // Esc during a run: closes an open cell editor, otherwise asks before stopping.
+    void escapePressed();
+    bool stopConfirmed();
 
     Workspace m_ws;
     std::unique_ptr<TForm2> m_form2; // candidate list window, alive as long as the main one
@@ -89,6 +94,8 @@ private:
     QProgressBar* m_progress = nullptr;
     ClockLabel* m_clock = nullptr; // RzClockStatus1
     QTimer* m_startTimer = nullptr;
+    QShortcut* m_escape = nullptr; // enabled while a run goes on
+    bool m_busy = false;
     bool m_closed = false;
     bool m_closeByCommand = false;    // closeMainWindow(): never deferred
     bool m_closeAfterRun = false;     // the close box was used during a run

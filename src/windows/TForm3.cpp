@@ -76,8 +76,7 @@ TForm3::TForm3(Workspace& ws, QWidget* parent, Dialogs* dialogs) : QDialog(paren
     connect(&log, &LogPane::cleared, m_log, &QPlainTextEdit::clear);
     connect(m_log, &LogMemo::doubleClicked, this, [this] { m_structure->log.clear(); });
     connect(m_analyse, &QPushButton::clicked, this, [this] { run(&GroupStructure::analyse); });
-    connect(m_removeEmpty, &QPushButton::clicked, this,
-            [this] { run(&GroupStructure::removeEmptyGroups); });
+    connect(m_removeEmpty, &QPushButton::clicked, this, [this] { removeEmptyGroups(); });
     connect(m_collapse, &QPushButton::clicked, m_tree, &QTreeView::collapseAll);
     connect(m_expand, &QPushButton::clicked, m_tree, &QTreeView::expandAll);
 }
@@ -116,6 +115,22 @@ QWidget* TForm3::buildCommandPanel() {
 void TForm3::run(void (GroupStructure::*command)()) {
     try {
         ((*m_structure).*command)();
+    } catch (const std::exception& e) {
+        m_progress->setValue(0);
+        m_dialogs->showError(KxError::textOf(e));
+    }
+    showTree();
+}
+
+// The groups to mark are listed in the log first; Enter answers no.
+void TForm3::removeEmptyGroups() {
+    try {
+        m_structure->removeEmptyGroups([this](const QStringList& names) {
+            return names.isEmpty() ||
+                   m_dialogs->confirm(windowTitle(),
+                                      u"Пометить удаленными пустые группы: %1?"_s.arg(names.size()),
+                                      DefaultButton::No);
+        });
     } catch (const std::exception& e) {
         m_progress->setValue(0);
         m_dialogs->showError(KxError::textOf(e));

@@ -28,6 +28,7 @@ public:
 private:
     QWidget* buildCommandPanel();
     void run(void (GroupStructure::*command)());
+    void removeEmptyGroups();
     void showTree();
 
     Workspace& m_ws;

@@ -14,6 +14,10 @@ bool isValueControl(const QWidget* w) {
 
 } // namespace
 
+namespace {
+constexpr const char* kNeverEdit = "kxWheelNeverEdits";
+} // namespace
+
 WheelGuard* WheelGuard::instance() {
     // Lives with the application; every guarded control shares it.
     static WheelGuard* guard = new WheelGuard(QCoreApplication::instance());
@@ -38,11 +42,16 @@ void WheelGuard::protect(QWidget* root) {
             guard(w);
 }
 
+void WheelGuard::neverEdit(QWidget* control) {
+    control->setProperty(kNeverEdit, true);
+    guard(control);
+}
+
 bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::Wheel)
         return false;
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || w->hasFocus())
+    if (!w || (w->hasFocus() && !w->property(kNeverEdit).toBool()))
         return false;
     // Handled here but not accepted: the application hands the wheel to the parent, which
     // scrolls.

@@ -12,6 +12,9 @@ class WheelGuard : public QObject {
 public:
     // Guards `root` itself when it is such a control, and every such control below it.
     static void protect(QWidget* root);
+    // Guards `control` so that the wheel never edits it, focused or not (the mapping row's
+    // drop-downs: the one used last keeps the focus while the grid is scrolled).
+    static void neverEdit(QWidget* control);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

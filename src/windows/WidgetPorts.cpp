@@ -66,8 +66,12 @@ std::optional<QString> WidgetDialogs::editConnectionString(const QString& curren
     return editDataSource(m_parent, current);
 }
 
-bool WidgetDialogs::confirm(const QString& title, const QString& text) {
-    return QMessageBox::question(m_parent, title, text) == QMessageBox::Yes;
+bool WidgetDialogs::confirm(const QString& title, const QString& text,
+                            DefaultButton defaultButton) {
+    const QMessageBox::StandardButton def =
+        defaultButton == DefaultButton::No ? QMessageBox::No : QMessageBox::NoButton;
+    return QMessageBox::question(m_parent, title, text, QMessageBox::Yes | QMessageBox::No, def) ==
+           QMessageBox::Yes;
 }
 
 bool WidgetDialogs::confirmWarning(const QString& title, const QString& text) {

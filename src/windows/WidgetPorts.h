@@ -31,7 +31,8 @@ public:
                                            const QString& filter) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startDir) override;
     std::optional<QString> editConnectionString(const QString& current) override;
-    bool confirm(const QString& title, const QString& text) override;
+    bool confirm(const QString& title, const QString& text,
+                 DefaultButton defaultButton = DefaultButton::Unset) override;
     bool confirmWarning(const QString& title, const QString& text) override;
     void showError(const QString& text) override;
     void showInfo(const QString& text) override;

@@ -1,9 +1,12 @@
 #include "workspace/CandidateList.h"
 
+#include "shell/LocalFormats.h"
 #include "shell/OperationLog.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -81,6 +84,17 @@ void CandidateList::clearSelection() {
         Q_EMIT marksChanged(0, int(m_rows.size()) - 1);
 }
 
+int CandidateList::markedCount() const {
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(),
+                             [](const TCandidateRow& r) { return r.hasMark && r.marked; }));
+}
+
+int CandidateList::markedWithStatus(const QString& status) const {
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [&](const TCandidateRow& r) {
+        return r.hasMark && r.marked && r.status == status;
+    }));
+}
+
 void CandidateList::setMarked(int row, bool marked) {
     if (row < 0 || row >= m_rows.size() || !m_rows[row].hasMark || m_rows[row].marked == marked)
         return;
@@ -88,11 +102,40 @@ void CandidateList::setMarked(int row, bool marked) {
     Q_EMIT marksChanged(row, row);
 }
 
+namespace {
+// "Дата" as a moment: the system's date and time, its short date, or dd.MM.yyyy; invalid
+// for anything else.
+QDateTime dateKey(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    if (const std::optional<QDateTime> dt = LocalFormats::parseDateTime(text))
+        return *dt;
+    QDate d = QLocale().toDate(text, QLocale::ShortFormat);
+    if (!d.isValid())
+        d = QDate::fromString(text, u"dd.MM.yyyy"_s);
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+}
+} // namespace
+
 void CandidateList::sortByDate() {
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [](const TCandidateRow& a, const TCandidateRow& b) {
-                         return QString::compare(a.date, b.date, Qt::CaseInsensitive) < 0;
-                     });
+    struct Keyed {
+        QDateTime key;
+        TCandidateRow row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(m_rows.size()));
+    for (TCandidateRow& r : m_rows)
+        keyed.push_back({dateKey(r.date), std::move(r)});
+    // Texts that are no date come first, in text order, then the dates in time order.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key.isValid() != b.key.isValid())
+            return !a.key.isValid();
+        if (!a.key.isValid())
+            return QString::compare(a.row.date, b.row.date, Qt::CaseInsensitive) < 0;
+        return a.key < b.key;
+    });
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rows[i] = std::move(keyed[std::size_t(i)].row);
     Q_EMIT rowsReset();
 }
 

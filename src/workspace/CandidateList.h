@@ -59,6 +59,10 @@ public:
     int progressValue() const { return m_progressValue; }
     int progressMaximum() const { return m_progressMaximum; }
     bool passRunning() const { return m_running; }
+    // Marked rows each pass will act on: every marked row for the delete pass, marked rows
+    // whose status is kBlock (or kUnblock) for the block pass.
+    int markedCount() const;
+    int markedWithStatus(const QString& status) const;
 
     // The candidate connection: opened by each pass, dropped at its end and when the
     // window closes.
@@ -76,7 +80,8 @@ public:
     void clearSelection();
     // The operator's click on a mark; ignored for rows without one.
     void setMarked(int row, bool marked);
-    // Stable ascending sort by the text of "Дата", letter case ignored.
+    // Stable ascending sort by "Дата" read as a date (and time): texts that are no date
+    // first, in text order.
     void sortByDate();
 
     // The window was shown: status cleared, progress 0 of 0.

@@ -1,5 +1,7 @@
 #include "workspace/RightsList.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 QString RightsList::headerText(int column) {
@@ -148,8 +150,15 @@ void RightsList::log(const QString& line) {
 }
 
 void RightsList::clearLog() {
+    m_clearedUnsaved += m_log.mid(m_logSaved);
     m_log.clear();
+    m_logSaved = 0;
     Q_EMIT logCleared();
+}
+
+int RightsList::markedCount() const {
+    return int(std::count_if(m_entries.cbegin(), m_entries.cend(),
+                             [](const RightsEntry& e) { return e.marked; }));
 }
 
 void RightsList::setProgress(int value, int maximum) {

@@ -93,10 +93,17 @@ public:
     // On showing: earliest = now, value = today 23:59:59, check box off.
     void resetEndDate(const QDateTime& now);
 
-    // The window's log box.
+    // The window's log box, with how many of its lines the day's log file holds.
     const QStringList& logLines() const { return m_log; }
     void log(const QString& line);
     void clearLog();
+    // Lines not yet saved, those emptied from the box since the last save first.
+    QStringList unsavedLogLines() const { return m_clearedUnsaved + m_log.mid(m_logSaved); }
+    void markLogSaved() {
+        m_clearedUnsaved.clear();
+        m_logSaved = int(m_log.size());
+    }
+    int markedCount() const;
 
     int progressValue() const { return m_progressValue; }
     int progressMaximum() const { return m_progressMaximum; }
@@ -128,6 +135,8 @@ private:
     QDateTime m_endDate, m_earliestEndDate;
     bool m_endDateOn = false;
     QStringList m_log;
+    QStringList m_clearedUnsaved;
+    int m_logSaved = 0;
     int m_progressValue = 0;
     int m_progressMaximum = 0;
     bool m_running = false;

@@ -289,9 +289,22 @@ struct AttendanceWithService : AttendanceRun {
     }
 };
 
-TEST_F(AttendanceWithService, NotShowingTheWindowBlocksStraightAway) {
+TEST_F(AttendanceWithService, NotShowingTheWindowAsksOnceAndNoBlocksNobody) {
     ws.options.NotShowBlockForm = true;
     ws.options.BlockEmp = true;
+    ports.dialogs.confirmations = {false};
+    Attendance::run(ws);
+    EXPECT_EQ(ports.dialogs.questions, QStringList{u"Заблокировать сотрудников: 3?"_s});
+    EXPECT_EQ(ports.dialogs.defaultButtons, QList<DefaultButton>{DefaultButton::No});
+    EXPECT_TRUE(flagged(u"IsLocked"_s).isEmpty());
+    EXPECT_EQ(ws.candidates.rows().size(), 3) << "the candidates stay";
+    EXPECT_EQ(ws.log.lines().last(), u"Обработка завершена"_s);
+}
+
+TEST_F(AttendanceWithService, NotShowingTheWindowBlocksAfterTheOperatorsYes) {
+    ws.options.NotShowBlockForm = true;
+    ws.options.BlockEmp = true;
+    ports.dialogs.confirmations = {true};
     Attendance::run(ws);
     EXPECT_EQ(flagged(u"IsLocked"_s), (QStringList{u"2"_s, u"4"_s, u"5"_s}));
     EXPECT_TRUE(ports.window.candidateShows.isEmpty());

@@ -106,7 +106,7 @@ TEST_P(DepartmentReportTest, HeadCountsTotalEveryLevelBelow) {
     EXPECT_EQ(table(), GroupWalkReference::headCounts(db, plant, u"Завод"_s));
     EXPECT_EQ(report.table().cells().first(),
               (QStringList{u"№"_s, u"Подразделение"_s, u"Сотрудников"_s}));
-    EXPECT_EQ(report.table().cells()[1], (QStringList{QString(), u"Завод"_s, u"1"_s}));
+    EXPECT_EQ(report.table().cells()[1], (QStringList{u"1"_s, u"Завод"_s, u"1"_s}));
     EXPECT_EQ(ports.progress.maximum, 2);
     EXPECT_EQ(ports.progress.values.last(), 0);
 
@@ -170,7 +170,7 @@ TEST_P(DepartmentReportTest, ReportIsEscapedUtf8NamedByTheDate) {
     EXPECT_TRUE(html.contains(u"<meta charset=\"utf-8\">"_s));
     EXPECT_TRUE(html.contains(u"<tr><th>№</th><th>Подразделение</th><th>Сотрудников</th></tr>"_s));
     EXPECT_TRUE(html.contains(
-        u"<tr><td></td><td>Завод &lt;б&gt; &amp; &quot;К°&quot;</td><td>1</td></tr>"_s));
+        u"<tr><td>1</td><td>Завод &lt;б&gt; &amp; &quot;К°&quot;</td><td>1</td></tr>"_s));
     EXPECT_TRUE(html.contains(u"&lt;script&gt;alert(1)&lt;/script&gt;"_s));
     EXPECT_FALSE(html.contains(u"<script>"_s));
     EXPECT_TRUE(html.contains(u"<tr><td></td><td>ВСЕГО:</td><td>1</td></tr>"_s));

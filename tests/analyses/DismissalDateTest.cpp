@@ -114,13 +114,14 @@ TEST_F(DismissalRun, AnEmptyOrUnknownFieldFindsNobody) {
     }
 }
 
-TEST_F(DismissalRun, TheFieldStoredAtStartIsAnalysedNotTheCurrentChoice) {
+// A field chosen after the start counts at once; before the lists are built, the stored one.
+TEST_F(DismissalRun, TheCurrentChoiceIsAnalysedAtOnce) {
     employee(1, u"Алов"_s, u"1"_s);
     value(1, u"31.05.2024"_s, kNote);
     ws.options.FieldTermination.add(u"Примечание"_s, u'{' + kNote + u'}');
     ws.options.FieldTermination.current = 0;
     DismissalDate::run(ws);
-    EXPECT_TRUE(ws.candidates.rows().isEmpty());
+    EXPECT_EQ(ws.candidates.rows().size(), 1);
 }
 
 TEST_F(DismissalRun, AValueThatIsNotADateEndsTheRun) {

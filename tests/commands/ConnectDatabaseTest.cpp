@@ -43,7 +43,7 @@ TEST_P(ConnectCommandTest, MalformedVersionStillCountsAsConnected) {
     EXPECT_EQ(ws.log.lines(), QStringList{u"БД подключенна"_s});
 }
 
-TEST_P(ConnectCommandTest, FailureIsOneLogLineWithoutTheString) {
+TEST_P(ConnectCommandTest, FailureIsTheSystemLineAndItsReasonWithoutTheString) {
     const QString secret = u"Pa55-секрет"_s;
     ws.state.AutoMode = true;
     ws.options.ConectionStringKX =
@@ -51,7 +51,9 @@ TEST_P(ConnectCommandTest, FailureIsOneLogLineWithoutTheString) {
     connectDatabase(ws);
     EXPECT_FALSE(ws.state.DatabaseConnected);
     EXPECT_EQ(ws.options.DatabaseVersionText, u"Ошибка"_s);
-    EXPECT_EQ(ws.log.lines(), QStringList{u"Ощибка подключения к БД"_s});
+    EXPECT_EQ(ws.log.lines(),
+              (QStringList{u"Ощибка подключения к БД"_s, u"Причина: файл БД не найден"_s}));
+    EXPECT_FALSE(ws.log.lines().join(u' ').contains(secret));
 
     // Empty string in automatic mode: no dialog.
     ScriptedDialogs dialogs;

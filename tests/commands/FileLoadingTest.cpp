@@ -94,9 +94,12 @@ TEST_F(Loading, DialogChoicesAndCancels) {
               (QStringList{u"Загрузка файла "_s + a + u" ...."_s, OperationLog::RunSeparator}));
     ws.table.setCell(0, 1, u"edited"_s);
 
-    FileLoading::openFile(ws); // cancelled: the file chosen earlier loads again
+    // Cancelled after a file was chosen: nothing is loaded again, the edit stays.
+    const int logged = ws.log.count();
+    FileLoading::openFile(ws);
     EXPECT_EQ(ws.state.FilePath, a);
-    EXPECT_EQ(ws.table.cell(0, 1), u"x"_s);
+    EXPECT_EQ(ws.table.cell(0, 1), u"edited"_s);
+    EXPECT_EQ(ws.log.count(), logged);
 }
 
 TEST_F(Loading, UnknownExtensionClearsTheTableAndInsertsTheMappingRow) {
@@ -109,19 +112,32 @@ TEST_F(Loading, UnknownExtensionClearsTheTableAndInsertsTheMappingRow) {
     EXPECT_FALSE(ws.state.FirstLoad);
 }
 
-TEST_F(Loading, ReaderErrorIsShownAndLeavesNoMappingRow) {
-    ws.state.FilePath = csv(u"bom-only.csv"_s, "\xEF\xBB\xBF"); // a mark and no line
+// A damaged file says why and leaves the table, its edits and its mapping as they were.
+TEST_F(Loading, ReaderErrorIsShownAndKeepsTheTableAndItsMapping) {
+    const QString good = csv(u"good.csv"_s, "Иванов;1001\r\n");
+    ws.state.ComboInd.add(u"0"_s, u"1"_s);
+    ws.state.FilePath = good;
+    FileLoading::openFile(ws);
+    ws.table.setCell(1, 1, u"1002"_s);
+    const QStringList before = cells(), mapping = mappingRow();
+    const int reloads = ports.window.reloaded;
+
+    ports.dialogs.files.push_back(csv(u"bom-only.csv"_s, "\xEF\xBB\xBF")); // a mark, no line
     FileLoading::openFile(ws);
     ASSERT_EQ(ports.dialogs.errors.size(), 1);
     EXPECT_EQ(ports.dialogs.errors[0], u"File is empty"_s);
-    EXPECT_TRUE(ws.state.FirstLoad);
-    EXPECT_TRUE(ws.table.cell(0, 0).isEmpty());
+    EXPECT_EQ(cells(), before);
+    EXPECT_EQ(mappingRow(), mapping);
+    EXPECT_EQ(mappingRow().first(), u"Фамилия"_s);
+    EXPECT_EQ(ws.state.FilePath, good) << "the loaded file stays the data file";
+    EXPECT_EQ(ports.window.reloaded, reloads);
+    EXPECT_FALSE(ports.window.busyChanges.last()) << "the busy cursor ends with the load";
 
     Workspace unattended;
     ScriptedWindowControl window;
     unattended.setPorts(nullptr, nullptr, nullptr, &window);
     unattended.state.AutoMode = true;
-    unattended.state.FilePath = ws.state.FilePath;
+    unattended.state.FilePath = dir.file(u"bom-only.csv"_s);
     FileLoading::openFile(unattended);
     EXPECT_EQ(unattended.log.lines(),
               (QStringList{u"Ошибка загрузки файла с данными: File is empty"_s,
@@ -149,8 +165,11 @@ TEST_F(Loading, WorkbookIsReadOnceAndKeptForTheSheetChoice) {
     EXPECT_EQ(cells(), firstSheet);
 
     // A sheet the workbook lacks is the reader's error, in the operator's words.
+    // The table loaded before stays.
     FileLoading::chooseSheet(ws, 5);
     EXPECT_EQ(ports.dialogs.errors, QStringList{u"Ошибка иморта таблицы"_s});
+    EXPECT_EQ(cells(), firstSheet);
+    EXPECT_EQ(ws.sheets.current, 0);
 
     // A file without a sheet choice leaves the selector off.
     ws.state.FirstLoad = true;

@@ -89,16 +89,18 @@ TEST_F(Export, NamesFromTheDatabaseStayInsideTheFolder) {
     EXPECT_TRUE(QDir(folder.path() + u"/.."_s).entryList({u"*.jpg"_s}, QDir::Files).isEmpty());
 }
 
-TEST_F(Export, CancelledFolderExportsIntoTheCurrentFolder) {
+// Cancel in the folder dialog exports nothing, not even into the current folder.
+TEST_F(Export, CancelledFolderExportsNothing) {
     const QString a = employee(1, u"Иванов"_s, u"Иван"_s, u"Иванович"_s, u"42"_s);
     photo(a, 1, image(200));
     format(u"1"_s);
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    ws.log.add(u"прежняя строка"_s);
     PhotoExport::exportAll(ws); // no folder scripted: the dialog is cancelled
     QDir::setCurrent(before);
-    EXPECT_EQ(exported(), QStringList{u"42.jpg"_s});
-    EXPECT_EQ(ws.log.lines().value(0), u"Директория для экспорта: "_s);
+    EXPECT_TRUE(exported().isEmpty());
+    EXPECT_EQ(ws.log.lines(), QStringList{u"прежняя строка"_s});
 }
 
 TEST_F(Export, UnwritableFileIsLoggedAndTheNextEmployeeFollows) {

@@ -108,6 +108,7 @@ TEST_F(Import, ListedPreconditions) {
         if (c.closeDb)
             ws.db.close();
         QFile::remove(exeDir.file(OperationLog::DateTag() + u"_Log.txt"_s));
+        ports.dialogs.folders = {folder.path()};
         PhotoImport::importListed(ws);
         EXPECT_EQ(ws.log.lines().constLast(), c.line) << c.what;
         EXPECT_EQ(logSaved(), c.saved) << c.what;

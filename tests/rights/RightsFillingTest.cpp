@@ -163,7 +163,9 @@ TEST_F(Filling, ChangeAdditionalFieldWritesMarkedEntries) {
         ASSERT_GE(log.size(), 2);
         EXPECT_TRUE(log.first().startsWith(u"Старт изменения доп. поля "_s));
         EXPECT_TRUE(log.last().startsWith(u"Окончание процесса изменения доп. поля "_s));
-        EXPECT_EQ(log.mid(1, log.size() - 2), c.failures);
+        EXPECT_EQ(log.filter(u"Ошибка изменения"_s), c.failures);
+        EXPECT_TRUE(log.contains(u"Изменено сотрудников: %1"_s.arg(c.failures.isEmpty() ? 1 : 0)))
+            << log.join(u'\n').toStdString();
         const bool ok = c.failures.isEmpty();
         EXPECT_EQ(written, ok ? QStringList{c.value + u"-"_s} : QStringList{});
         EXPECT_EQ(sandbox.scalar(u"SELECT group_concat(EmployeeId || '=' || Value) FROM "

@@ -1,10 +1,14 @@
 // The six service commands of the rights window against the sandbox service.
 #include "RightsTestSupport.h"
+#include "commands/CandidateCommands.h"
 #include "rights/RightsAdministration.h"
 #include "service/SecurityHeader.h"
 #include "shell/Clock.h"
+#include "shell/OperationLog.h"
+#include "support/Windows1251.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -87,7 +91,10 @@ TEST_F(Rights, AssignWithNothingToSendStillAppendsTheComment) {
           QByteArray("<accessLevelsOwner>Self</accessLevelsOwner>")})
         EXPECT_TRUE(asked.contains(part)) << part.constData();
     EXPECT_EQ(sandbox.scalar(u"SELECT Comment FROM EMPLOYEE"_s), u"был\r\nстал"_s);
-    EXPECT_EQ(ws.rights.logLines().size(), 2) << windowLog().toStdString();
+    EXPECT_EQ(ws.rights.logLines().mid(1, 4),
+              (QStringList{u"Присвоены УД Петров Имя Отчество"_s, OperationLog::RunSeparator,
+                           u"Изменено сотрудников: 1"_s, OperationLog::RunSeparator}))
+        << windowLog().toStdString();
 }
 
 TEST_F(Rights, RemovingTheOnlyLevelSendsAnEmptyList) {
@@ -199,10 +206,11 @@ TEST_F(Rights, BlockingSendsEveryMarkedEntryInOneCall) {
     const struct {
         void (*run)(Workspace&);
         const char* locked;
-        QString start;
-    } cases[] = {
-        {RightsAdministration::blockEmployees, "5000", u"Старт блокировки сотрудников "_s},
-        {RightsAdministration::unblockEmployees, "0", u"Старт разблокировки сотрудников "_s}};
+        QString start, changed;
+    } cases[] = {{RightsAdministration::blockEmployees, "5000", u"Старт блокировки сотрудников "_s,
+                  u"Заблокирован Ф Имя Отчество"_s},
+                 {RightsAdministration::unblockEmployees, "0",
+                  u"Старт разблокировки сотрудников "_s, u"Разблокирован Ф Имя Отчество"_s}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locked);
         for (int i = 1; i <= kCount + 1; ++i)
@@ -217,26 +225,32 @@ TEST_F(Rights, BlockingSendsEveryMarkedEntryInOneCall) {
         EXPECT_EQ(sandbox.scalar(u"SELECT sum(IsLocked) FROM EMPLOYEE"_s),
                   QString::fromLatin1(c.locked));
         expectFrame(*this, c.start, u"Окончание процесса внесения изменнеий "_s);
-        EXPECT_EQ(ws.rights.logLines().size(), 2); // no line per employee
+        // A line per employee changed, then the count.
+        const QStringList& log = ws.rights.logLines();
+        EXPECT_EQ(log.size(), 1 + kCount + 3 + 1);
+        EXPECT_EQ(log[kCount], c.changed);
+        EXPECT_EQ(log[kCount + 2], u"Изменено сотрудников: %1"_s.arg(kCount));
     }
 }
 
 TEST_F(Rights, FailedCallsAreLoggedAndThePassGoesOn) {
     employee(kA, u"Петров"_s, u"1"_s);
     employee(kC, u"Козлов"_s, u"3"_s);
+    // The lock commands send one call: its failure fails every entry.
     const struct {
         const char* name;
         void (*run)(Workspace&);
         QString failure;
+        int failedEntries;
     } cases[] = {
         {"assign", RightsAdministration::assignLevels,
-         u"Ошибка присвоения УД для Неизвестный Имя Отчество"_s},
+         u"Ошибка присвоения УД для Неизвестный Имя Отчество"_s, 1},
         {"remove all", RightsAdministration::removeAllLevels,
-         u"Ошибка присвоения УД для Неизвестный Имя Отчество"_s},
+         u"Ошибка присвоения УД для Неизвестный Имя Отчество"_s, 1},
         {"remove employees", RightsAdministration::removeEmployees,
-         u"Ошибка удвления Неизвестный Имя Отчество"_s},
-        {"block", RightsAdministration::blockEmployees, u"Ошибка операции блокировки"_s},
-        {"unblock", RightsAdministration::unblockEmployees, u"Ошибка операции разблокировки"_s},
+         u"Ошибка удвления Неизвестный Имя Отчество"_s, 1},
+        {"block", RightsAdministration::blockEmployees, u"Ошибка операции блокировки"_s, 3},
+        {"unblock", RightsAdministration::unblockEmployees, u"Ошибка операции разблокировки"_s, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,8 +263,9 @@ TEST_F(Rights, FailedCallsAreLoggedAndThePassGoesOn) {
         c.run(ws);
         const std::string err = testing::internal::GetCapturedStderr();
         const QStringList& log = ws.rights.logLines();
-        ASSERT_EQ(log.size(), 3) << windowLog().toStdString();
-        EXPECT_EQ(log[1], c.failure);
+        EXPECT_EQ(log.filter(c.failure).size(), 1) << windowLog().toStdString();
+        EXPECT_TRUE(log.contains(u"Ошибок: %1"_s.arg(c.failedEntries)))
+            << windowLog().toStdString();
         EXPECT_EQ(err.find(kPassword.toStdString()), std::string::npos);
         EXPECT_NE(err.find(c.failure.toStdString()), std::string::npos) << err;
         EXPECT_TRUE(ws.rights.entries().isEmpty());
@@ -266,8 +281,10 @@ TEST_F(Rights, EmptyServerFieldsAreRefusedBeforeAnyCall) {
     } cases[] = {
         {{}, u"admin"_s, kPassword, u"Адрес сервера KX не может быть пустым"_s},
         {ws.options.ServerURL, {}, kPassword, u"Логин пользователя KX не может быть пустым"_s},
+        // The refusal keeps the system's text and adds the service's reason.
         {ws.options.ServerURL, u"admin"_s, u"wrong"_s,
-         u"Ошибка подключения к серверу KX\r\nПроверьте правильность данных для подключения"_s},
+         u"Ошибка подключения к серверу KX\r\nПроверьте правильность данных для подключения"
+         u"\r\nПричина: "_s},
     };
     employee(kA, u"Петров"_s, u"1"_s);
     entry(kA, u"Петров"_s);
@@ -285,7 +302,11 @@ TEST_F(Rights, EmptyServerFieldsAreRefusedBeforeAnyCall) {
             ports.dialogs.confirmations = {true};
             run(ws);
         }
-        EXPECT_EQ(ports.dialogs.errors, QStringList(3, c.dialog));
+        ASSERT_EQ(ports.dialogs.errors.size(), 3);
+        for (const QString& error : ports.dialogs.errors) {
+            EXPECT_TRUE(error.startsWith(c.dialog)) << error.toStdString();
+            EXPECT_FALSE(error.contains(kPassword));
+        }
         // The refused probes of the wrong password are not recorded by the service either.
         EXPECT_EQ(int(requests().size()) - before, 0);
         EXPECT_EQ(ws.rights.entries().size(), 1);
@@ -303,7 +324,7 @@ TEST_F(Rights, RemoveEmployeesAsksFirst) {
     ws.rights.setMarked(1, false);
     ports.dialogs.confirmations = {false};
     RightsAdministration::removeEmployees(ws);
-    EXPECT_EQ(ports.dialogs.questions, QStringList{u"Подтвердите удаление сотрудников"_s});
+    EXPECT_EQ(ports.dialogs.questions, QStringList{u"Удалить сотрудников: 1?"_s});
     EXPECT_TRUE(requests().isEmpty());
     ports.dialogs.confirmations = {true};
     RightsAdministration::removeEmployees(ws);
@@ -365,6 +386,76 @@ TEST_F(Rights, HeaderExpiresIsRefreshedPerEntry) {
     EXPECT_LT(expiresTimes[0], expiresTimes[1]);
     EXPECT_LT(expiresTimes[2], expiresTimes[3]);
     EXPECT_FALSE(windowLog().contains(kPassword));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Rights, EveryPassAsksWithTheMarkedCountAndNoAsItsDefault) {
+    const struct {
+        void (*run)(Workspace&);
+        QString question;
+    } cases[] = {
+        {RightsAdministration::blockEmployees, u"Заблокировать сотрудников: 2?"_s},
+        {RightsAdministration::unblockEmployees, u"Разблокировать сотрудников: 2?"_s},
+        {RightsAdministration::removeEmployees, u"Удалить сотрудников: 2?"_s},
+        {RightsAdministration::assignLevels, u"Присвоить уровни доступа сотрудникам: 2?"_s},
+        {RightsAdministration::removeSelectedLevels, u"Удалить уровни доступа у сотрудников: 2?"_s},
+        {RightsAdministration::changeAdditionalField, u"Изменить доп. поле у сотрудников: 2?"_s},
+    };
+    for (const QString& id : {kA, kB, kC})
+        employee(id, u"Ф"_s, u"1"_s);
+    for (const QString& id : {kA, kB, kC})
+        entry(id, u"Ф"_s);
+    ws.rights.setMarked(1, false);
+    tick({kOffice});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question.toStdString());
+        ports.dialogs.questions.clear();
+        ports.dialogs.defaultButtons.clear();
+        ports.dialogs.confirmations = {false};
+        c.run(ws);
+        EXPECT_EQ(ports.dialogs.questions, QStringList{c.question});
+        EXPECT_EQ(ports.dialogs.defaultButtons, QList<DefaultButton>{DefaultButton::No});
+        // No: nothing sent, nothing waited for, the lists stay.
+        EXPECT_TRUE(requests().isEmpty());
+        EXPECT_EQ(ports.pump.waitedMs, 0);
+        EXPECT_EQ(ws.rights.entries().size(), 3);
+        EXPECT_EQ(ws.rights.levels().size(), 3);
+    }
+}
+
+// Every line of the candidate window's pass and of the rights window's pass reaches the
+// day's file once, however often the main log is saved.
+TEST_F(Rights, TheDaysLogFileHoldsEveryLineOnce) {
+    employee(kA, u"Петров"_s, u"1"_s);
+    employee(kB, u"Сидоров"_s, u"2"_s);
+    ws.log.add(u"до прохода"_s);
+    ws.candidates.AddCandidateRow({}, u"Петров"_s, u"Имя"_s, u"Отчество"_s, u"1"_s, {}, braced(kA),
+                                  CandidateList::kBlock);
+    ws.candidates.selectAll();
+    ws.candidates.configSource = ws.rights.configSource; // the test CA
+    CandidateCommands::blockSelected(ws);
+    EXPECT_TRUE(ports.dialogs.errors.isEmpty()) << ports.dialogs.errors.join(u'\n').toStdString();
+    entry(kB, u"Сидоров"_s);
+    RightsAdministration::blockEmployees(ws);
+    ws.saveLog(OperationLog::DateTag());
+    ws.log.add(u"после прохода"_s);
+    ws.saveLog(OperationLog::DateTag());
+
+    const QString file = QFileInfo(OperationLog::LogFilePath(OperationLog::DateTag())).fileName();
+    const QStringList lines = Windows1251::decode(dir.read(file)).split(u"\r\n"_s);
+    const auto once = [&](const QString& line) { return lines.count(line) == 1; };
+    EXPECT_TRUE(once(u"до прохода"_s));
+    EXPECT_TRUE(once(u"Заблокирован Петров Имя Отчество"_s));
+    EXPECT_TRUE(once(u"Всего заблокировано сотрудников: 1"_s));
+    EXPECT_TRUE(once(u"Заблокирован Сидоров Имя Отчество"_s));
+    EXPECT_TRUE(once(u"Изменено сотрудников: 1"_s));
+    EXPECT_TRUE(once(u"после прохода"_s));
+    EXPECT_EQ(lines.filter(u"Старт блокировки сотрудников"_s).size(), 1);
+    EXPECT_EQ(lines.last(), QString()) << "every line ends in CR LF";
+    EXPECT_EQ(sandbox.scalar(u"SELECT sum(IsLocked) FROM EMPLOYEE"_s), u"2"_s);
 }
 
 } // namespace

@@ -10,6 +10,8 @@ using namespace Qt::Literals::StringLiterals;
 void RightsFixture::SetUp() {
     AppPaths::setExecutableDir(dir.path());
     ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
+    // Every pass asks first; a test that answers no says so.
+    ports.dialogs.confirmWhenEmpty = true;
     ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
     recordFile = dir.file(u"requests.log"_s);
 

@@ -170,7 +170,14 @@ TEST(CheckService, OutcomesAndConnectionLifecycle) {
             f.rec.replies->push_back(c.reply); // status 0: empty queue, HTTP 500 without body
         ServiceCommands::checkService(f.ws);
         EXPECT_EQ(f.ws.options.ServiceStatusText, c.status) << c.name;
-        EXPECT_EQ(f.ws.log.lines().last(), u"Подключение к серверу KX: "_s + c.status) << c.name;
+        // A failure adds the transport's or the service's reason.
+        const QStringList& log = f.ws.log.lines();
+        const qsizetype statusLine = log.lastIndexOf(u"Подключение к серверу KX: "_s + c.status);
+        ASSERT_GE(statusLine, 0) << c.name;
+        EXPECT_EQ(log.size() - statusLine, c.open ? 1 : 2) << c.name;
+        if (!c.open) {
+            EXPECT_TRUE(log.last().startsWith(u"Причина: "_s)) << c.name;
+        }
         EXPECT_EQ(f.ws.service.isOpen(), c.open) << c.name;
         ASSERT_EQ(f.rec.posts->size(), 2u);
         EXPECT_EQ(f.rec.posts->back().url, u"https://kx:8443/LNetworkServer/LNetworkService.svc"_s);
@@ -230,7 +237,10 @@ TEST(RightsConnection, DialogsTimeoutsAndStatus) {
         ServiceConnection rights = ServiceConnection::onChannelsOf(f.ws.service);
         EXPECT_EQ(ServiceCommands::openRightsConnection(f.ws, rights), c.ok) << c.name;
         EXPECT_EQ(rights.isOpen(), c.ok) << c.name;
-        EXPECT_EQ(f.ports.dialogs.errors.value(0), c.error) << c.name;
+        EXPECT_TRUE(f.ports.dialogs.errors.value(0).startsWith(c.error)) << c.name;
+        EXPECT_EQ(f.ports.dialogs.errors.value(0).contains(u"\r\nПричина: "_s),
+                  c.reply == std::nullopt && !c.error.contains(u"пуст"_s))
+            << c.name;
         EXPECT_EQ(f.ws.options.ServiceStatusText, c.status) << c.name;
         EXPECT_EQ(f.ports.pump.waitedMs, c.ok ? 500 : 0) << c.name;
         const bool reached = !c.url.isEmpty() && !c.login.isEmpty();

@@ -30,30 +30,34 @@ TEST_F(LogFolder, DateTagAndFileName) {
     EXPECT_EQ(OperationLog::RunSeparator, QString(36, u'-'));
 }
 
-TEST_F(LogFolder, EachSaveAppendsTheWholePaneInTheCodePageWithCrLf) {
+TEST_F(LogFolder, EachSaveAppendsOnlyTheNewLinesInTheCodePageWithCrLf) {
     LogPane pane;
     pane.add(u"Подключение к БД"_s);
     ASSERT_TRUE(OperationLog::Log(pane, u"01_01_2026"_s).ok);
     pane.add(u"Импорт завершен"_s);
     ASSERT_TRUE(OperationLog::Log(pane, u"01_01_2026"_s).ok);
+    pane.add(u"до очистки"_s);
     pane.clear();
     pane.add(u"после очистки"_s);
     ASSERT_TRUE(OperationLog::Log(pane, u"01_01_2026"_s).ok);
-    EXPECT_EQ(
-        dir.read(u"01_01_2026_Log.txt"_s),
-        Windows1251::encode(
-            u"Подключение к БД\r\nПодключение к БД\r\nИмпорт завершен\r\nпосле очистки\r\n"_s));
+    EXPECT_EQ(dir.read(u"01_01_2026_Log.txt"_s),
+              Windows1251::encode(
+                  u"Подключение к БД\r\nИмпорт завершен\r\nдо очистки\r\nпосле очистки\r\n"_s));
     EXPECT_TRUE(dir.read(u"01_01_2026_Log.txt"_s)
                     .contains("\r\n\xC8\xEC\xEF\xEE\xF0\xF2 \xE7\xE0\xE2\xE5\xF0\xF8\xE5\xED\r\n"))
         << "Импорт завершен in windows-1251";
     EXPECT_EQ(pane.lines(), QStringList{u"после очистки"_s}) << "saving keeps the pane";
 }
 
-TEST_F(LogFolder, UnwritableFileIsReportedNotThrown) {
+TEST_F(LogFolder, UnwritableFileIsReportedNotThrownAndItsLinesWaitForTheNextSave) {
     LogPane pane;
     pane.add(u"x"_s);
     AppPaths::setExecutableDir(dir.file(u"missing/folder"_s));
     const auto r = OperationLog::Log(pane, u"01_01_2026"_s);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(u"01_01_2026_Log.txt"_s));
+    AppPaths::setExecutableDir(dir.path());
+    pane.add(u"y"_s);
+    ASSERT_TRUE(OperationLog::Log(pane, u"01_01_2026"_s).ok);
+    EXPECT_EQ(dir.read(u"01_01_2026_Log.txt"_s), QByteArray("x\r\ny\r\n"));
 }

@@ -50,8 +50,10 @@ std::optional<QString> ScriptedDialogs::editConnectionString(const QString& curr
     return next(connectionStrings);
 }
 
-bool ScriptedDialogs::confirm(const QString& title, const QString& text) {
+bool ScriptedDialogs::confirm(const QString& title, const QString& text,
+                              DefaultButton defaultButton) {
     titles.append(title);
     questions.append(text);
-    return next(confirmations);
+    defaultButtons.append(defaultButton);
+    return confirmations.empty() ? confirmWhenEmpty : next(confirmations);
 }

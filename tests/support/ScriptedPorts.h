@@ -36,6 +36,7 @@ public:
     std::deque<std::optional<QString>> folders;
     std::deque<std::optional<QString>> connectionStrings;
     std::deque<bool> confirmations;
+    bool confirmWhenEmpty = false; // the answer of confirm() once `confirmations` is used up
 
     // What was asked and shown.
     QStringList titles;
@@ -44,7 +45,8 @@ public:
     QStringList filters;
     QStringList errors;
     QStringList infos;
-    QStringList questions; // texts of confirm()
+    QStringList questions;               // texts of confirm()
+    QList<DefaultButton> defaultButtons; // of confirm(), in the order asked
 
     std::optional<QString> chooseFile(const QString& title, const QString& startDir,
                                       const QString& filter) override;
@@ -52,7 +54,8 @@ public:
                                            const QString& filter) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startDir) override;
     std::optional<QString> editConnectionString(const QString& current) override;
-    bool confirm(const QString& title, const QString& text) override;
+    bool confirm(const QString& title, const QString& text,
+                 DefaultButton defaultButton = DefaultButton::Unset) override;
     void showError(const QString& text) override { errors.append(text); }
     void showInfo(const QString& text) override { infos.append(text); }
 };
@@ -63,6 +66,8 @@ public:
     void refreshFromCore() override { ++refreshed; }
     void tableReloaded() override { ++reloaded; }
     void tableRowsChanged(int first, int last) override { changedRows.append({first, last}); }
+    void setBusy(bool busy) override { busyChanges.append(busy); }
+    QList<bool> busyChanges;
     int reloaded = 0;
     QList<std::pair<int, int>> changedRows;
     void showCandidateWindow(bool modal) override { candidateShows.append(modal); }

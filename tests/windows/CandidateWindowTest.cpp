@@ -312,16 +312,71 @@ TEST(CandidateWindow, ButtonPassesAskFirstWithTheNumberOfMarkedEmployees) {
     }
 }
 
-TEST(CandidateWindow, ProcessingWithoutTheWindowNeverAsks) {
-    Window w;
-    w.ws.options.NotShowBlockForm = true;
-    w.ws.options.BlockEmp = true;
-    w.fill(2);
-    EXPECT_EQ(CandidateProcessing::processAutomatically(w.ws, CandidateProcessing::Caller::Import),
-              CandidateProcessing::Outcome::Processed);
-    EXPECT_TRUE(w.ports.dialogs.questions.isEmpty());
-    EXPECT_TRUE(w.ws.log.contains(u"Всего заблокировано сотрудников: 2"_s));
+// Interactively, "Не выводить окно Блокировки\Удаления" still skips the window, and the
+// pass asks once, naming only the employees it will change; no leaves every candidate.
+TEST(CandidateWindow, ProcessingWithoutTheWindowAsksOnceFirst) {
+    const struct {
+        const char* name;
+        bool blockEmp;
+        QStringList statuses;
+        QString question; // empty: none asked
+        bool answer;
+        int calls; // one per deleted employee, one per batch of blocked or unblocked ones
+    } cases[] = {
+        {"block",
+         true,
+         {CandidateList::kBlock, CandidateList::kBlock, {}},
+         u"Заблокировать сотрудников: 2?"_s,
+         true,
+         1},
+        {"unblock",
+         true,
+         {CandidateList::kUnblock, {}},
+         u"Разблокировать сотрудников: 1?"_s,
+         true,
+         1},
+        {"both",
+         true,
+         {CandidateList::kUnblock, CandidateList::kBlock},
+         u"Заблокировать/разблокировать выбранных сотрудников: 2?"_s,
+         true,
+         2},
+        {"delete", false, {{}, CandidateList::kBlock, {}}, u"Удалить сотрудников: 3?"_s, true, 3},
+        {"no", false, {{}, {}}, u"Удалить сотрудников: 2?"_s, false, 0},
+        {"nothing to change", true, {{}, {}}, {}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.ws.options.NotShowBlockForm = true;
+        w.ws.options.BlockEmp = c.blockEmp;
+        for (const QString& status : c.statuses)
+            w.fill(1, status);
+        w.ports.dialogs.confirmations = {c.answer};
+        const auto outcome =
+            CandidateProcessing::processAutomatically(w.ws, CandidateProcessing::Caller::Import);
+        EXPECT_TRUE(w.host.candidateShows.isEmpty());
+        EXPECT_EQ(w.ports.dialogs.questions,
+                  c.question.isEmpty() ? QStringList() : QStringList{c.question});
+        if (!c.question.isEmpty()) {
+            EXPECT_EQ(w.ports.dialogs.defaultButtons, QList<DefaultButton>{DefaultButton::No});
+            EXPECT_EQ(w.ports.dialogs.titles.last(), u"Анализ на удаление сотрудников"_s);
+        }
+        const int calls = w.service.state->actions.count("RemoveAcsEmployee") +
+                          w.service.state->actions.count("LockAcsEmployee");
+        if (c.answer || c.question.isEmpty()) {
+            EXPECT_EQ(outcome, CandidateProcessing::Outcome::Processed);
+            EXPECT_EQ(calls, c.calls);
+        } else {
+            EXPECT_EQ(outcome, CandidateProcessing::Outcome::Declined);
+            EXPECT_EQ(w.service.state->calls, 0);
+            EXPECT_EQ(w.ws.candidates.rows().size(), c.statuses.size());
+        }
+    }
+}
 
+TEST(CandidateWindow, ConfirmationScreenshot) {
+    Window w;
     if (const QString shot = qEnvironmentVariable("KX_CONFIRM_SCREENSHOT"); !shot.isEmpty()) {
         // The question as the operator sees it, over the window, with Qt's Russian buttons.
         installQtTranslations(*qApp, QLocale(QLocale::Russian, QLocale::Russia));

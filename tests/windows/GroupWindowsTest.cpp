@@ -98,9 +98,29 @@ TEST_F(GroupWindowsTest, StructureWindowDrawsTheTreeAndFollowsItsBoxes) {
     EXPECT_TRUE(log->toPlainText().isEmpty());
     EXPECT_TRUE(form.structure().log.lines().isEmpty());
 
+    // The groups to mark are listed before the question; no marks nothing.
+    const int active =
+        sandbox.scalar(u"SELECT count(*) FROM EmployeeGroup WHERE IsRemoved = 0"_s).toInt();
+    ports.dialogs.confirmations = {false};
     QTest::mouseClick(find<QPushButton>(&form, u"RemoveEmptyButton"_s), Qt::LeftButton);
+    ASSERT_EQ(ports.dialogs.questions.size(), 1);
+    const QString question = ports.dialogs.questions.first();
+    EXPECT_TRUE(question.startsWith(u"Пометить удаленными пустые группы: "_s))
+        << question.toStdString();
+    EXPECT_EQ(ports.dialogs.defaultButtons, QList<DefaultButton>{DefaultButton::No});
+    EXPECT_TRUE(log->toPlainText().contains(u"<Отдел кадров>"_s));
+    EXPECT_FALSE(log->toPlainText().contains(u"Удаленна группа"_s));
+    EXPECT_EQ(sandbox.scalar(u"SELECT count(*) FROM EmployeeGroup WHERE IsRemoved = 0"_s).toInt(),
+              active);
+
+    ports.dialogs.confirmations = {true};
+    QTest::mouseClick(find<QPushButton>(&form, u"RemoveEmptyButton"_s), Qt::LeftButton);
+    EXPECT_EQ(ports.dialogs.questions.last(), question) << "the same groups";
     EXPECT_TRUE(log->toPlainText().contains(u"Удаленна группа <Отдел кадров>"_s));
     EXPECT_EQ(item(tree, u"Отдел кадров (0)"_s), nullptr) << "removed groups not shown";
+    const int marked = question.section(u": "_s, 1).chopped(1).toInt();
+    EXPECT_EQ(sandbox.scalar(u"SELECT count(*) FROM EmployeeGroup WHERE IsRemoved = 0"_s).toInt(),
+              active - marked);
 }
 
 TEST_F(GroupWindowsTest, DepartmentWindowLoadsChildrenOnceAndShowsTheTable) {
@@ -126,9 +146,9 @@ TEST_F(GroupWindowsTest, DepartmentWindowLoadsChildrenOnceAndShowsTheTable) {
 
     QTest::mouseClick(find<QPushButton>(&form, u"HeadCountButton"_s), Qt::LeftButton);
     ASSERT_EQ(grid->rowCount(), 4);
-    const QStringList expected[] = {{QString(), u"Головной офис"_s, u"0"_s},
-                                    {QString(), u"Бухгалтерия"_s, u"2"_s},
-                                    {QString(), u"Отдел кадров"_s, u"0"_s},
+    const QStringList expected[] = {{u"1"_s, u"Головной офис"_s, u"0"_s},
+                                    {u"2"_s, u"Бухгалтерия"_s, u"2"_s},
+                                    {u"3"_s, u"Отдел кадров"_s, u"0"_s},
                                     {QString(), u"ВСЕГО:"_s, u"2"_s}};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)

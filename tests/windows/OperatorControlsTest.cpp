@@ -74,14 +74,19 @@ TEST(OperatorControls, WheelOverTheMappingRowScrollsTheGridAndLeavesTheMapping) 
     auto* grid = h.find<QTableView>(u"AdvStringGrid1"_s);
     auto* frozen = h.find<QTableView>(u"MappingRowView"_s);
     ASSERT_NE(frozen, nullptr);
-    for (QTableView* view : {grid, frozen}) {
-        auto* combo = qobject_cast<QComboBox*>(view->indexWidget(view->model()->index(0, 0)));
-        ASSERT_NE(combo, nullptr);
-        const int before = grid->verticalScrollBar()->value();
-        turnWheel(combo, -1);
-        EXPECT_EQ(combo->currentText(), u"Уровень доступа сотр."_s);
-        EXPECT_EQ(ws.table.cell(0, 0), u"Уровень доступа сотр."_s);
-        EXPECT_GT(grid->verticalScrollBar()->value(), before);
+    // The drop-down used last keeps the focus; it takes the wheel no more than the others.
+    for (const bool focused : {false, true}) {
+        for (QTableView* view : {grid, frozen}) {
+            auto* combo = qobject_cast<QComboBox*>(view->indexWidget(view->model()->index(0, 0)));
+            ASSERT_NE(combo, nullptr);
+            if (focused)
+                combo->setFocus(Qt::MouseFocusReason);
+            const int before = grid->verticalScrollBar()->value();
+            turnWheel(combo, -1);
+            EXPECT_EQ(combo->currentText(), u"Уровень доступа сотр."_s);
+            EXPECT_EQ(ws.table.cell(0, 0), u"Уровень доступа сотр."_s);
+            EXPECT_GT(grid->verticalScrollBar()->value(), before);
+        }
     }
 }
 
@@ -124,11 +129,11 @@ TEST(OperatorControls, MappingRowStaysInViewAndANewFileStartsAtTheLeft) {
     ASSERT_NE(under, nullptr);
     EXPECT_EQ(under->currentText(), u"Табельный номер"_s);
 
-    // The open-file dialog cancelled after this file was chosen in it: the file again.
+    // The file opened again starts at the left.
     ScriptedDialogs dialogs;
     QtEventPump pump;
     ws.setPorts(&pump, nullptr, &dialogs, &h.form());
-    ws.dialogFileName = ws.state.FilePath;
+    dialogs.files.push_back(ws.state.FilePath);
     ws.commands.openFile();
     ASSERT_EQ(dialogs.titles.size(), 1);
     QApplication::processEvents();

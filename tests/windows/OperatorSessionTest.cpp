@@ -159,7 +159,10 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
              headerRows = true, mapping = true, stop = false, editable = true;
         bool cellEdited = true;
         int progressMax = 0;
+        QStringList asked;
+        bool goesOn = false, editorOpen = false, editorClosed = false;
     } seen;
+    s.dialogs.confirmations = {false, false, true};
     int pumped = 0;
     // Runs inside the import's event pump, as a click during the run would.
     std::function<void()> look = [&] {
@@ -176,17 +179,39 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
             seen.headerRows = f.findChild<QWidget*>(u"RzSpinEdit1"_s)->isEnabled();
             seen.mapping = s.mappingCombo(0)->isEnabled();
             auto* stop = f.findChild<QToolButton*>(u"RzToolButton2"_s);
-            seen.stop = stop->isEnabled() && stop->shortcut() == QKeySequence(Qt::Key_Escape);
+            seen.stop = stop->isEnabled();
             auto* grid = f.findChild<QTableView*>(u"AdvStringGrid1"_s);
             seen.editable = grid->model()->flags(grid->model()->index(3, 0)) & Qt::ItemIsEditable;
             seen.cellEdited = grid->model()->setData(grid->model()->index(3, 0), u"x"_s);
             seen.progressMax = f.findChild<QProgressBar*>(u"ProgressBar"_s)->maximum();
-            // Closing the window during the run stops it; the window closes once it has ended.
+            // Esc first closes the cell editor left open, without a question; then Esc
+            // and the close box ask first, and no goes on.
+            QApplication::setActiveWindow(&f);
+            seen.editorOpen = QApplication::focusWidget() &&
+                              QApplication::focusWidget()->parentWidget() == grid->viewport();
+            if (seen.editorOpen) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                const QWidget* focus = QApplication::focusWidget();
+                seen.editorClosed = s.dialogs.questions.isEmpty() &&
+                                    (!focus || focus->parentWidget() != grid->viewport());
+            }
+            QTest::keyClick(&f, Qt::Key_Escape);
+            f.close();
+            seen.asked = s.dialogs.questions;
+            seen.goesOn = f.isVisible() && !s.ws.state.StopRequested;
+            // Yes to the close box stops the run; the window closes once it has ended.
             f.close();
             seen.stop = seen.stop && f.isVisible() && s.ws.state.StopRequested;
         }
         QTimer::singleShot(0, look);
     };
+    // A cell editor open when the run starts.
+    auto* grid = s.h.find<QTableView>(u"AdvStringGrid1"_s);
+    QApplication::setActiveWindow(&s.h.form());
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(3, 1));
+    grid->edit(grid->currentIndex());
+    QApplication::processEvents();
     QTimer::singleShot(0, look);
     s.h.find<QToolButton>(u"RzToolButton1"_s)->click();
 
@@ -201,6 +226,11 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
     EXPECT_FALSE(seen.editable);
     EXPECT_FALSE(seen.cellEdited);
     EXPECT_TRUE(seen.stop);
+    EXPECT_EQ(seen.asked, QStringList(2, u"Остановить выполнение?"_s));
+    EXPECT_EQ(s.dialogs.defaultButtons, QList<DefaultButton>(3, DefaultButton::No));
+    EXPECT_TRUE(seen.goesOn);
+    EXPECT_TRUE(seen.editorOpen);
+    EXPECT_TRUE(seen.editorClosed);
     EXPECT_EQ(seen.progressMax, 40);
     EXPECT_TRUE(s.ws.log.lines().filter(u"Перенос остановлен перед строкой"_s).size() == 1);
 

@@ -163,6 +163,7 @@ TEST(RightsWindow, APassDisablesEverythingButStop) {
             stop->click();
     };
     // No field chosen: every marked entry fails, one pump per entry.
+    w.ports.dialogs.confirmations = {true};
     w.click(u"BtnChangeAddField"_s);
     EXPECT_TRUE(othersDisabled);
     EXPECT_TRUE(stopEnabled);

@@ -319,6 +319,7 @@ TEST(CandidateProcessing, ShowsAndRunsThePassTheOptionsChoose) {
         p.ws.state.LvkMode = c.lvk;
         p.ws.options.NotShowBlockForm = c.notShow;
         p.ws.options.BlockEmp = c.blockEmp;
+        p.ports.dialogs.confirmWhenEmpty = true; // the operator's yes where one is asked
         for (int i = 0; i < c.rows; ++i)
             p.add(u"Ф%1"_s.arg(i), u"ID%1"_s.arg(i),
                   i == 0 ? CandidateList::kUnblock : CandidateList::kBlock);
@@ -341,13 +342,16 @@ TEST(CandidateList, TotalSortAndShow) {
     CandidateList list;
     list.setTotal(12345);
     EXPECT_EQ(list.total(), u"12\u00A0345"_s); // ru_RU groups with a no-break space
-    for (const QString& d : {u"15.01.2024"_s, u"02.05.2024"_s, QString(), u"02.05.2023"_s})
+    // Dates as dates (30.11 before 20.12), with and without a time; no date first.
+    for (const QString& d : {u"20.12.2026"_s, u"30.11.2026"_s, QString(), u"02.05.2023"_s,
+                             u"30.11.2026 09:15:00"_s, u"нет"_s})
         list.AddCandidateRow(d, u"Ф"_s, {}, {}, {}, {}, d, {});
     list.sortByDate();
     QStringList order;
     for (const TCandidateRow& r : list.rows())
         order.append(r.id);
-    EXPECT_EQ(order, (QStringList{QString(), u"02.05.2023"_s, u"02.05.2024"_s, u"15.01.2024"_s}));
+    EXPECT_EQ(order, (QStringList{QString(), u"нет"_s, u"02.05.2023"_s, u"30.11.2026"_s,
+                                  u"30.11.2026 09:15:00"_s, u"20.12.2026"_s}));
     list.windowShown();
     EXPECT_TRUE(list.statusText().isEmpty());
     EXPECT_EQ(list.progressMaximum(), 0);
