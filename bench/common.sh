@@ -1,10 +1,10 @@
 # Shared parts of the whole-process benchmark scripts; sourced, with `set -euo pipefail`.
 
 # kx_shared_bench ROOT: the folder of the shared inputs and peers: $KX_SHARED_BENCH, else
-# ../shared/bench beside the repository, else /work/shared/bench.
+# ../shared/bench beside the repository.
 kx_shared_bench() {
   local d
-  for d in "${KX_SHARED_BENCH:-}" "$1/../shared/bench" /work/shared/bench; do
+  for d in "${KX_SHARED_BENCH:-}" "$1/../shared/bench"; do
     if [ -n "$d" ] && [ -f "$d/gen_staff_files.py" ]; then
       (cd "$d" && pwd)
       return

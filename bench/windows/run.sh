@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
-SHARED=${KX_SHARED_BENCH:-$ROOT/../shared/bench}
-[ -d "$SHARED" ] || SHARED=/work/shared/bench
+source "$ROOT/bench/common.sh"
+SHARED=$(kx_shared_bench "$ROOT")
 WORK=${1:-/tmp/kx-window-bench}
 mkdir -p "$WORK"
 cmake --preset release >/dev/null

@@ -21,15 +21,30 @@ namespace BaseStation {
 
 namespace {
 
+std::function<int(int)>& randomSource() {
+    static std::function<int(int)> s;
+    return s;
+}
+
+int uniform(int count) {
+    return randomSource() ? randomSource()(count) : int(QRandomGenerator::global()->bounded(count));
+}
+
 // Draws until `taken` says no; a database that calls every value taken is an error of
 // the row rather than an endless loop.
 template <class Taken> int draw(int lowest, int highest, Taken taken) {
     for (int attempt = 0; attempt < 100000; ++attempt) {
-        const int v = lowest + int(QRandomGenerator::global()->bounded(highest - lowest + 1));
+        const int v = lowest + uniform(highest - lowest + 1);
         if (!taken(v))
             return v;
     }
     throw std::runtime_error("no free generated value");
+}
+
+} // namespace
+
+void setRandomSource(std::function<int(int)> source) {
+    randomSource() = std::move(source);
 }
 
 int drawPin(DB::Connection& db) {
@@ -44,6 +59,8 @@ int drawKeyNumber(DB::Connection& db) {
         return !DB::FindEmployeeByKey(db, QString::number(key)).isEmpty();
     });
 }
+
+namespace {
 
 NetworkService& network(Workspace& ws) {
     if (!ws.service.isOpen())

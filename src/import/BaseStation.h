@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+
 struct ImportContext;
+namespace KordonixDB {
+class Connection;
+}
 
 // Base-station mode: employees found by phone number in the database, then read,
 // corrected and created through the service, each new one with a generated PIN code
@@ -14,5 +19,15 @@ inline constexpr int kKeyLowest = 9999, kKeyHighest = 99998;
 // True when the row was handled and ends here: the step runs for a row without an
 // employee whose phone column is mapped and whose phone cell is not empty.
 bool processRow(ImportContext& ctx);
+
+// The draws of a new employee's values: a value of the range, drawn again while the
+// database has it (a PIN code held by any employee, removed ones included; a key number
+// held by an employee). Fails with std::runtime_error when every draw is taken.
+int drawPin(KordonixDB::Connection& db);
+int drawKeyNumber(KordonixDB::Connection& db);
+
+// The random source of the draws: a whole number from 0 to `count` - 1. Tests install a
+// scripted one; an empty function restores the system's generator.
+void setRandomSource(std::function<int(int count)> source);
 
 } // namespace BaseStation

@@ -147,6 +147,24 @@ TEST_F(AbsentFromListRun, WithoutAMappedColumnEveryNumberedEmployeeIsACandidate)
     EXPECT_TRUE(logged(u"Загруженно: 0 | 15.03.2024 10:00:00"_s));
 }
 
+TEST_F(AbsentFromListRun, TheFirstColumnSelectingTheNumberIsRead) {
+    employee(1, u"Алов"_s, u"1"_s);
+    employee(2, u"Бурин"_s, u"2"_s);
+    employee(3, u"Вязов"_s, u"3"_s);
+    // Column 0 and column 2 both select "Табельный номер": only column 0 counts.
+    ws.options.HeadrLine = 0;
+    ws.table.resize(3, 3);
+    ws.table.setCell(0, 0, ws.catalogue.text(FieldCatalogue::TabNumber));
+    ws.table.setCell(1, 0, ws.catalogue.text(FieldCatalogue::LastName));
+    ws.table.setCell(2, 0, ws.catalogue.text(FieldCatalogue::TabNumber));
+    ws.table.setCell(0, 1, u"1"_s);
+    ws.table.setCell(0, 2, u"2"_s);
+    ws.table.setCell(2, 1, u"3"_s);
+    AbsentFromList::run(ws);
+    EXPECT_EQ(lastNames(), QStringList{u"Вязов"_s});
+    EXPECT_TRUE(logged(u"Загруженно: 2 | 15.03.2024 10:00:00"_s)) << logText().toStdString();
+}
+
 TEST_F(AbsentFromListRun, AnExistingLogFileIsReplacedAndNoWindowWithoutCandidates) {
     dir.write(u"10_00_00_15_03_2024_Log_DeleteEmp.txt"_s, QByteArray(5000, 'x'));
     employee(1, u"Алов"_s, u"1"_s);

@@ -96,6 +96,7 @@ TEST_F(VehicleRows, TheStoredDueDate) {
     } cases[] = {
         {"missing", QString(), false, QString()},
         {"not yet due", LocalFormats::dateTime(now.addSecs(3600)), false, QString()},
+        {"due this very second", LocalFormats::dateTime(now), false, QString()},
         {"zero", u"30.12.1899 0:00:00"_s, false, QString()},
         {"unreadable", u"скоро"_s, false, u"*не распознана: скоро"_s},
     };

@@ -388,6 +388,52 @@ TEST_F(Rights, HeaderExpiresIsRefreshedPerEntry) {
     EXPECT_FALSE(windowLog().contains(kPassword));
 }
 
+// The clock moves on 30 s (within the service's allowed skew) once the connection is made:
+// every call of the pass carries an Expires taken from the moved clock, the probe the one
+// of the start.
+TEST_F(Rights, BlockingAndRemovalExtendTheHeaderBeforeTheirCalls) {
+    const struct {
+        const char* name;
+        void (*run)(Workspace&);
+        int calls; // after the probe
+    } cases[] = {
+        {"block", RightsAdministration::blockEmployees, 1},
+        {"unblock", RightsAdministration::unblockEmployees, 1},
+        {"remove employees", RightsAdministration::removeEmployees, 2},
+    };
+    const QDateTime start = QDateTime::currentDateTime();
+    const QDateTime later = start.addSecs(30);
+    QDateTime clock;
+    struct ClockReset {
+        ~ClockReset() { Clock::setSource({}); }
+    } reset;
+    Clock::setSource([&] { return clock; });
+    ports.pump.onProcess = [&](int) { clock = later; };
+    static const QRegularExpression created(u"Created>([^<]+)<"_s), expires(u"Expires>([^<]+)<"_s);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        employee(kA, u"Петров"_s, u"1"_s);
+        employee(kB, u"Сидоров"_s, u"2"_s);
+        entry(kA, u"Петров"_s);
+        entry(kB, u"Сидоров"_s);
+        ports.dialogs.confirmations = {true};
+        clock = start;
+        const int before = int(requests().size());
+        c.run(ws);
+        const QList<QByteArray> sent = requests().mid(before);
+        ASSERT_EQ(sent.size(), 1 + c.calls);
+        for (int i = 0; i < sent.size(); ++i) {
+            const QString text = QString::fromUtf8(sent[i]);
+            EXPECT_EQ(created.match(text).captured(1), serviceDateTime(start)) << i;
+            EXPECT_EQ(expires.match(text).captured(1),
+                      serviceDateTime((i == 0 ? start : later).addSecs(300)))
+                << i;
+        }
+        EXPECT_EQ(ws.rights.logLines().size(), 2) << windowLog().toStdString();
+        sandbox.exec(u"DELETE FROM EMPLOYEE"_s);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,33 @@
+// Name=value lists, the form of every id map: names match without letter case (Cyrillic
+// included) and the first match wins.
+#include "shell/NameValueList.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TEST(NameValueList, NamesMatchWithoutLetterCaseAndTheFirstWins) {
+    NameValueList list;
+    list.addLine(u"Головной офис&Бухгалтерия={10000000-0000-0000-0000-000000000011}"_s);
+    list.addLine(u"ГОЛОВНОЙ ОФИС&БУХГАЛТЕРИЯ=второй"_s);
+    list.addLine(u"{abcdef00-0000-0000-0000-000000000001}=a=b"_s);
+    const struct {
+        QString name;
+        std::optional<QString> value;
+    } cases[] = {
+        {u"головной офис&бухгалтерия"_s, u"{10000000-0000-0000-0000-000000000011}"_s},
+        {u"{ABCDEF00-0000-0000-0000-000000000001}"_s, u"a=b"_s},
+        {u"Головной офис"_s, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(list.value(c.name), c.value) << c.name.toStdString();
+
+    list.setValue(u"головной ОФИС&бухгалтерия"_s, u"новый"_s);
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.items()[0].value, u"новый"_s);
+    EXPECT_EQ(list.items()[1].value, u"второй"_s);
+}
+
+} // namespace
