@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -264,6 +265,12 @@ const struct {
     void (*make)(Scene&, Camera&);
 } kPictures[] = {
     {u"main-loaded.png", [](Scene& s, Camera& c) { c.window(&s.form); }},
+    {u"side-panels.png",
+     [](Scene& s, Camera& c) {
+         // Every panel of the side bar at once, below the part the window shows.
+         auto* scroll = s.child<QScrollArea>(u"SideBarScroll"_s);
+         c.window(scroll ? scroll->widget() : nullptr);
+     }},
     {u"main-import.png",
      [](Scene& s, Camera& c) {
          // Taken from inside the import's event pump, halfway through the rows.
