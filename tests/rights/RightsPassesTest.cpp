@@ -390,7 +390,8 @@ TEST_F(Rights, HeaderExpiresIsRefreshedPerEntry) {
 
 // The clock moves on 30 s (within the service's allowed skew) once the connection is made:
 // every call of the pass carries an Expires taken from the moved clock, the probe the one
-// of the start.
+// of the start. Each case starts a second later, so that the service takes its probe as a new
+// request and not as a replay of the previous case's.
 TEST_F(Rights, BlockingAndRemovalExtendTheHeaderBeforeTheirCalls) {
     const struct {
         const char* name;
@@ -401,17 +402,19 @@ TEST_F(Rights, BlockingAndRemovalExtendTheHeaderBeforeTheirCalls) {
         {"unblock", RightsAdministration::unblockEmployees, 1},
         {"remove employees", RightsAdministration::removeEmployees, 2},
     };
-    const QDateTime start = QDateTime::currentDateTime();
-    const QDateTime later = start.addSecs(30);
-    QDateTime clock;
+    const QDateTime first = QDateTime::currentDateTime();
+    QDateTime start, later, clock;
     struct ClockReset {
         ~ClockReset() { Clock::setSource({}); }
     } reset;
     Clock::setSource([&] { return clock; });
     ports.pump.onProcess = [&](int) { clock = later; };
     static const QRegularExpression created(u"Created>([^<]+)<"_s), expires(u"Expires>([^<]+)<"_s);
+    int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        start = first.addSecs(index++);
+        later = start.addSecs(30);
         employee(kA, u"Петров"_s, u"1"_s);
         employee(kB, u"Сидоров"_s, u"2"_s);
         entry(kA, u"Петров"_s);
@@ -429,7 +432,8 @@ TEST_F(Rights, BlockingAndRemovalExtendTheHeaderBeforeTheirCalls) {
                       serviceDateTime((i == 0 ? start : later).addSecs(300)))
                 << i;
         }
-        EXPECT_EQ(ws.rights.logLines().size(), 2) << windowLog().toStdString();
+        EXPECT_TRUE(windowLog().contains(u"Изменено сотрудников: 2"_s))
+            << windowLog().toStdString();
         sandbox.exec(u"DELETE FROM EMPLOYEE"_s);
     }
 }
