@@ -164,6 +164,10 @@ void Connection::noteStatement(const QString& text) {
 
 Transaction::Transaction(Connection& c, CallSite where)
     : m_c(c), m_routine(routineName(where)), m_raw(c.dialect().kind() == Dialect::Kind::Sqlite) {
+    if (c.writeRecorder()) { // nothing is written, and no lock is held for it
+        m_done = true;
+        return;
+    }
     QSqlDatabase& db = m_c.database();
     std::optional<QString> reason;
     if (m_raw) {
@@ -189,6 +193,8 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+    if (m_done)
+        return;
     QSqlDatabase& db = m_c.database();
     std::optional<QString> reason;
     if (m_raw) {

@@ -196,8 +196,8 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
         id.clear();
     }
     if (id.isEmpty()) {
-        ws.log.add(u"Ошибка создания сотрудника "_s + ctx.fullName() +
-                   u" , проверьте подключение к серверу KX"_s);
+        ctx.refuseRow(u"Ошибка создания сотрудника "_s + ctx.fullName() +
+                      u" , проверьте подключение к серверу KX"_s);
         return;
     }
 
@@ -212,7 +212,7 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
     try {
         configuration(ws).ForceAssignAcsKeyForEmployee(id, 1, &key, false);
     } catch (const ServiceError&) {
-        ws.log.add(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
+        ctx.refuseRow(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
     }
     ++ctx.counters.created;
 }
@@ -242,7 +242,7 @@ bool processRow(ImportContext& ctx) {
     try {
         correctExisting(ctx, found.items().first().name);
     } catch (const ServiceError&) {
-        ws.log.add(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
+        ctx.refuseRow(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
     }
     return true;
 }

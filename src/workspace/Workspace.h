@@ -47,7 +47,8 @@ struct MainCommandSet {
     std::function<void()> connectDatabase;            // RzBitBtn2 "Подключить БД KX"
     std::function<void()> changeConnectionParameters; // RzBitBtn3 "Изменить параметры"
     std::function<void()> checkService;               // RzBitBtn4 "Проверить"
-    std::function<void()> importData;         // RzToolButton1 "Перенести данные"
+    std::function<void()> importData; // RzToolButton1 "Перенести данные"
+    std::function<void()> previewData; // "Проверить без записи" (the import, recorded)
     std::function<void()> stopTransfer;       // RzToolButton2 "Остановить перенос"
     std::function<void()> clearLog;           // Memo1, double-click
     std::function<void()> unlock;             // RzClockStatus1, double-click
