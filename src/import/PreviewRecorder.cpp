@@ -2,6 +2,7 @@
 
 #include "import/ImportContext.h"
 
+#include <QScopeGuard>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,7 +71,18 @@ void PreviewRecorder::endRow(const ImportContext& ctx, const ImportCounters& bef
     Row& r = m_rows.last();
     r.outcome = outcomeOf(ctx, before);
     r.reason = ctx.rowRefusal;
-    m_inRow = false;
+    const auto done = qScopeGuard([this] { m_inRow = false; });
+    const QString tab = ctx.tabColumn() ? ctx.record.TabNumber.trimmed() : QString();
+    if (tab.isEmpty())
+        return;
+    if (const auto earlier = m_createdTabNumbers.constFind(tab);
+        earlier != m_createdTabNumbers.cend()) {
+        // Only recorded, never written: the run finds that employee here instead.
+        inexact(u"сотрудник с табельным номером "_s + tab + u" создается строкой "_s +
+                QString::number(*earlier) + u": при переносе эта строка найдет его"_s);
+    } else if (r.outcome == kCreated) {
+        m_createdTabNumbers.insert(tab, r.row);
+    }
 }
 
 QString PreviewRecorder::outcomeOf(const ImportContext& ctx, const ImportCounters& before) {

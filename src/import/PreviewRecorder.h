@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KordonixDB/WriteRecorder.h"
+#include "workspace/PreviewResult.h"
 
 #include <QList>
 #include <QMap>
@@ -24,15 +25,7 @@ public:
     static inline const QString kFailed = QStringLiteral("Ошибка");
     static inline const QString kNothing = QStringLiteral("Без изменений");
 
-    struct Row {
-        int row = 0;
-        QString outcome;
-        QStringList actions;    // what would be written, in order
-        QStringList statements; // the changing statements' texts, in order
-        QStringList messages;   // the lines the run would log
-        QString reason;         // why the row would fail
-        QString inexact;        // why the prediction cannot be exact, when it cannot
-    };
+    using Row = PreviewRow;
 
     // The row the following records belong to.
     void beginRow(int row);
@@ -60,4 +53,7 @@ private:
     QList<Row> m_rows;
     bool m_inRow = false;
     bool m_baseStationCreate = false;
+    // Personnel numbers the preview would create, with the row that creates each: a later
+    // row with one of them does not see that employee, as the run would.
+    QMap<QString, int> m_createdTabNumbers;
 };

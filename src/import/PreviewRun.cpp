@@ -111,9 +111,12 @@ Result run(Workspace& ws) {
                              f.errorString());
         }
     }
+    ws.preview = PreviewResult{recorder->preparation(), recorder->rows(), result.reportPath};
     if (ws.state.AutoMode) {
         ws.saveLog(OperationLog::DateTag());
         ws.closeMainWindow();
+    } else if (!recorder->rows().isEmpty()) {
+        ws.window().showPreviewWindow();
     }
     return result;
 }

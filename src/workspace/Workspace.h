@@ -12,6 +12,7 @@
 #include "source/WorkingTable.h"
 #include "source/readers/FileReader.h"
 #include "workspace/CandidateList.h"
+#include "workspace/PreviewResult.h"
 #include "workspace/RightsList.h"
 
 #include <QList>
@@ -91,6 +92,7 @@ public:
     KordonixDB::Connection db; // ADOConnection1
     CandidateList candidates;  // TForm2's list, shared by every caller that collects candidates
     RightsList rights;         // TForm5's lists and fields
+    PreviewResult preview;     // the last preview, as its window shows it
 
     EventPump& pump() { return *m_pump; }
     Progress& progress() { return *m_progress; }

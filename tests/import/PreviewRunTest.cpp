@@ -133,6 +133,39 @@ TEST_F(Preview, KeepsTheSettingsAndEndsAnUnattendedRun) {
         << ws.log.lines().join(u'\n').toStdString();
 }
 
+TEST_F(ImportFixture, APreviewMarksARowWhoseEmployeeAnEarlierRowOnlyRecorded) {
+    // Twice the same new personnel number: the preview finds neither, the run the second.
+    ws.options.SyncEmpGenData = true;
+    const QList<int> mapping{FieldCatalogue::LastName, FieldCatalogue::FirstName,
+                             FieldCatalogue::TabNumber};
+    table(mapping, {{u"Орлов"_s, u"Олег"_s, u"77"_s},
+                    {u"Соколов"_s, u"Семён"_s, u"78"_s},
+                    {u"Орлова"_s, u"Ольга"_s, u"77"_s}});
+    const PreviewRun::Result preview = PreviewRun::run(ws);
+    ASSERT_TRUE(preview.recorder);
+    const QList<PreviewRecorder::Row>& rows = preview.recorder->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].inexact.isEmpty());
+    EXPECT_TRUE(rows[1].inexact.isEmpty());
+    EXPECT_EQ(rows[2].inexact,
+              u"сотрудник с табельным номером 77 создается строкой 1: при переносе эта строка "
+              u"найдет его"_s);
+    EXPECT_EQ(ws.preview.rows.size(), 3);
+    EXPECT_EQ(ws.preview.rows[2].inexact, rows[2].inexact);
+
+    QMap<int, QString> outcomes;
+    ImportRun::Hooks hooks;
+    hooks.rowDone = [&](const ImportContext& ctx, const ImportCounters& before) {
+        outcomes[ctx.row] = PreviewRecorder::outcomeOf(ctx, before);
+    };
+    ImportRun::run(ws, hooks);
+    // The marked row is the one whose prediction the run does not follow.
+    EXPECT_EQ(outcomes.value(rows[0].row), rows[0].outcome);
+    EXPECT_EQ(outcomes.value(rows[1].row), rows[1].outcome);
+    EXPECT_NE(outcomes.value(rows[2].row), rows[2].outcome);
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EMPLOYEE WHERE TableNumber = '77'"_s), 1);
+}
+
 TEST(PreviewCountQuery, CountsWhatAChangingStatementWouldTouch) {
     const struct {
         QString statement;
