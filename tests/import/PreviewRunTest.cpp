@@ -6,19 +6,11 @@
 #include "import/ImportContext.h"
 #include "import/ImportRun.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 bool changing(const QString& text) {
     const QString t = text.trimmed();
@@ -58,11 +50,12 @@ struct Preview : ImportFixture {
 };
 
 TEST_F(Preview, PredictsRowByRowWhatTheRunThenDoes) {
-    const QByteArray dbBefore = fileHash(sandbox.file());
+    const QByteArray dbBefore = SandboxDatabase::contentDigest(sandbox.file());
     const QString lastUpdate = ws.state.LastUpdate;
     const PreviewRun::Result preview = PreviewRun::run(ws);
     ASSERT_TRUE(preview.recorder);
-    EXPECT_EQ(fileHash(sandbox.file()), dbBefore) << "the preview wrote to the database";
+    EXPECT_EQ(SandboxDatabase::contentDigest(sandbox.file()), dbBefore)
+        << "the preview wrote to the database";
     EXPECT_EQ(ws.state.LastUpdate, lastUpdate);
     EXPECT_TRUE(ws.candidates.rows().isEmpty());
     ASSERT_FALSE(preview.reportPath.isEmpty()) << ws.log.lines().join(u'\n').toStdString();
@@ -117,9 +110,9 @@ TEST_F(Preview, KeepsTheSettingsAndEndsAnUnattendedRun) {
     ws.options.ParentGr.current = 1; // "-- Создать новую --": the run would create a root group
     ws.state.AutoMode = true;
     const QString lastUpdate = ws.state.LastUpdate;
-    const QByteArray dbBefore = fileHash(sandbox.file());
+    const QByteArray dbBefore = SandboxDatabase::contentDigest(sandbox.file());
     PreviewRun::run(ws);
-    EXPECT_EQ(fileHash(sandbox.file()), dbBefore);
+    EXPECT_EQ(SandboxDatabase::contentDigest(sandbox.file()), dbBefore);
     EXPECT_EQ(ws.options.ParentGr.current, 1);
     EXPECT_EQ(ws.options.ParentGr.entries.size(), 2u);
     EXPECT_TRUE(ws.state.stored.ParentGr.isEmpty());
