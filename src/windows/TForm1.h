@@ -78,10 +78,11 @@ private:
     std::unique_ptr<WidgetDialogs> m_dialogs;
     std::unique_ptr<SidePanels> m_panels;
 
-    QToolButton* m_import = nullptr;        // RzToolButton1
+    QToolButton* m_import = nullptr; // RzToolButton1
+    QToolButton* m_stop = nullptr;   // RzToolButton2
+    QToolButton* m_exit = nullptr;   // RzToolButton3
+
     QToolButton* m_previewButton = nullptr; // PreviewButton "Проверить без записи"
-    QToolButton* m_stop = nullptr;          // RzToolButton2
-    QToolButton* m_exit = nullptr;          // RzToolButton3
     QScrollArea* m_sideScroll = nullptr;
     QPushButton* m_openFile = nullptr;  // RzBitBtn1
     QComboBox* m_sheets = nullptr;      // RzComboBox1
