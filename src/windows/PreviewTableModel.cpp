@@ -32,8 +32,12 @@ QVariant PreviewTableModel::data(const QModelIndex& index, int role) const {
         m_shown[index.row()] >= m_result.rows.size())
         return {};
     const PreviewRow& r = m_result.rows[m_shown[index.row()]];
-    if (role == Qt::ToolTipRole)
-        return r.messages.join(u'\n');
+    if (role == Qt::ToolTipRole) {
+        // A long text in full where the column cuts it; the row's log lines elsewhere.
+        const QString text =
+            index.column() >= Actions ? data(index, Qt::DisplayRole).toString() : QString();
+        return text.isEmpty() ? r.messages.join(u'\n') : text;
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

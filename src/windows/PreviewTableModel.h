@@ -5,8 +5,9 @@
 
 struct PreviewResult;
 
-// The rows of a preview as a table (row, outcome, actions, reason, inexactness), the
-// lines the run would log as each row's tool tip. Shows the rows with one outcome, or all.
+// The rows of a preview as a table (row, outcome, actions, reason, inexactness); a text
+// cell's tool tip is its text, the others' the lines the run would log for the row. Shows
+// the rows with one outcome, or all.
 class PreviewTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -69,6 +69,8 @@ TEST(PreviewWindow, TheButtonPreviewsTheLoadedFileAndShowsItsRowsAndCounts) {
     EXPECT_EQ(column(grid, 3)[2], u"Пустой или ошибочный табельный номер, сотрудник не создан"_s);
     EXPECT_TRUE(column(grid, 4)[3].contains(u"создается строкой 1"_s))
         << column(grid, 4)[3].toStdString();
+    // The column may cut the text: its tool tip holds it whole.
+    EXPECT_EQ(grid->model()->index(3, 4).data(Qt::ToolTipRole).toString(), column(grid, 4)[3]);
     EXPECT_EQ(window->findChild<QLabel*>(u"PreviewCounts"_s)->text(),
               u"Строк: 4    Создание: 3    Ошибка: 1"_s);
     EXPECT_TRUE(
