@@ -1,5 +1,7 @@
 #include "workspace/PreviewResult.h"
 
+#include <algorithm>
+
 QList<PreviewResult::Count> PreviewResult::counts() const {
     QList<Count> out;
     for (const PreviewRow& r : rows) {
