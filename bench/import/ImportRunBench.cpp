@@ -7,12 +7,16 @@
 //   ImportRowsWithExtras: the same columns plus a phone, an e-mail, one additional field
 //     and one photo file of 50 KB per row (photo mode "4");
 //   ImportVehicles: a vehicle table (plate, personnel number, brand, group) for the
-//     employees imported before it, every plate new.
+//     employees imported before it, every plate new;
+//   PreviewAgainstRun: 20,000 rows of ImportRows previewed ("Проверить без записи"), then
+//     imported into the same sandbox; the preview's time over the run's (a ratio), for new
+//     rows and for rows already imported.
 // Counters: rows per second, statements per row and the case's own peak resident set. Each
 // case checks what landed in the sandbox and fails instead of reporting a figure for a
 // run that did not import its rows.
 #include "database/Sandbox.h"
 #include "import/ImportRun.h"
+#include "import/PreviewRun.h"
 #include "shell/AppPaths.h"
 #include "support/SqliteOdbc.h"
 #include "workspace/Workspace.h"
@@ -34,6 +38,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kRows = 10000;
+constexpr int kPreviewRows = 20000;
 constexpr int kPhotoBytes = 50 * 1024;
 const QString kNoteField = u"{30000000-0000-0000-0000-000000000002}"_s; // "Примечание"
 
@@ -60,12 +65,13 @@ QStringList baseCells(int i) {
 }
 
 // Row 0 names each column's field; rows 1.. hold cells(i).
-template <class Cells> void fillTable(Workspace& ws, const QList<int>& mapping, Cells cells) {
+template <class Cells>
+void fillTable(Workspace& ws, const QList<int>& mapping, Cells cells, int rows = kRows) {
     ws.table = WorkingTable();
-    ws.table.resize(int(mapping.size()), kRows + 1);
+    ws.table.resize(int(mapping.size()), rows + 1);
     for (int c = 0; c < mapping.size(); ++c)
         ws.table.setCell(c, 0, ws.catalogue.text(mapping[c]));
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         const QStringList row = cells(i);
         for (int c = 0; c < row.size(); ++c)
             ws.table.setCell(c, i + 1, row[c]);
@@ -283,6 +289,62 @@ BENCHMARK(ImportVehicles)
     ->ArgNames({"odbc"})
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+void PreviewAgainstRun(benchmark::State& state) {
+    const bool odbc = state.range(0) == 1;
+    const bool second = state.range(1) == 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sandbox s;
+        if (!s.open(odbc)) {
+            state.SkipWithError("sandbox not opened");
+            return;
+        }
+        fillTable(s.ws, baseMapping(), baseCells, kPreviewRows);
+        if (second)
+            ImportRun::run(s.ws);
+        const long long employeesBefore = s.count(kImported);
+        s.ws.log.clear();
+        if (!resetPeak())
+            state.SetLabel("peak since the process start");
+        QElapsedTimer t;
+        t.start();
+        state.ResumeTiming();
+        const PreviewRun::Result preview = PreviewRun::run(s.ws);
+        state.PauseTiming();
+        const double previewSeconds = double(t.nsecsElapsed()) / 1e9;
+        const double previewPeak = peakMegabytes();
+        const QString outcome = second ? PreviewRecorder::kRecognised : PreviewRecorder::kCreated;
+        if (!expect(state, "preview rows", preview.recorder ? preview.recorder->rows().size() : -1,
+                    kPreviewRows) ||
+            !expect(state, "rows previewed as expected", preview.recorder->counts().value(outcome),
+                    kPreviewRows) ||
+            !expect(state, "employees after the preview", s.count(kImported), employeesBefore))
+            return;
+
+        s.ws.log.clear();
+        t.restart();
+        ImportRun::run(s.ws);
+        const double runSeconds = double(t.nsecsElapsed()) / 1e9;
+        if (!expect(state, "employees after the run", s.count(kImported), kPreviewRows))
+            return;
+        state.counters["preview_s"] = previewSeconds;
+        state.counters["run_s"] = runSeconds;
+        state.counters["preview_over_run"] = previewSeconds / runSeconds;
+        state.counters["preview_rows_per_second"] = kPreviewRows / previewSeconds;
+        state.counters["preview_peak_rss_MB"] = previewPeak;
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(PreviewAgainstRun)
+    ->ArgNames({"odbc", "recognised"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

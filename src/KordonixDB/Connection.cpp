@@ -185,6 +185,10 @@ void Connection::noteRoundTrip() {
 
 Transaction::Transaction(Connection& c, CallSite where)
     : m_c(c), m_routine(routineName(where)), m_raw(c.dialect().kind() == Dialect::Kind::Sqlite) {
+    if (c.writeRecorder()) { // nothing is written, and no lock is held for it
+        m_done = true;
+        return;
+    }
     QSqlDatabase& db = m_c.database();
     std::optional<QSqlError> error;
     m_c.noteRoundTrip();
@@ -211,6 +215,8 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+    if (m_done)
+        return;
     QSqlDatabase& db = m_c.database();
     std::optional<QSqlError> error;
     m_c.noteRoundTrip();

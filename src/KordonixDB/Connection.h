@@ -99,6 +99,13 @@ public:
     const std::optional<Failure>& lastFailure() const { return m_lastFailure; }
     qint64 failureCount() const { return m_failures; }
 
+    // A preview: changing statements go to the recorder and transactions are not begun
+    // (WriteRecorder.h). Not owned; null runs statements as usual.
+    void setWriteRecorder(class WriteRecorder* recorder) { m_writeRecorder = recorder; }
+    class WriteRecorder* writeRecorder() const {
+        return m_writeRecorder;
+    }
+
 private:
     bool openTarget(const QString& connectionString);
     bool openSandbox(const QString& file, int busyTimeoutSeconds);
@@ -118,6 +125,7 @@ private:
     FailureSink m_failureSink;
     std::optional<Failure> m_lastFailure;
     qint64 m_failures = 0;
+    class WriteRecorder* m_writeRecorder = nullptr;
 };
 
 // An explicit transaction, rolled back unless committed. Throws DatabaseError when it

@@ -2,6 +2,7 @@
 
 #include "KordonixDB/ConnectionString.h"
 #include "KordonixDB/QueryTimeout.h"
+#include "KordonixDB/WriteRecorder.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -182,8 +183,28 @@ int Statement::open() {
 
 int Statement::execute() {
     m_affected = 0;
+    if (WriteRecorder* recorder = m_c.writeRecorder()) {
+        m_affected = predictedCount();
+        recorder->recorded({routineName(m_where), m_text, m_affected});
+        return m_affected;
+    }
     run(false);
     return m_affected;
+}
+
+int Statement::predictedCount() {
+    const std::optional<QString> count = countQueryFor(m_text);
+    if (!count)
+        return 1;
+    Statement probe(m_c, m_where);
+    probe.m_text = *count;
+    probe.m_params = m_params;
+    try {
+        probe.run(true);
+    } catch (const DatabaseError&) {
+        return 1; // a form the count does not fit: the statement is taken to change a row
+    }
+    return probe.rowCount() > 0 ? int(probe.integerAt(0, u"n"_s)) : 0;
 }
 
 QVariant Statement::cell(int row, const QString& column) const {

@@ -58,6 +58,8 @@ private:
     };
     QVariant cell(int row, const QString& column) const;
     void run(bool fetch);
+    // What execute() would return, read without changing anything (a preview).
+    int predictedCount();
     [[noreturn]] void fail(const QString& reason);
     [[noreturn]] void fail(const QSqlError& error);
 

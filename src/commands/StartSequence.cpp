@@ -63,6 +63,7 @@ void creationStep(Workspace& ws, const QStringList& arguments) {
         st.LvkMode = true;
     if (cl.checkLogMode)
         st.CheckLogMode = true;
+    st.PreviewMode = cl.previewMode;
 
     ws.options.AnalysisDate = Clock::now();
 
@@ -90,7 +91,9 @@ void run(Workspace& ws) {
             ws.closeMainWindow();
             return;
         }
-        if (!st.LastUpdate.isEmpty() && !fileChangedSince(st.FilePath, st.LastUpdate)) {
+        // A preview shows what an import would do, changed file or not.
+        if (!st.PreviewMode && !st.LastUpdate.isEmpty() &&
+            !fileChangedSince(st.FilePath, st.LastUpdate)) {
             ws.log.add(u"Режим автоматического запуска. Файл с данными не изменялся"_s);
             ws.log.add(OperationLog::RunSeparator);
             ws.saveLog(dt);
@@ -123,8 +126,9 @@ void run(Workspace& ws) {
         ws.log.add(u"Путь к фото "_s + st.FotoDir);
 
     if (st.AutoMode) {
-        const auto& command =
-            st.CheckLogMode ? ws.commands.attendanceAnalysis : ws.commands.importData;
+        const auto& command = st.CheckLogMode  ? ws.commands.attendanceAnalysis
+                              : st.PreviewMode ? ws.commands.previewData
+                                               : ws.commands.importData;
         if (command)
             command();
         else

@@ -247,8 +247,8 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
         id.clear();
     }
     if (id.isEmpty()) {
-        ws.log.add(u"Ошибка создания сотрудника "_s + ctx.fullName() +
-                   u" , проверьте подключение к серверу KX"_s);
+        ctx.refuseRow(u"Ошибка создания сотрудника "_s + ctx.fullName() +
+                      u" , проверьте подключение к серверу KX"_s);
         return;
     }
 
@@ -266,7 +266,7 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
         ws.log.add(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
         serviceUnreachable(ctx);
     } catch (const ServiceError&) {
-        ws.log.add(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
+        ctx.refuseRow(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
     }
     ++ctx.counters.created;
 }
@@ -306,7 +306,7 @@ bool processRow(ImportContext& ctx) {
         ws.log.add(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
         serviceUnreachable(ctx);
     } catch (const ServiceError&) {
-        ws.log.add(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
+        ctx.refuseRow(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
     }
     return true;
 }

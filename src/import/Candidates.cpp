@@ -2,6 +2,7 @@
 
 #include "commands/CandidateProcessing.h"
 #include "import/ImportContext.h"
+#include "import/PreviewRecorder.h"
 #include "service/ServiceError.h"
 #include "shell/KxError.h"
 #include "workspace/Workspace.h"
@@ -23,6 +24,11 @@ void addRow(ImportContext& ctx) {
         status = CandidateList::kUnblock;
     if (f.deletionDue)
         status = CandidateList::kBlock;
+    if (ctx.preview) {
+        ctx.preview->note(u"в список кандидатов: "_s + status);
+        ++ctx.counters.candidates;
+        return;
+    }
     ctx.ws.candidates.AddCandidateRow(QString(), u.LASTNAME, u.FIRSTNAME, u.MIDDLENAME, u.TabNumber,
                                       ctx.ws.db.lists().GroupPathsById.valueOr(u.Groupid), u.Sid,
                                       status);

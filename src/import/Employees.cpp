@@ -48,7 +48,7 @@ void assignKeyThroughService(ImportContext& ctx) {
         ws.service.attachToConfiguration();
         ws.service.configuration().ForceAssignAcsKeyForEmployee(u.Sid, 1, &data, false);
     } catch (const ServiceError&) {
-        ws.log.add(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
+        ctx.refuseRow(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
     }
 }
 

@@ -2,5 +2,6 @@
 
 class Workspace;
 
-// Puts the import run into ws.commands.importData ("Перенести данные").
+// Puts the import run into ws.commands.importData ("Перенести данные") and its preview
+// into ws.commands.previewData ("Проверить без записи").
 void installImportCommands(Workspace& ws);

@@ -3,6 +3,7 @@
 #include "KordonixDB/Connection.h"
 #include "KordonixDB/Records.h"
 #include "import/EmployeeLookups.h"
+#include "import/FailedRows.h"
 #include "import/RowReader.h"
 #include "source/ColumnMapping.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class PreviewRecorder;
 class Workspace;
 
 // The six counters of a run, in the order of the summary.
@@ -49,6 +51,17 @@ struct ImportContext {
     // Rows that failed or were refused for their data (not in the summary's counters).
     int errorRows = 0;
     ImportCounters counters;
+    // Why the current row failed, in the operator's words (empty while it has not), and
+    // every failed row of the run, for the failed-rows file.
+    QString rowRefusal;
+    QList<FailedRows::Row> failedRows;
+    // Set for a preview: the run records instead of writing, and keeps the candidate
+    // list, the failed-rows file, the log file, LastUpdate and the data file as they are.
+    PreviewRecorder* preview = nullptr;
+
+    // A log line that says the row was refused or not carried out: logged, and the row
+    // kept with it as its reason.
+    void refuseRow(const QString& line);
 
     // A column is mapped to "Табельный номер".
     bool tabColumn() const { return record.TabNumberind >= 0; }

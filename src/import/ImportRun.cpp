@@ -1,10 +1,12 @@
 #include "import/ImportRun.h"
 
+#include "KordonixDB/Employees.h"
 #include "KordonixDB/Utilities.h"
 #include "commands/MappingHeaders.h"
 #include "import/BaseStation.h"
 #include "import/Candidates.h"
 #include "import/Employees.h"
+#include "import/FailedRows.h"
 #include "import/ImportContext.h"
 #include "import/References.h"
 #include "import/RowExtras.h"
@@ -25,6 +27,11 @@ QString ImportContext::fullName() const {
     return record.LASTNAME + u' ' + record.FIRSTNAME + u' ' + record.MIDDLENAME;
 }
 
+void ImportContext::refuseRow(const QString& line) {
+    ws.log.add(line);
+    rowRefusal += rowRefusal.isEmpty() ? line : u"; "_s + line;
+}
+
 namespace ImportRun {
 
 namespace {
@@ -34,8 +41,10 @@ QString errorText(const std::exception& e) {
 }
 
 // A run that ends before its rows: one line, the log saved, unattended runs close.
-void endEarly(Workspace& ws, const QString& line, const QString& dt) {
+void endEarly(Workspace& ws, const QString& line, const QString& dt, bool preview = false) {
     ws.log.add(line);
+    if (preview) // the preview saves the log and ends the unattended run itself
+        return;
     ws.saveLog(dt);
     if (ws.state.AutoMode)
         ws.closeMainWindow();
@@ -46,7 +55,8 @@ void prepare(ImportContext& ctx) {
     AppState& st = ws.state;
     ctx.employeeIds = QStringList{QString()};
 
-    ws.candidates.AdvStringClear();
+    if (!ctx.preview)
+        ws.candidates.AdvStringClear();
 
     KordonixDB::LookupLists& lists = ws.db.lists();
     lists.PositionIds.clear();
@@ -96,6 +106,42 @@ void prepare(ImportContext& ctx) {
         ws.commands.checkService();
 }
 
+bool blankRow(const WorkingTable& table, int row) {
+    for (int c = 0; c < table.columnCount(); ++c)
+        if (!table.cellView(c, row).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+// A row that neither found nor created an employee (outside base-station mode, where
+// such a row has its own lines) is refused: it did nothing.
+void noteNotCreated(ImportContext& ctx) {
+    const Workspace& ws = ctx.ws;
+    const KordonixDB::TUserData& u = ctx.record;
+    if (ws.state.LvkMode || !ctx.rowRefusal.isEmpty() || blankRow(ws.table, ctx.row))
+        return;
+    if (ws.options.DotCreateEmpErrTab && KordonixDB::NormalizeTableNumber(u.TabNumber).isEmpty())
+        ctx.rowRefusal = u"Пустой или ошибочный табельный номер, сотрудник не создан"_s;
+    else if (u.Groupid.isEmpty())
+        ctx.rowRefusal = u"Не определена группа, сотрудник не создан"_s;
+    else
+        ctx.rowRefusal = u"Не заданы фамилия, имя и отчество, сотрудник не создан"_s;
+}
+
+// The failed-rows file holds cell texts only: a picture the row's photo came from is lost.
+QString pictureNote(const ImportContext& ctx) {
+    const Workspace& ws = ctx.ws;
+    if (ws.options.ConditionalFotoRules.value() != u"0"_s)
+        return {};
+    for (const NameValueList::Item& item : ctx.columns.PhotoContentColumns.items()) {
+        bool ok = false;
+        const int column = item.value.toInt(&ok);
+        if (ok && ws.table.picture(column, ctx.row))
+            return u" (фото из картинки в ячейке в этот файл не переносится)"_s;
+    }
+    return {};
+}
+
 void processRow(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     KordonixDB::TUserData& u = ctx.record;
@@ -122,8 +168,10 @@ void processRow(ImportContext& ctx) {
     if (ws.state.LvkMode && BaseStation::processRow(ctx))
         return;
     ImportEmployees::reportMessages(ctx);
-    if (u.Sid.isEmpty())
+    if (u.Sid.isEmpty()) {
+        noteNotCreated(ctx);
         return;
+    }
     RowExtras::applyFieldsAndPhotos(ctx);
     ImportCandidates::addRow(ctx);
     RowExtras::applyPhoneAndEmail(ctx);
@@ -157,9 +205,13 @@ bool busyError(const std::exception& e) {
 // Another process holds the database: every further statement would wait out the busy
 // time-out again, so the run stops here as a critical error and the next one retries.
 void stopOnBusyDatabase(ImportContext& ctx, int nextRow) {
-    ctx.ws.log.add(u"База данных занята другим процессом, перенос прерван перед строкой "_s +
-                   QString::number(nextRow));
+    const QString line = u"База данных занята другим процессом, перенос прерван перед строкой "_s +
+                         QString::number(nextRow);
+    ctx.ws.log.add(line);
     ctx.criticalError = true;
+    // The rows not attempted go to the failed-rows file with the same reason.
+    for (int r = nextRow; r < ctx.ws.table.rowCount(); ++r)
+        ctx.failedRows.append({r, line});
 }
 
 QString thrownText(const std::exception& e) {
@@ -170,7 +222,7 @@ QString thrownText(const std::exception& e) {
     return text.isEmpty() ? u"unknown error"_s : text;
 }
 
-void rowLoop(ImportContext& ctx) {
+void rowLoop(ImportContext& ctx, const Hooks& hooks) {
     Workspace& ws = ctx.ws;
     for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
         ws.pump().processEvents();
@@ -183,6 +235,10 @@ void rowLoop(ImportContext& ctx) {
         ctx.rowSkipped = false;
         ctx.rowFailures.clear();
         ctx.rowFailureCount = 0;
+        ctx.rowRefusal.clear();
+        const ImportCounters before = ctx.counters;
+        if (hooks.rowStarted)
+            hooks.rowStarted(r);
         bool thrown = false;
         bool busy = false;
         QString thrownLine;
@@ -199,8 +255,19 @@ void rowLoop(ImportContext& ctx) {
             thrownLine = u"unknown error"_s;
         }
         // A database error that a routine swallowed still fails the row: it is not done.
-        if (thrown || ctx.rowFailureCount > 0)
+        if (thrown || ctx.rowFailureCount > 0) {
             reportRowFailure(ctx, thrownLine);
+            const QString detail =
+                !thrownLine.isEmpty() ? thrownLine
+                : !ctx.rowFailures.isEmpty()
+                    ? ctx.rowFailures.first().routine + u": "_s + ctx.rowFailures.first().reason
+                    : QString();
+            ctx.rowRefusal = u"Критическая ошибка: "_s + detail;
+        }
+        if (!ctx.rowRefusal.isEmpty())
+            ctx.failedRows.append({r, ctx.rowRefusal + pictureNote(ctx)});
+        if (hooks.rowDone)
+            hooks.rowDone(ctx, before);
         if (busy) {
             stopOnBusyDatabase(ctx, r + 1);
             break;
@@ -227,6 +294,22 @@ void summary(ImportContext& ctx) {
     log.add(OperationLog::RunSeparator);
 }
 
+void saveFailedRows(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    if (ctx.failedRows.isEmpty())
+        return;
+    QString error;
+    const QString path =
+        FailedRows::save(ws.table, ws.options.HeadrLine, ctx.failedRows, ws.state.FilePath, &error);
+    if (path.isEmpty()) {
+        ws.log.add(u"Ошибка записи файла строк с ошибками: "_s + error);
+        ws.reportFailure(u"Ошибка записи файла строк с ошибками: "_s + error);
+    } else {
+        ws.log.add(u"Строки с ошибками ("_s + QString::number(ctx.failedRows.size()) +
+                   u") сохранены в файл "_s + path);
+    }
+}
+
 void deleteDataFile(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     ws.log.add(OperationLog::RunSeparator);
@@ -241,7 +324,7 @@ void deleteDataFile(ImportContext& ctx) {
 
 } // namespace
 
-void run(Workspace& ws) {
+void run(Workspace& ws, const Hooks& hooks) {
     // The rows pump events: a second click on "Перенести данные" meanwhile is ignored.
     const RunScope scope(ws);
     if (!scope.entered())
@@ -254,13 +337,14 @@ void run(Workspace& ws) {
     QString dt = OperationLog::DateTag();
 
     if (!ws.db.isOpen())
-        return endEarly(ws, u"БД не подключена"_s, dt);
+        return endEarly(ws, u"БД не подключена"_s, dt, hooks.preview != nullptr);
     if (ws.table.rowCount() < 2 || ws.table.columnCount() < 1)
-        return endEarly(ws, u"Таблица для импорта не загруженна"_s, dt);
+        return endEarly(ws, u"Таблица для импорта не загруженна"_s, dt, hooks.preview != nullptr);
     if (st.LvkMode && !ws.service.isOpen())
-        return endEarly(ws, u"Проверьте подключение к серверу KX"_s, dt);
+        return endEarly(ws, u"Проверьте подключение к серверу KX"_s, dt, hooks.preview != nullptr);
 
     ImportContext ctx(ws);
+    ctx.preview = hooks.preview;
     ws.service.clearOutage(); // a service that was down before is tried once more
     // Every error that a database routine swallows during the run is the run's to report.
     const KordonixDB::Connection::FailureSink previousSink = ws.db.failureSink();
@@ -284,26 +368,29 @@ void run(Workspace& ws) {
     } catch (const std::exception& e) {
         // Nothing was imported: the error is shown, no summary is written.
         const QString text = errorText(e);
-        if (!st.AutoMode)
+        if (!st.AutoMode && !ctx.preview)
             ws.dialogs().showError(text);
         ws.progress().setValue(0);
         if (!busyError(e))
-            return endEarly(ws, text, dt);
+            return endEarly(ws, text, dt, hooks.preview != nullptr);
         ws.log.add(thrownText(e));
         return endEarly(ws,
                         u"База данных занята другим процессом, перенос прерван перед строкой "_s +
                             QString::number(ws.options.HeadrLine + 1),
-                        dt);
+                        dt, hooks.preview != nullptr);
     }
 
-    rowLoop(ctx);
+    rowLoop(ctx, hooks);
 
     ws.progress().setValue(0);
     ctx.photoBuffer.clear();
     if (!st.AutoMode)
         KordonixDB::TrimWorkingSet();
     summary(ctx);
+    if (ctx.preview)
+        return; // the preview's own report follows; nothing else is touched
     ImportCandidates::afterLoop(ctx);
+    saveFailedRows(ctx);
 
     dt = OperationLog::DateTag();
     ws.saveLog(dt);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+
+class PreviewRecorder;
 class Workspace;
+struct ImportContext;
+struct ImportCounters;
 
 // "Перенести данные" (RzToolButton1): the working table into the ACS, row by row.
 // Preconditions and expected failures are log lines; an unexpected error in a row is
@@ -8,6 +13,15 @@ class Workspace;
 // by closing the main window, whatever happened.
 namespace ImportRun {
 
-void run(Workspace& ws);
+// What a caller may follow of a run, row by row.
+struct Hooks {
+    // Set for a preview (PreviewRun).
+    PreviewRecorder* preview = nullptr;
+    std::function<void(int row)> rowStarted;
+    // After the row, with the counters as they were before it.
+    std::function<void(const ImportContext&, const ImportCounters& before)> rowDone;
+};
+
+void run(Workspace& ws, const Hooks& hooks = {});
 
 } // namespace ImportRun

@@ -125,9 +125,16 @@ void resolveRow(ImportContext& ctx) {
     if (!ctx.importGroupId.isEmpty()) {
         u.Groupid = ctx.importGroupId;
     } else if (!u.LASTNAME.isEmpty() || !u.FIRSTNAME.isEmpty() || !u.MIDDLENAME.isEmpty()) {
-        ctx.importGroupId = createImportGroup(ctx);
+        QString name;
+        ctx.importGroupId = createImportGroup(ctx, &name);
         u.Groupid = ctx.importGroupId;
-        DB::LoadGroupPathMap(db);
+        if (!ctx.preview) {
+            DB::LoadGroupPathMap(db);
+        } else if (!u.Groupid.isEmpty()) {
+            // A preview's groups are not in the database: a reload would lose them.
+            lists.GroupIdsByPath.add(name, u.Groupid);
+            lists.GroupPathsById.add(u.Groupid, name);
+        }
     }
 }
 

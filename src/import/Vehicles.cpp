@@ -83,15 +83,15 @@ void processRow(ImportContext& ctx) {
         }
         u.AutoId = vehicles.valueOr(plate);
         if (u.AutoId.isEmpty())
-            ws.log.add(u"Машина: "_s + plate + u" не найдена в базе для табельного: "_s +
-                       u.TabNumber);
+            ctx.refuseRow(u"Машина: "_s + plate + u" не найдена в базе для табельного: "_s +
+                          u.TabNumber);
     }
 
     if (!ctx.tabColumn() || u.TabNumber.isEmpty())
         return;
     u.Sid = DB::FindEmployeeByTableNumber(ws.db, u.TabNumber, false);
     if (u.Sid.isEmpty())
-        ws.log.add(u"Табельный: "_s + u.TabNumber + u" не найден в базе для машины: "_s + plate);
+        ctx.refuseRow(u"Табельный: "_s + u.TabNumber + u" не найден в базе для машины: "_s + plate);
     if (DB::LinkVehicleToEmployee(ws.db, u.Sid, u.AutoId, true))
         ++ctx.counters.vehiclesLinked;
 }

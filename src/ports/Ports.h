@@ -72,6 +72,8 @@ public:
     virtual void showStructureWindow() = 0;
     // "Анализ данных по подразделению" (TForm4), modal: returns when it closes.
     virtual void showDepartmentWindow() = 0;
+    // The preview's window over Workspace::preview, not modal: returns at once.
+    virtual void showPreviewWindow() = 0;
 };
 
 // Ports that do nothing: commands run headless without a view.
@@ -112,4 +114,5 @@ public:
     void showRightsWindow() override {}
     void showStructureWindow() override {}
     void showDepartmentWindow() override {}
+    void showPreviewWindow() override {}
 };

@@ -47,6 +47,20 @@ QString ServiceProxy::soapAction(const QString& operation) const {
 ServiceProxy::Result ServiceProxy::invoke(const QString& operation,
                                           const std::function<void(XmlWriter&)>& parameters) {
     Result r;
+    // Every operation of the configuration interface but its reads changes something.
+    if (m_channel.changeRecorder() && m_interface == u"ILNetworkConfigurationService"_s &&
+        !operation.startsWith(u"Get"_s)) {
+        const QString result = m_channel.changeRecorder()(operation);
+        r.response = readEnvelope((u"<s:Envelope xmlns:s=\""_s + Soap::kEnvelopeNs +
+                                   u"\"><s:Body><"_s + operation + u"Response><"_s + operation +
+                                   u"Result>"_s + result + u"</"_s + operation + u"Result></"_s +
+                                   operation + u"Response></s:Body></s:Envelope>"_s)
+                                      .toUtf8());
+        const XmlElement stood = r.response.bodyElement.child(operation + u"Result"_s);
+        if (!result.isEmpty())
+            r.element = stood;
+        return r;
+    }
     r.response = m_channel.call(m_config, m_endpoint, soapAction(operation), [&](XmlWriter& w) {
         w.start(NsRole::Service, operation);
         parameters(w);

@@ -40,10 +40,18 @@ public:
     SoapResponse call(const ServiceConfig& config, const QString& url, const QString& soapAction,
                       const std::function<void(XmlWriter&)>& body);
 
+    // A preview: the operations that change something are not sent. The recorder gets
+    // each one's name and returns the XML that stands for its Result element's content
+    // (an id for a created employee, say; empty for none).
+    using ChangeRecorder = std::function<QString(const QString& operation)>;
+    void setChangeRecorder(ChangeRecorder recorder) { m_changeRecorder = std::move(recorder); }
+    const ChangeRecorder& changeRecorder() const { return m_changeRecorder; }
+
 private:
     std::unique_ptr<HttpTransport> m_transport;
     std::vector<std::shared_ptr<const SecurityHeader>> m_pending;
     std::shared_ptr<Outage> m_outage;
+    ChangeRecorder m_changeRecorder;
 };
 
 // Common part of the two proxies: endpoint, action prefix, wrapper elements.

@@ -8,6 +8,7 @@
 struct AppState {
     bool AutoMode = false;
     bool CheckLogMode = false;
+    bool PreviewMode = false; // "/-preview": the unattended run previews instead of importing
     bool LvkMode = false;
     bool LockControl = false;
     bool DatabaseConnected = false;

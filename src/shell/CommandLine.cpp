@@ -3,7 +3,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 bool CommandLine::isUnattendedSwitch(const QString& a) {
-    return a == u"/-a"_s || a == u"/-alvk"_s || a == u"/-checklog"_s;
+    return a == u"/-a"_s || a == u"/-alvk"_s || a == u"/-checklog"_s || a == u"/-preview"_s;
 }
 
 CommandLine CommandLine::parse(const QStringList& arguments) {
@@ -14,5 +14,6 @@ CommandLine CommandLine::parse(const QStringList& arguments) {
     c.autoMode = isUnattendedSwitch(a);
     c.lvkMode = a == u"/-alvk"_s;
     c.checkLogMode = a == u"/-checklog"_s;
+    c.previewMode = a == u"/-preview"_s;
     return c;
 }

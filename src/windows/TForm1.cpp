@@ -7,6 +7,7 @@
 #include "windows/ClickableWidgets.h"
 #include "windows/CollapsiblePanel.h"
 #include "windows/MappingDelegate.h"
+#include "windows/PreviewWindow.h"
 #include "windows/TForm2.h"
 #include "windows/TForm3.h"
 #include "windows/TForm4.h"
@@ -88,6 +89,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     m_form5 = std::make_unique<TForm5>(m_ws, this);
     m_form3 = std::make_unique<TForm3>(m_ws, this);
     m_form4 = std::make_unique<TForm4>(m_ws, this);
+    m_preview = std::make_unique<PreviewWindow>(m_ws, this);
 
     m_startTimer = new QTimer(this);
     m_startTimer->setObjectName(u"StartTimer"_s);
@@ -100,6 +102,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    m_preview.reset();
     m_form5.reset();
     m_form4.reset();
     m_form3.reset();
@@ -125,6 +128,8 @@ void TForm1::buildToolBar() {
         return b;
     };
     m_import = tool(u"RzToolButton1"_s, u"Перенести данные"_s, QStyle::SP_ArrowRight);
+    m_previewButton =
+        tool(u"PreviewButton"_s, u"Проверить без записи"_s, QStyle::SP_FileDialogContentsView);
     m_stop = tool(u"RzToolButton2"_s, u"Остановить перенос"_s, QStyle::SP_BrowserStop);
     bar->addSeparator();
     m_exit = tool(u"RzToolButton3"_s, u"Выход"_s, QStyle::SP_DialogCloseButton);
@@ -229,6 +234,7 @@ void TForm1::wireCommands() {
         });
     };
     bind(m_import, &MainCommandSet::importData);
+    bind(m_previewButton, &MainCommandSet::previewData);
     bind(m_stop, &MainCommandSet::stopTransfer);
     connect(m_exit, &QToolButton::clicked, this, [this] { m_ws.closeMainWindow(); });
     connect(m_memo, &LogMemo::doubleClicked, this, [this] {
@@ -313,6 +319,10 @@ void TForm1::showDepartmentWindow() {
     m_form4->exec();
 }
 
+void TForm1::showPreviewWindow() {
+    m_preview->showPreview();
+}
+
 void TForm1::tableReloaded() {
     {
         const QSignalBlocker block(m_sheets);
@@ -367,6 +377,8 @@ void TForm1::applyLockState() {
     m_grid->setEnabled(l.tableEnabled);
     m_grid->setReadOnly(running);
     m_import->setEnabled(l.importEnabled && !running && !m_unbuilt.contains(m_import));
+    m_previewButton->setEnabled(l.importEnabled && !running &&
+                                !m_unbuilt.contains(m_previewButton));
     m_stop->setEnabled(l.stopEnabled);
     m_escape->setEnabled(running && l.stopEnabled);
     m_exit->setEnabled(!running);

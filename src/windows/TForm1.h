@@ -15,6 +15,7 @@ class TForm2;
 class TForm5;
 class TForm3;
 class TForm4;
+class PreviewWindow;
 class MappingDelegate;
 class WorkingTableModel;
 class WorkingTableView;
@@ -52,6 +53,7 @@ public:
     void showRightsWindow() override;
     void showStructureWindow() override;
     void showDepartmentWindow() override;
+    void showPreviewWindow() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<TForm5> m_form5; // rights administration window, likewise
     std::unique_ptr<TForm3> m_form3; // "Анализ структуры"
     std::unique_ptr<TForm4> m_form4; // "Анализ данных по подразделению"
+    std::unique_ptr<PreviewWindow> m_preview; // "Проверка без записи"
     OptionBinder m_binder;
     QtEventPump m_pump;
     std::unique_ptr<ProgressBarPort> m_progressPort;
@@ -83,6 +86,8 @@ private:
     QToolButton* m_import = nullptr; // RzToolButton1
     QToolButton* m_stop = nullptr;   // RzToolButton2
     QToolButton* m_exit = nullptr;   // RzToolButton3
+
+    QToolButton* m_previewButton = nullptr; // PreviewButton "Проверить без записи"
     QScrollArea* m_sideScroll = nullptr;
     QPushButton* m_openFile = nullptr;  // RzBitBtn1
     QComboBox* m_sheets = nullptr;      // RzComboBox1

@@ -12,6 +12,7 @@
 #include "source/WorkingTable.h"
 #include "source/readers/FileReader.h"
 #include "workspace/CandidateList.h"
+#include "workspace/PreviewResult.h"
 #include "workspace/RightsList.h"
 
 #include <QList>
@@ -48,7 +49,8 @@ struct MainCommandSet {
     std::function<void()> connectDatabase;            // RzBitBtn2 "Подключить БД KX"
     std::function<void()> changeConnectionParameters; // RzBitBtn3 "Изменить параметры"
     std::function<void()> checkService;               // RzBitBtn4 "Проверить"
-    std::function<void()> importData;         // RzToolButton1 "Перенести данные"
+    std::function<void()> importData; // RzToolButton1 "Перенести данные"
+    std::function<void()> previewData; // "Проверить без записи" (the import, recorded)
     std::function<void()> stopTransfer;       // RzToolButton2 "Остановить перенос"
     std::function<void()> clearLog;           // Memo1, double-click
     std::function<void()> unlock;             // RzClockStatus1, double-click
@@ -103,6 +105,7 @@ public:
     KordonixDB::Connection db; // ADOConnection1
     CandidateList candidates;  // TForm2's list, shared by every caller that collects candidates
     RightsList rights;         // TForm5's lists and fields
+    PreviewResult preview;     // the last preview, as its window shows it
 
     EventPump& pump() { return *m_pump; }
     Progress& progress() { return *m_progress; }

@@ -16,7 +16,7 @@ QString SandboxService::password() {
     return u"E2e-Import-Pw-7731"_s;
 }
 
-SandboxService::SandboxService(const QString& folder, const QString& db)
+SandboxService::SandboxService(const QString& folder, const QString& db, const QString& recordFile)
     : m_tlsDir(folder + u"/tls"_s) {
     // init makes the TLS folder; its own database is thrown away.
     const QString scratch = folder + u"/tls-scratch.db"_s;
@@ -27,9 +27,14 @@ SandboxService::SandboxService(const QString& folder, const QString& db)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kPasswordVar), password());
     m_process.setProcessEnvironment(env);
-    m_process.start(kTool,
-                    {u"serve"_s, db, u"--port"_s, u"0"_s, u"--tls-dir"_s, m_tlsDir, u"--login"_s,
-                     kLogin, u"--password-env"_s, QString::fromLatin1(kPasswordVar)});
+    QStringList arguments{u"serve"_s,          db,
+                          u"--port"_s,         u"0"_s,
+                          u"--tls-dir"_s,      m_tlsDir,
+                          u"--login"_s,        kLogin,
+                          u"--password-env"_s, QString::fromLatin1(kPasswordVar)};
+    if (!recordFile.isEmpty())
+        arguments << u"--record"_s << recordFile;
+    m_process.start(kTool, arguments);
     static const QRegularExpression address(u"https://127\\.0\\.0\\.1:(\\d+)/"_s);
     while (m_port == 0 && m_process.waitForReadyRead(10000)) {
         m_output += m_process.readAllStandardOutput();

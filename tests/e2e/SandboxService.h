@@ -5,13 +5,14 @@
 #include <QString>
 
 // `acs-sandbox serve` for an end-to-end run: a TLS folder made by the tool, the sandbox
-// database `db`, a free port on 127.0.0.1 and a password passed through the environment.
+// database `db`, a free port on 127.0.0.1 and a password passed through the environment;
+// with `recordFile`, the service appends every request it takes there.
 class SandboxService {
 public:
     static inline const QString kLogin = QStringLiteral("admin");
     static QString password();
 
-    SandboxService(const QString& folder, const QString& db);
+    SandboxService(const QString& folder, const QString& db, const QString& recordFile = {});
     ~SandboxService();
 
     quint16 port() const { return m_port; }

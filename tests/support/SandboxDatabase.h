@@ -34,6 +34,11 @@ public:
     QString scalar(const QString& sql);
     int count(const QString& sql) { return scalar(sql).toInt(); }
 
+    // A digest of every row of every table of the SQLite file `file`, read through a
+    // connection of its own (so rows still in the write-ahead log count): equal digests,
+    // equal contents. Empty when the file cannot be read.
+    static QByteArray contentDigest(const QString& file);
+
     // Registers the SQLite ODBC driver for this process; the driver name to use.
     static QString odbcDriverName();
 

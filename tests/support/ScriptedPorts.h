@@ -73,6 +73,8 @@ public:
     void showCandidateWindow(bool modal) override { candidateShows.append(modal); }
     void showStructureWindow() override { ++structureShows; }
     void showDepartmentWindow() override { ++departmentShows; }
+    void showPreviewWindow() override { ++previewShows; }
+    int previewShows = 0;
     int structureShows = 0;
     int departmentShows = 0;
     int closed = 0;

@@ -155,8 +155,8 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
 
     struct Seen {
         bool checked = false;
-        bool openFile = true, sideBar = true, import = true, exit = true, sheets = true,
-             headerRows = true, mapping = true, stop = false, editable = true;
+        bool openFile = true, sideBar = true, import = true, preview = true, exit = true,
+             sheets = true, headerRows = true, mapping = true, stop = false, editable = true;
         bool cellEdited = true;
         int progressMax = 0;
         QStringList asked;
@@ -174,6 +174,7 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
             seen.openFile = f.findChild<QWidget*>(u"RzBitBtn1"_s)->isEnabled();
             seen.sideBar = f.findChild<QWidget*>(u"SideBar"_s)->isEnabled();
             seen.import = f.findChild<QWidget*>(u"RzToolButton1"_s)->isEnabled();
+            seen.preview = f.findChild<QWidget*>(u"PreviewButton"_s)->isEnabled();
             seen.exit = f.findChild<QWidget*>(u"RzToolButton3"_s)->isEnabled();
             seen.sheets = f.findChild<QWidget*>(u"RzComboBox1"_s)->isEnabled();
             seen.headerRows = f.findChild<QWidget*>(u"RzSpinEdit1"_s)->isEnabled();
@@ -219,6 +220,7 @@ TEST(OperatorSession, NothingButStopIsUsableWhileAnImportRuns) {
     EXPECT_FALSE(seen.openFile);
     EXPECT_FALSE(seen.sideBar);
     EXPECT_FALSE(seen.import);
+    EXPECT_FALSE(seen.preview);
     EXPECT_FALSE(seen.exit);
     EXPECT_FALSE(seen.sheets);
     EXPECT_FALSE(seen.headerRows);

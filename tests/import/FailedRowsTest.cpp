@@ -1,0 +1,202 @@
+// The failed-rows file: its form follows the source, it reads back as the rows it holds,
+// and a run that refuses rows writes it so that the fixed file imports them.
+#include "import/FailedRows.h"
+
+#include "ImportFixture.h"
+#include "import/ImportRun.h"
+#include "shell/Clock.h"
+#include "source/readers/csv/CsvReader.h"
+#include "support/Windows1251.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::Literals::StringLiterals;
+using Encoding = FailedRows::Form::Encoding;
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Row r of a table as its cells, up to the last non-empty one.
+QStringList cells(const WorkingTable& t, int r) {
+    QStringList out;
+    for (int c = 0; c < t.columnCount(); ++c)
+        out.append(t.cell(c, r));
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+TEST(FailedRowsForm, FollowsACsvSourceAndFallsBackToSemicolonsInTheCodePage) {
+    TempFolder dir;
+    const struct {
+        const char* what;
+        QString name;
+        QByteArray bytes;
+        char16_t delimiter;
+        Encoding encoding;
+    } cases[] = {
+        {"code page, semicolons", u"a.csv"_s,
+         Windows1251::encode(u"Фамилия;Имя\r\nИванов;Иван\r\n"), u';', Encoding::CodePage},
+        {"UTF-8 with a mark, commas", u"b.CSV"_s,
+         "\xEF\xBB\xBF" + u"Фамилия,Имя\r\nИванов,Иван\r\n"_s.toUtf8(), u',', Encoding::Utf8Mark},
+        {"UTF-8 without a mark, tabs", u"c.csv"_s, u"Фамилия\tИмя\nИванов\tИван\n"_s.toUtf8(),
+         u'\t', Encoding::Utf8},
+        {"quoted delimiters do not count", u"d.csv"_s, "\"a,b\";c\r\n\"d,e\";f\r\n", u';',
+         Encoding::CodePage},
+        {"a workbook", u"e.xlsx"_s, "PK", u';', Encoding::CodePage},
+        {"a missing file", u"missing.csv"_s, {}, u';', Encoding::CodePage},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.path() + u'/' + c.name;
+        if (!c.bytes.isEmpty())
+            writeBytes(path, c.bytes);
+        const FailedRows::Form form = FailedRows::formOf(path);
+        EXPECT_EQ(form.delimiter, c.delimiter) << c.what;
+        EXPECT_EQ(form.encoding, c.encoding) << c.what;
+    }
+}
+
+// What the readers make of the file is the rows it was made from, whatever the cells hold.
+TEST(FailedRowsRender, ReadsBackAsHeaderAndFailedRowsWithTheReasonLast) {
+    WorkingTable t;
+    t.resize(4, 5);
+    const QList<QStringList> rows{
+        {u"Фамилия"_s, u"Имя"_s, u"Табельный"_s},
+        {u"Иванов"_s, u"Иван"_s, u"1"_s},
+        {u"О\"Нил; \"мл.\""_s, u" с пробелом "_s, u"2"_s},
+        {u"Петров"_s, u"две\r\nстроки"_s, QString(), u"лишний,столбец"_s},
+    };
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            t.setCell(c, r + 1, rows[r][c]);
+    const QList<FailedRows::Row> failed{{3, u"причина; с \"кавычками\""_s}, {4, u"вторая"_s}};
+
+    for (const char16_t delimiter : {u';', u',', u'\t'}) {
+        for (const Encoding encoding : {Encoding::CodePage, Encoding::Utf8Mark, Encoding::Utf8}) {
+            const QByteArray bytes = FailedRows::render(t, 1, failed, {delimiter, encoding});
+            WorkingTable back;
+            CsvReader::loadBytes(bytes, back);
+            ASSERT_EQ(back.rowCount(), 3) << int(delimiter);
+            EXPECT_EQ(cells(back, 0), (QStringList{u"Фамилия"_s, u"Имя"_s, u"Табельный"_s,
+                                                   QString(), u"Причина ошибки"_s}));
+            EXPECT_EQ(cells(back, 1), (rows[2] + QStringList{QString(), failed[0].reason}));
+            EXPECT_EQ(cells(back, 2), (rows[3] + QStringList{failed[1].reason}));
+        }
+    }
+    // The mark is the source's; the code page is kept while it can hold every text.
+    EXPECT_TRUE(
+        FailedRows::render(t, 1, failed, {u';', Encoding::Utf8Mark}).startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(FailedRows::render(t, 1, failed, {u';', Encoding::CodePage}),
+              Windows1251::encode(
+                  QString::fromUtf8(FailedRows::render(t, 1, failed, {u';', Encoding::Utf8}))));
+    // Without header rows the file starts with the first failed row.
+    WorkingTable none;
+    CsvReader::loadBytes(FailedRows::render(t, 0, failed, {u';', Encoding::CodePage}), none);
+    EXPECT_EQ(cells(none, 0).first(), rows[2].first());
+}
+
+TEST(FailedRowsRender, TextOutsideTheCodePageIsWrittenInUtf8WithAMark) {
+    WorkingTable t;
+    t.resize(1, 2);
+    t.setCell(0, 1, u"Łukasz 李"_s);
+    const QByteArray bytes =
+        FailedRows::render(t, 0, {{1, u"нет группы"_s}}, {u';', Encoding::CodePage});
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    WorkingTable back;
+    CsvReader::loadBytes(bytes, back);
+    EXPECT_EQ(cells(back, 0), (QStringList{u"Łukasz 李"_s, u"нет группы"_s}));
+}
+
+struct FailedRowsRun : ImportFixture {
+    QString source;
+
+    void SetUp() override {
+        ImportFixture::SetUp();
+        source = dir.path() + u"/staff.csv"_s;
+        ws.state.FilePath = source;
+        ws.options.HeadrLine = 1;
+        ws.options.DotCreateEmpErrTab = true;
+        ws.options.KeyFromApi = true; // no service: a decimal key fails, another is an error
+    }
+    void TearDown() override {
+        Clock::setSource({});
+        ImportFixture::TearDown();
+    }
+    // Loads a CSV file as the loading command does: the cells, then the mapping row.
+    void load(const QString& path) {
+        ws.table = WorkingTable();
+        CsvReader::load(path, ws.table);
+        ws.table.insertRow(0);
+        const QList<int> mapping{FieldCatalogue::LastName, FieldCatalogue::FirstName,
+                                 FieldCatalogue::TabNumber, FieldCatalogue::Key1};
+        for (int c = 0; c < mapping.size(); ++c)
+            ws.table.setCell(c, 0, ws.catalogue.text(mapping[c]));
+    }
+    void runAt(const QTime& time) {
+        const QDateTime at(QDate(2026, 3, 14), time);
+        Clock::setSource([at] { return at; });
+        ws.log.clear();
+        ImportRun::run(ws);
+    }
+};
+
+TEST_F(FailedRowsRun, FixedFileImportsTheRefusedRowsOnce) {
+    writeBytes(source, Windows1251::encode(u"Фамилия;Имя;Табельный;Ключ\r\n"
+                                           u"Иванов;Иван;1;\r\n"
+                                           u"Петров;Пётр;12а;\r\n"
+                                           u";;3;\r\n"
+                                           u"Сидоров;Сидор;4;КЛЮЧ\r\n"
+                                           u"Кузнецов;Кузьма;5;777\r\n"
+                                           u";;;\r\n"));
+    load(source);
+    runAt(QTime(9, 5, 7));
+
+    const QString failedPath = dir.path() + u"/09_05_07_14_03_2026_Failed.csv"_s;
+    ASSERT_TRUE(QFile::exists(failedPath)) << ws.log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(logged(u"Строки с ошибками (4) сохранены в файл "_s + failedPath));
+    const QString text = Windows1251::decode(readBytes(failedPath));
+    const QStringList lines = text.split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << text.toStdString();
+    EXPECT_EQ(lines[0], u"\"Фамилия\";\"Имя\";\"Табельный\";\"Ключ\";\"Причина ошибки\""_s);
+    EXPECT_EQ(lines[1], u"\"Петров\";\"Пётр\";\"12а\";\"\";"
+                        u"\"Пустой или ошибочный табельный номер, сотрудник не создан\""_s);
+    EXPECT_EQ(lines[2], u"\"\";\"\";\"3\";\"\";"
+                        u"\"Не заданы фамилия, имя и отчество, сотрудник не создан\""_s);
+    EXPECT_TRUE(
+        lines[3].startsWith(u"\"Сидоров\";\"Сидор\";\"4\";\"КЛЮЧ\";\"Критическая ошибка: "_s))
+        << lines[3].toStdString();
+    EXPECT_EQ(lines[4], u"\"Кузнецов\";\"Кузьма\";\"5\";\"777\";"
+                        u"\"Ошибка присвоения ключа для сотрудника Кузнецов Кузьма \""_s);
+
+    // The operator's fixes, as a script makes them: numbers and names filled in, the key
+    // left out now that the service is not used; the reason column stays unmapped.
+    QString fixed = text;
+    fixed.replace(u"\"12а\""_s, u"\"2\""_s)
+        .replace(u"\"\";\"\";\"3\""_s, u"\"Смирнов\";\"Семён\";\"3\""_s)
+        .replace(u"\"КЛЮЧ\""_s, u"\"\""_s);
+    const QString fixedPath = dir.path() + u"/fixed.csv"_s;
+    writeBytes(fixedPath, Windows1251::encode(fixed));
+    ws.options.KeyFromApi = false;
+    ws.state.FilePath = fixedPath;
+    load(fixedPath);
+    runAt(QTime(9, 6, 0));
+
+    EXPECT_FALSE(QFile::exists(dir.path() + u"/09_06_00_14_03_2026_Failed.csv"_s))
+        << ws.log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(sandbox.scalar(u"SELECT group_concat(TableNumber || ':' || LastName) FROM "
+                             u"(SELECT * FROM EMPLOYEE ORDER BY 0 + TableNumber)"_s),
+              u"1:Иванов,2:Петров,3:Смирнов,4:Сидоров,5:Кузнецов"_s);
+}
+
+} // namespace

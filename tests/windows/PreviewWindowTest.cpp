@@ -1,0 +1,89 @@
+// "Проверить без записи" on the main window: the preview of the loaded file in its window.
+#include "support/MainWindowHarness.h"
+#include "support/SandboxDatabase.h"
+#include "support/ScriptedPorts.h"
+#include "support/TempFolder.h"
+#include "windows/TForm1.h"
+#include "windows/WidgetPorts.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QStringList column(QTableView* grid, int c) {
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        out << grid->model()->index(r, c).data().toString();
+    return out;
+}
+
+} // namespace
+
+TEST(PreviewWindow, TheButtonPreviewsTheLoadedFileAndShowsItsRowsAndCounts) {
+    TempFolder data;
+    SandboxDatabase sandbox(SandboxDriver::Sqlite);
+    const int employeesBefore = sandbox.count(u"SELECT count(*) FROM EMPLOYEE"_s);
+    MainWindowHarness h;
+    Workspace& ws = h.form().workspace();
+    ScriptedDialogs dialogs;
+    QtEventPump pump;
+    ProgressBarPort progress(h.find<QProgressBar>(u"ProgressBar"_s));
+    ws.setPorts(&pump, &progress, &dialogs, &h.form());
+    ws.options.ConectionStringKX = sandbox.connectionString();
+    ws.commands.connectDatabase();
+    ASSERT_TRUE(ws.state.DatabaseConnected);
+    ws.options.DotCreateEmpErrTab = true;
+
+    // Two new people, one of them twice, and a personnel number the run refuses.
+    dialogs.files.push_back(data.write(u"list.csv"_s, "Иванов;1;Иван\r\nПетров;2;Пётр\r\n"
+                                                      "Кузнецов;9х;Кузьма\r\nИванов;1;Иван\r\n"));
+    ws.commands.openFile();
+    auto* mapping = h.find<QTableView>(u"MappingRowView"_s);
+    for (const auto& [c, entry] : {std::pair{0, 1}, std::pair{1, 9}}) {
+        auto* combo = qobject_cast<QComboBox*>(mapping->indexWidget(mapping->model()->index(0, c)));
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(entry);
+        Q_EMIT combo->activated(entry);
+    }
+
+    auto* button = h.find<QToolButton>(u"PreviewButton"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), u"Проверить без записи"_s);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+
+    auto* window = h.find<QWidget>(u"PreviewWindow"_s);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    auto* grid = window->findChild<QTableView*>(u"PreviewGrid"_s);
+    EXPECT_EQ(column(grid, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    EXPECT_EQ(column(grid, 1),
+              (QStringList{u"Создание"_s, u"Создание"_s, u"Ошибка"_s, u"Создание"_s}));
+    EXPECT_EQ(column(grid, 3)[2], u"Пустой или ошибочный табельный номер, сотрудник не создан"_s);
+    EXPECT_TRUE(column(grid, 4)[3].contains(u"создается строкой 1"_s))
+        << column(grid, 4)[3].toStdString();
+    // The column may cut the text: its tool tip holds it whole.
+    EXPECT_EQ(grid->model()->index(3, 4).data(Qt::ToolTipRole).toString(), column(grid, 4)[3]);
+    EXPECT_EQ(window->findChild<QLabel*>(u"PreviewCounts"_s)->text(),
+              u"Строк: 4    Создание: 3    Ошибка: 1"_s);
+    EXPECT_TRUE(
+        window->findChild<QLabel*>(u"PreviewReportPath"_s)->text().endsWith(u"_Preview.csv"_s));
+
+    // Filtered by outcome, then all rows again.
+    auto* filter = window->findChild<QComboBox*>(u"PreviewFilter"_s);
+    const int failed = filter->findText(u"Ошибка (1)"_s);
+    ASSERT_GE(failed, 0);
+    filter->setCurrentIndex(failed);
+    EXPECT_EQ(column(grid, 0), QStringList{u"3"_s});
+    filter->setCurrentIndex(0);
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EMPLOYEE"_s), employeesBefore);
+}
