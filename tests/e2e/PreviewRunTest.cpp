@@ -1,7 +1,7 @@
 // "/-preview" with the real program: the database file, the service's request record, the
 // settings and the data file stay as they were; the day's log gets the preview's start,
 // its counts and its report's name, and the report lies next to the executable.
-#include "KordonixDB/Sandbox.h"
+#include "database/Sandbox.h"
 #include "e2e/SandboxService.h"
 #include "shell/Secrets.h"
 #include "support/EndToEnd.h"
