@@ -2,7 +2,6 @@
 
 #include "import/ImportContext.h"
 
-#include <QScopeGuard>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,6 +16,9 @@ struct RoutineAction {
 // clang-format off
 constexpr RoutineAction kActions[] = {
     {u"InsertEmployee", u"создание сотрудника"},
+    {u"InsertEmployeeIfNumberAbsent", u"создание сотрудника"},
+    {u"InsertKeyAndAssignment", u"назначение ключа"},
+    {u"InsertEmployeeGroupIfAbsent", u"создание группы"},
     {u"AssignKeyDirect", u"назначение ключа"},
     {u"UpdateKeyPeriod", u"срок действия ключа"},
     {u"InsertEmployeeWorkSchedule", u"график работы сотрудника"},
@@ -41,18 +43,34 @@ constexpr RoutineAction kActions[] = {
 };
 // clang-format on
 
-// The fields an UPDATE of EMPLOYEE sets, in the operator's words.
+// Routines that write several tables: what they write is named by the table inserted into.
+// clang-format off
+constexpr RoutineAction kTableActions[] = {
+    {u"INSERT INTO EmployeePosition", u"создание должности"},
+    {u"INSERT INTO WorkSchedules", u"создание графика работы"},
+    {u"INSERT INTO AcsAccessLevel", u"создание уровня доступа"},
+    {u"INSERT INTO EmployeeWorkSchedule", u"график работы сотрудника"},
+    {u"INSERT INTO EmployeeAcsAccessLevel", u"уровень доступа сотрудника"},
+};
+// clang-format on
+
+// The fields an UPDATE of EMPLOYEE sets, in the operator's words: one column per statement
+// ("SET Comment = …") or the changed columns together ("SET LastName = …, Comment = …").
 QString employeeUpdate(const QString& text) {
+    const QString sets = text.section(u" WHERE "_s, 0, 0);
+    const auto setsColumn = [&](const QString& column) {
+        return sets.contains(u"SET "_s + column + u' ') || sets.contains(u", "_s + column + u' ');
+    };
     QStringList parts;
-    if (text.contains(u"LastName"_s))
+    if (sets.contains(u"LastName"_s))
         parts << u"ФИО"_s;
-    if (text.contains(u"SET Comment"_s))
+    if (setsColumn(u"Comment"_s))
         parts << u"комментарий"_s;
-    if (text.contains(u"SET EmployeePositionID"_s))
+    if (setsColumn(u"EmployeePositionID"_s))
         parts << u"должность"_s;
-    if (text.contains(u"SET EmployeeGroupID"_s))
+    if (setsColumn(u"EmployeeGroupID"_s))
         parts << u"группа"_s;
-    if (text.contains(u"SET PinCode"_s))
+    if (setsColumn(u"PinCode"_s))
         parts << u"PIN"_s;
     return u"синхронизация: "_s + (parts.isEmpty() ? u"данные"_s : parts.join(u", "_s));
 }
@@ -71,18 +89,7 @@ void PreviewRecorder::endRow(const ImportContext& ctx, const ImportCounters& bef
     Row& r = m_rows.last();
     r.outcome = outcomeOf(ctx, before);
     r.reason = ctx.rowRefusal;
-    const auto done = qScopeGuard([this] { m_inRow = false; });
-    const QString tab = ctx.tabColumn() ? ctx.record.TabNumber.trimmed() : QString();
-    if (tab.isEmpty())
-        return;
-    if (const auto earlier = m_createdTabNumbers.constFind(tab);
-        earlier != m_createdTabNumbers.cend()) {
-        // Only recorded, never written: the run finds that employee here instead.
-        inexact(u"сотрудник с табельным номером "_s + tab + u" создается строкой "_s +
-                QString::number(*earlier) + u": при переносе эта строка найдет его"_s);
-    } else if (r.outcome == kCreated) {
-        m_createdTabNumbers.insert(tab, r.row);
-    }
+    m_inRow = false;
 }
 
 QString PreviewRecorder::outcomeOf(const ImportContext& ctx, const ImportCounters& before) {
@@ -103,10 +110,13 @@ QString PreviewRecorder::outcomeOf(const ImportContext& ctx, const ImportCounter
 QString PreviewRecorder::actionOf(const KordonixDB::RecordedWrite& w) {
     if (w.affected <= 0)
         return {};
-    if (w.routine == u"UpdateEmployee"_s)
+    if (w.routine == u"UpdateEmployee"_s || w.routine == u"UpdateEmployeeColumns"_s)
         return employeeUpdate(w.text);
     for (const RoutineAction& a : kActions)
         if (w.routine == QStringView(a.routine))
+            return QString::fromUtf16(a.action);
+    for (const RoutineAction& a : kTableActions)
+        if (w.text.startsWith(QStringView(a.routine)))
             return QString::fromUtf16(a.action);
     return w.routine;
 }

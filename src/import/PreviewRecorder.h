@@ -54,6 +54,4 @@ private:
     bool m_inRow = false;
     bool m_baseStationCreate = false;
     // Personnel numbers the preview would create, with the row that creates each: a later
-    // row with one of them does not see that employee, as the run would.
-    QMap<QString, int> m_createdTabNumbers;
 };

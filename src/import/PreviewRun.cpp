@@ -53,7 +53,7 @@ Result run(Workspace& ws) {
 
     // What the run changes in memory comes back as it was: the options and settings (the
     // root group choice, the photo folder), the reference maps.
-    const QStringList paneBefore = ws.log.lines();
+    const LogPane::Snapshot paneBefore = ws.log.snapshot();
     const AppState stateBefore = ws.state;
     const Options optionsBefore = ws.options;
     const KordonixDB::LookupLists listsBefore = ws.db.lists();
@@ -75,9 +75,7 @@ Result run(Workspace& ws) {
             ws.db.lists() = listsBefore;
             ws.options = optionsBefore;
             ws.state = stateBefore;
-            ws.log.clear();
-            for (const QString& l : paneBefore)
-                ws.log.add(l);
+            ws.log.restore(paneBefore);
         });
         ImportRun::Hooks hooks;
         hooks.preview = recorder.get();

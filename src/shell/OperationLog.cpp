@@ -22,6 +22,17 @@ void LogPane::clear() {
     Q_EMIT cleared();
 }
 
+void LogPane::restore(const Snapshot& s) {
+    m_lines.clear();
+    Q_EMIT cleared();
+    for (const QString& line : s.lines) {
+        m_lines.append(line);
+        Q_EMIT lineAdded(line);
+    }
+    m_clearedUnsaved = s.clearedUnsaved;
+    m_saved = s.saved;
+}
+
 void LogPane::markSaved() {
     m_clearedUnsaved.clear();
     m_saved = int(m_lines.size());

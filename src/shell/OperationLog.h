@@ -22,6 +22,16 @@ public:
     QStringList unsavedLines() const { return m_clearedUnsaved + m_lines.mid(m_saved); }
     void markSaved();
 
+    // The pane as it stands, and back to it: what was added in between reaches neither the
+    // pane nor the file (a run that must leave no trace, such as the preview).
+    struct Snapshot {
+        QStringList lines;
+        QStringList clearedUnsaved;
+        int saved = 0;
+    };
+    Snapshot snapshot() const { return {m_lines, m_clearedUnsaved, m_saved}; }
+    void restore(const Snapshot& s);
+
 Q_SIGNALS:
     void lineAdded(const QString& line);
     void cleared();

@@ -126,8 +126,9 @@ TEST_F(Preview, KeepsTheSettingsAndEndsAnUnattendedRun) {
         << ws.log.lines().join(u'\n').toStdString();
 }
 
-TEST_F(ImportFixture, APreviewMarksARowWhoseEmployeeAnEarlierRowOnlyRecorded) {
-    // Twice the same new personnel number: the preview finds neither, the run the second.
+TEST_F(ImportFixture, APreviewSeesTheEmployeeAnEarlierRowOnlyRecorded) {
+    // Twice the same new personnel number: the run's lookups hold what the preview recorded,
+    // so the second row is predicted as the run then does it, recognised and synchronised.
     ws.options.SyncEmpGenData = true;
     const QList<int> mapping{FieldCatalogue::LastName, FieldCatalogue::FirstName,
                              FieldCatalogue::TabNumber};
@@ -138,13 +139,9 @@ TEST_F(ImportFixture, APreviewMarksARowWhoseEmployeeAnEarlierRowOnlyRecorded) {
     ASSERT_TRUE(preview.recorder);
     const QList<PreviewRecorder::Row>& rows = preview.recorder->rows();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_TRUE(rows[0].inexact.isEmpty());
-    EXPECT_TRUE(rows[1].inexact.isEmpty());
-    EXPECT_EQ(rows[2].inexact,
-              u"сотрудник с табельным номером 77 создается строкой 1: при переносе эта строка "
-              u"найдет его"_s);
-    EXPECT_EQ(ws.preview.rows.size(), 3);
-    EXPECT_EQ(ws.preview.rows[2].inexact, rows[2].inexact);
+    for (const PreviewRecorder::Row& r : rows)
+        EXPECT_TRUE(r.inexact.isEmpty()) << r.row;
+    EXPECT_EQ(rows[2].outcome, PreviewRecorder::kSynchronised);
 
     QMap<int, QString> outcomes;
     ImportRun::Hooks hooks;
@@ -152,10 +149,8 @@ TEST_F(ImportFixture, APreviewMarksARowWhoseEmployeeAnEarlierRowOnlyRecorded) {
         outcomes[ctx.row] = PreviewRecorder::outcomeOf(ctx, before);
     };
     ImportRun::run(ws, hooks);
-    // The marked row is the one whose prediction the run does not follow.
-    EXPECT_EQ(outcomes.value(rows[0].row), rows[0].outcome);
-    EXPECT_EQ(outcomes.value(rows[1].row), rows[1].outcome);
-    EXPECT_NE(outcomes.value(rows[2].row), rows[2].outcome);
+    for (const PreviewRecorder::Row& r : rows)
+        EXPECT_EQ(outcomes.value(r.row), r.outcome) << r.row;
     EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EMPLOYEE WHERE TableNumber = '77'"_s), 1);
 }
 

@@ -41,7 +41,8 @@ TEST(PreviewWindow, TheButtonPreviewsTheLoadedFileAndShowsItsRowsAndCounts) {
     ASSERT_TRUE(ws.state.DatabaseConnected);
     ws.options.DotCreateEmpErrTab = true;
 
-    // Two new people, one of them twice, and a personnel number the run refuses.
+    // Two new people, one of them twice (the second time recognised: the preview's lookups
+    // hold what it recorded, as the run's hold what it wrote), and a number the run refuses.
     dialogs.files.push_back(data.write(u"list.csv"_s, "Иванов;1;Иван\r\nПетров;2;Пётр\r\n"
                                                       "Кузнецов;9х;Кузьма\r\nИванов;1;Иван\r\n"));
     ws.commands.openFile();
@@ -65,14 +66,14 @@ TEST(PreviewWindow, TheButtonPreviewsTheLoadedFileAndShowsItsRowsAndCounts) {
     auto* grid = window->findChild<QTableView*>(u"PreviewGrid"_s);
     EXPECT_EQ(column(grid, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
     EXPECT_EQ(column(grid, 1),
-              (QStringList{u"Создание"_s, u"Создание"_s, u"Ошибка"_s, u"Создание"_s}));
+              (QStringList{u"Создание"_s, u"Создание"_s, u"Ошибка"_s, u"Распознан"_s}));
     EXPECT_EQ(column(grid, 3)[2], u"Пустой или ошибочный табельный номер, сотрудник не создан"_s);
-    EXPECT_TRUE(column(grid, 4)[3].contains(u"создается строкой 1"_s))
-        << column(grid, 4)[3].toStdString();
+    EXPECT_TRUE(column(grid, 4)[3].isEmpty()) << column(grid, 4)[3].toStdString();
     // The column may cut the text: its tool tip holds it whole.
-    EXPECT_EQ(grid->model()->index(3, 4).data(Qt::ToolTipRole).toString(), column(grid, 4)[3]);
+    EXPECT_EQ(grid->model()->index(2, 3).data(Qt::ToolTipRole).toString(), column(grid, 3)[2]);
     EXPECT_EQ(window->findChild<QLabel*>(u"PreviewCounts"_s)->text(),
-              u"Строк: 4    Создание: 3    Ошибка: 1"_s);
+              u"Строк: 4    Создание: 2    Ошибка: 1    Распознан: 1"_s)
+        << window->findChild<QLabel*>(u"PreviewCounts"_s)->text().toStdString();
     EXPECT_TRUE(
         window->findChild<QLabel*>(u"PreviewReportPath"_s)->text().endsWith(u"_Preview.csv"_s));
 
