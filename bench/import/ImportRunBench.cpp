@@ -1,5 +1,5 @@
 // The import command into a fresh sandbox on disk, for QSQLITE and QODBC over the SQLite
-// ODBC driver. Cases, 10,000 rows each:
+// ODBC driver. Cases, 10,000 rows each unless they name their rows:
 //   ImportRows: names, group path, position, personnel number, two keys with periods,
 //     schedule, access level; then the same rows again into that sandbox (all recognised);
 //     on QSQLITE also with a simulated round trip of 0.5 ms per statement sent, as a
@@ -37,7 +37,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kRows = 10000;
+constexpr int kRows = 10000; // the rows of a case unless it names its own
 constexpr int kPreviewRows = 20000;
 constexpr int kPhotoBytes = 50 * 1024;
 const QString kNoteField = u"{30000000-0000-0000-0000-000000000002}"_s; // "Примечание"
@@ -133,7 +133,7 @@ double peakMegabytes() {
 }
 
 // Times one run of the import over the table in `s.ws`; the counters of the case.
-void timedRun(benchmark::State& state, Sandbox& s) {
+void timedRun(benchmark::State& state, Sandbox& s, int rows = kRows) {
     s.ws.log.clear();
     if (!resetPeak())
         state.SetLabel("peak since the process start");
@@ -144,8 +144,9 @@ void timedRun(benchmark::State& state, Sandbox& s) {
     ImportRun::run(s.ws);
     state.PauseTiming();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
-    state.counters["rows_per_second"] = kRows / seconds;
-    state.counters["statements_per_row"] = double(s.ws.db.statementCount() - before) / kRows;
+    state.counters["rows_per_second"] = rows / seconds;
+    state.counters["us_per_row"] = seconds * 1e6 / rows;
+    state.counters["statements_per_row"] = double(s.ws.db.statementCount() - before) / rows;
     state.counters["peak_rss_MB"] = peakMegabytes();
 }
 
@@ -165,6 +166,7 @@ void ImportRows(benchmark::State& state) {
     const bool odbc = state.range(0) == 1;
     const bool second = state.range(1) == 1;
     const std::chrono::microseconds roundTrip(state.range(2));
+    const int rows = state.range(3) > 0 ? int(state.range(3)) : kRows;
     for (auto _ : state) {
         state.PauseTiming();
         Sandbox s;
@@ -172,17 +174,17 @@ void ImportRows(benchmark::State& state) {
             state.SkipWithError("sandbox not opened");
             return;
         }
-        fillTable(s.ws, baseMapping(), baseCells);
+        fillTable(s.ws, baseMapping(), baseCells, rows);
         if (second)
             ImportRun::run(s.ws);
         s.ws.db.setSimulatedRoundTrip(roundTrip);
-        timedRun(state, s);
+        timedRun(state, s, rows);
         s.ws.db.setSimulatedRoundTrip({});
-        if (!expect(state, "employees", s.count(kImported), kRows) ||
-            !expect(state, "keys", s.count(u"SELECT count(*) FROM AcsKeys"_s), 2 * kRows) ||
+        if (!expect(state, "employees", s.count(kImported), rows) ||
+            !expect(state, "keys", s.count(u"SELECT count(*) FROM AcsKeys"_s), 2 * rows) ||
             !expect(state, "new employees logged",
                     s.ws.log.contains(u"Перенесенно новых записей: "_s +
-                                      QString::number(second ? 0 : kRows)),
+                                      QString::number(second ? 0 : rows)),
                     1))
             return;
         state.ResumeTiming();
@@ -270,13 +272,16 @@ void ImportVehicles(benchmark::State& state) {
 }
 
 BENCHMARK(ImportRows)
-    ->ArgNames({"odbc", "recognised", "round_trip_us"})
-    ->Args({0, 0, 0})
-    ->Args({0, 1, 0})
-    ->Args({1, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({0, 0, 500})
-    ->Args({0, 1, 500})
+    ->ArgNames({"odbc", "recognised", "round_trip_us", "rows"})
+    ->Args({0, 0, 0, 0})
+    ->Args({0, 1, 0, 0})
+    ->Args({1, 0, 0, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({0, 0, 500, 0})
+    ->Args({0, 1, 500, 0})
+    // The cost per row as the tables grow: 3,000 rows against 100,000.
+    ->Args({0, 0, 0, 3000})
+    ->Args({0, 0, 0, 100000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK(ImportRowsWithExtras)

@@ -1,6 +1,7 @@
 #include "KordonixDB/Connection.h"
 
 #include "KordonixDB/ConnectionString.h"
+#include "KordonixDB/QueryTimeout.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -20,6 +21,9 @@ namespace KordonixDB {
 namespace {
 
 QAtomicInt g_connectionSerial;
+
+// Texts kept prepared per connection; a run uses a few dozen.
+constexpr qsizetype kPreparedTexts = 256;
 
 QString errorText(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
@@ -106,6 +110,7 @@ bool Connection::openSandbox(const QString& file, int busyTimeoutSeconds) {
     }
     QSqlQuery q(m_db);
     q.exec(u"PRAGMA synchronous=NORMAL"_s);
+    q.exec(u"PRAGMA wal_autocheckpoint=10000"_s);
     return true;
 }
 
@@ -163,8 +168,26 @@ QStringList Connection::linkColumns(const QString& table) const {
 }
 
 void Connection::close() {
+    m_prepared.clear();
     if (m_db.isValid())
         m_db.close();
+}
+
+QSqlQuery* Connection::preparedQuery(const QString& text, QSqlError& error) {
+    const auto it = m_prepared.find(text);
+    if (it != m_prepared.end())
+        return &*it;
+    if (m_prepared.size() >= kPreparedTexts)
+        m_prepared.clear();
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(text)) {
+        error = q.lastError();
+        return nullptr;
+    }
+    // A statement attribute: it stays with the prepared statement.
+    setQueryTimeout(q, ConnectionString::kCommandTimeoutSeconds);
+    return &*m_prepared.insert(text, std::move(q));
 }
 
 bool Connection::isOpen() const {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -83,6 +84,14 @@ public:
     // trip; zero (the default) sends at once. For benchmarks.
     void setSimulatedRoundTrip(std::chrono::microseconds delay) { m_roundTrip = delay; }
 
+    // The statement of `text` prepared on this connection, kept for the next statement of
+    // the same text: preparing costs more than running a short insert, and on SQL Server it
+    // is a round trip of its own. The caller binds every placeholder, runs it and calls
+    // finish() before another statement of the text may run. Null with `error` set when
+    // the text does not prepare. The kept statements are dropped when the connection
+    // closes, and all at once when there are too many texts.
+    QSqlQuery* preparedQuery(const QString& text, QSqlError& error);
+
     // A database error that a routine swallowed to return its "nothing" value: the
     // routine's name and the driver's text (never the connection string). Each one is
     // kept as the last and handed to the sink, so that a caller can tell a failed write
@@ -119,6 +128,7 @@ private:
     StatementObserver m_observer;
     qint64 m_statements = 0;
     std::chrono::microseconds m_roundTrip{0};
+    QHash<QString, QSqlQuery> m_prepared;      // by statement text
     QHash<QString, QStringList> m_linkColumns; // lower-case table name
     QString m_linkColumnsProblem;
     LookupLists m_lists;

@@ -23,7 +23,7 @@ QString Dialect::concat(const QStringList& parts) const {
 }
 
 QString Dialect::lockedRead() const {
-    return isSqlite() ? QString() : u" WITH (UPDLOCK, HOLDLOCK)"_s;
+    return m_kind == Kind::Sqlite ? QString() : u" WITH (UPDLOCK, HOLDLOCK)"_s;
 }
 
 QString Dialect::guidParameter(const QString& id) const {

@@ -1,10 +1,10 @@
 #include "KordonixDB/Statement.h"
 
 #include "KordonixDB/ConnectionString.h"
-#include "KordonixDB/QueryTimeout.h"
 #include "KordonixDB/WriteRecorder.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -142,11 +142,14 @@ void Statement::run(bool fetch) {
     m_columns.clear();
     m_rows.clear();
 
-    QSqlQuery q(m_c.database());
-    q.setForwardOnly(true);
-    if (!q.prepare(m_text))
-        fail(q.lastError());
-    setQueryTimeout(q, ConnectionString::kCommandTimeoutSeconds);
+    QSqlError prepareError;
+    QSqlQuery* prepared = m_c.preparedQuery(m_text, prepareError);
+    if (!prepared)
+        fail(prepareError);
+    QSqlQuery& q = *prepared;
+    // The statement is kept prepared for the next of its text: its cursor is closed and
+    // its values dropped whichever way this run ends, so that no read lock stays held.
+    const auto done = qScopeGuard([&q] { q.finish(); });
     for (const QString& name : placeholders(m_text)) {
         const auto it = m_params.constFind(name);
         const Param p = it == m_params.constEnd() ? Param{} : *it;

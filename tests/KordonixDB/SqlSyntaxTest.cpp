@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -204,6 +205,20 @@ TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
         }
     }
     EXPECT_EQ(replaced, 2);
+    // The insert-if-absent statements read their check with SQL Server's locking hint,
+    // which the sandbox leaves out: it goes after the checked table.
+    static const QRegularExpression checkedRead(
+        u"(NOT EXISTS \\(SELECT [^()]+ FROM [A-Za-z_][A-Za-z0-9_]*)( WHERE )"_s);
+    int hinted = 0;
+    for (QString& t : texts) {
+        if (!t.contains(checkedRead))
+            continue;
+        t.replace(checkedRead, u"\\1"_s + sqlServer.lockedRead() + u"\\2"_s);
+        ++hinted;
+    }
+    // The employee, the two links and the four references (a group at the root and below
+    // a parent).
+    EXPECT_EQ(hinted, 8);
     texts << u"SELECT "_s + sqlServer.top(1) + u"name FROM variables"_s + sqlServer.limit(1);
 
     const QString node = QStandardPaths::findExecutable(u"node"_s);
