@@ -124,8 +124,7 @@ void GroupStructure::removeEmptyGroups(const std::function<bool(const QStringLis
     const GroupIndex g(m_c, true, options.countVehicles);
     if (approve) {
         // The same walk without writing: the groups the pass will mark, listed first.
-        QStringList names;
-        markEmptyGroups(g, [&](int i) { names.append(g.rows[i].name); });
+        const QStringList names = markEmptyGroups(g, false);
         log.add(u"Будут помечены удаленными пустые группы: "_s + QString::number(names.size()));
         for (const QString& name : std::as_const(names))
             log.add(u"<"_s + name + u'>');
@@ -134,84 +133,60 @@ void GroupStructure::removeEmptyGroups(const std::function<bool(const QStringLis
             return;
         }
     }
-    markEmptyGroups(g, [&](int i) {
-        SetGroupRemoved(m_c, g.rows[i].id, u"1"_s);
-        log.add(u"Удаленна группа <"_s + g.rows[i].name + u'>');
-    });
+    markEmptyGroups(g, true);
     log.add(u"Процесс удаления закончен "_s + now());
     // The rebuilt tree keeps the lines of this pass in the log.
     buildTree(false);
 }
 
-void GroupStructure::markEmptyGroups(const GroupIndex& g,
-                                     const std::function<void(int)>& markRemoved) {
-    const auto members = [&](int i) { return g.members(i, true); };
-    // Every active child counts as a sub-group; only those the SAP box lets through are
-    // visited.
-    const auto childCount = [&](int i) { return int(g.children[i].size()); };
-    const auto visited = [&](int i) {
-        QList<int> out;
-        for (int c : g.children[i])
-            if (!options.sapParentIntIdNull || !g.rows[c].hasParentIntId)
-                out.append(c);
-        return out;
-    };
+// Marks one group removed, or with `write` false notes it only; its name goes to `names`.
+void GroupStructure::markEmptyGroup(const GroupIndex& g, int i, bool write, QStringList& names) {
+    if (write) {
+        SetGroupRemoved(m_c, g.rows[i].id, u"1"_s);
+        log.add(u"Удаленна группа <"_s + g.rows[i].name + u'>');
+    }
+    names.append(g.rows[i].name);
+}
 
-    // The sub-group walk on `top`, bottom-up without recursion: yes when every visited
-    // sub-group was marked removed. A failure to mark answers no for that walk only.
-    const auto walk = [&](int top) {
-        struct Frame {
-            int group;
-            QList<int> subs;
-            int next = 0;
-            bool allRemoved = true;
-        };
-        QList<Frame> stack{{top, visited(top)}};
-        bool answer = true;
-        const auto finish = [&](bool yes) {
-            const int group = stack.takeLast().group;
-            if (stack.isEmpty()) {
-                answer = yes;
-                return;
+// Every active child counts as a sub-group; only those the SAP box lets through are
+// visited, children before their parent. Yes when every visited sub-group was marked
+// removed; a failure to mark one ends the walk of `group` with no.
+bool GroupStructure::walkEmptyGroups(const GroupIndex& g, int group, bool write,
+                                     QStringList& names) {
+    bool allRemoved = true;
+    for (int s : g.children[group]) {
+        if (options.sapParentIntIdNull && g.rows[s].hasParentIntId)
+            continue;
+        m_pump.processEvents();
+        const int m = g.members(s, true);
+        const int c = int(g.children[s].size());
+        if (c == 0 && m == 0) {
+            try {
+                markEmptyGroup(g, s, write, names);
+            } catch (const DatabaseError&) {
+                return false;
             }
-            Frame& parent = stack.last();
-            if (yes && members(group) == 0) {
+        } else if (c > 0) {
+            if (walkEmptyGroups(g, s, write, names) && g.members(s, true) == 0) {
                 try {
-                    markRemoved(group);
+                    markEmptyGroup(g, s, write, names);
                 } catch (const DatabaseError&) {
-                    parent.allRemoved = false;
-                    parent.next = int(parent.subs.size());
-                    return;
+                    return false;
                 }
             } else {
-                parent.allRemoved = false;
+                allRemoved = false;
             }
-        };
-        while (!stack.isEmpty()) {
-            Frame& f = stack.last();
-            if (f.next == f.subs.size()) {
-                finish(f.allRemoved);
-                continue;
-            }
-            const int s = f.subs[f.next++];
-            m_pump.processEvents();
-            const int m = members(s);
-            const int c = childCount(s);
-            if (c == 0 && m == 0) {
-                try {
-                    markRemoved(s);
-                } catch (const DatabaseError&) {
-                    finish(false);
-                }
-            } else if (c > 0) {
-                stack.append({s, visited(s)});
-            } else {
-                f.allRemoved = false;
-            }
+        } else {
+            allRemoved = false;
         }
-        return answer;
-    };
+    }
+    return allRemoved;
+}
 
+QStringList GroupStructure::markEmptyGroups(const GroupIndex& g, bool write) {
+    QStringList names;
+    const auto members = [&](int i) { return g.members(i, true); };
+    const auto childCount = [&](int i) { return int(g.children[i].size()); };
     m_progress.setMaximum(int(g.roots.size()));
     int done = 0;
     for (int top : g.roots) {
@@ -220,9 +195,10 @@ void GroupStructure::markEmptyGroups(const GroupIndex& g,
         const int m = members(top);
         const int c = childCount(top);
         if (c == 0 && m == 0)
-            markRemoved(top);
-        else if (c > 0 && walk(top) && m == 0)
-            markRemoved(top);
+            markEmptyGroup(g, top, write, names);
+        else if (c > 0 && walkEmptyGroups(g, top, write, names) && m == 0)
+            markEmptyGroup(g, top, write, names);
     }
     m_progress.setValue(0);
+    return names;
 }

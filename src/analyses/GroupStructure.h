@@ -57,8 +57,11 @@ public:
 private:
     struct GroupIndex;
     void buildTree(bool emptyLog);
-    // The bottom-up walk of the removal pass, calling `markRemoved` for each group to mark.
-    void markEmptyGroups(const GroupIndex& g, const std::function<void(int)>& markRemoved);
+    // The bottom-up walk of the removal pass: the names of the groups it marks removed;
+    // with `write` false nothing is written or logged (the list before asking).
+    QStringList markEmptyGroups(const GroupIndex& g, bool write);
+    bool walkEmptyGroups(const GroupIndex& g, int group, bool write, QStringList& names);
+    void markEmptyGroup(const GroupIndex& g, int i, bool write, QStringList& names);
 
     KordonixDB::Connection& m_c;
     EventPump& m_pump;

@@ -10,7 +10,6 @@
 #include "photos/PhotoRunSteps.h"
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
-#include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
 #include "workspace/Workspace.h"
 
@@ -119,6 +118,35 @@ QString listedFileName(Workspace& ws, const QString& format, int row, const TUse
     return PhotoFileName::build(format, p);
 }
 
+// Every listed row's photo into `folder`, then the run's end lines.
+void exportRows(Workspace& ws, const QString& folder, TUserData& u) {
+    const QString format = ws.options.SaveFotoFormat.value();
+    const int number = ws.options.PhotoNumber;
+    ws.progress().setMaximum(ws.table.rowCount() - 1);
+    int saved = 0;
+    for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
+        ws.pump().processEvents();
+        if (ws.state.StopRequested)
+            break;
+        PhotoRunSteps::guardedStep(ws, r, [&] {
+            KordonixDB::ClearUserData(u);
+            ws.progress().setValue(r);
+            findListed(ws, r, u);
+            if (u.Sid.isEmpty())
+                return;
+            const QByteArray image = KordonixDB::LoadPhotoStream(ws.db, u.Sid, number);
+            const QString name = listedFileName(ws, format, r, u);
+            if (name.isEmpty() || image.isEmpty())
+                return;
+            if (const QString failure = writeFile(folder + name, image); !failure.isEmpty())
+                throw KxError(failure);
+            ++saved;
+        });
+    }
+    PhotoRunSteps::finishListedRun(ws, u"Сохранено фото: "_s + QString::number(saved),
+                                   u"Экспорт завершен"_s);
+}
+
 } // namespace
 
 void exportAll(Workspace& ws) {
@@ -150,62 +178,10 @@ void exportAll(Workspace& ws) {
 }
 
 void exportListed(Workspace& ws) {
-    const RunScope scope(ws);
-    if (!scope.entered())
-        return;
-    ws.log.clear();
-    ws.log.add(OperationLog::StartLine());
-    if (!ws.db.isOpen())
-        return PhotoRunSteps::notConnected(ws);
-    if (!PhotoRunSteps::tableLoaded(ws))
-        return PhotoRunSteps::noTable(ws);
-    const QString folder = PhotoRunSteps::askFolder(ws, u"Директория для экспорта фото"_s);
-    if (folder.isEmpty())
-        return; // cancelled: nothing is exported
-    ws.log.add(u"Директория для экспорта фото: "_s + folder);
-    AppState& st = ws.state;
-    st.StopRequested = false;
-    if (st.FotoDir.isEmpty())
-        st.FotoDir = st.FileDir;
-
     TUserData u;
-    KordonixDB::InitUserDataIndexes(u);
-    const ColumnResolution columns =
-        ColumnMapping::resolve(ws.table, ws.catalogue, st.AddFieldIndex, st.PhotoContentIndex);
-    u.TabNumberind = columns.column(FieldCatalogue::TabNumber);
-    u.KeyInd = columns.column(FieldCatalogue::Key1);
-    u.KxEmpIdInd = columns.column(FieldCatalogue::EmployeeId);
-    if (u.TabNumberind < 0 && u.KeyInd < 0 && u.KxEmpIdInd < 0) {
-        ws.log.add(u"Не выбрано поле с ключом или табельным"_s);
-        return;
-    }
-
-    ws.log.add(u"Считанно записей: "_s + QString::number(PhotoRunSteps::dataRows(ws)));
-    const QString format = ws.options.SaveFotoFormat.value();
-    const int number = ws.options.PhotoNumber;
-    ws.progress().setMaximum(ws.table.rowCount() - 1);
-    int saved = 0;
-    for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
-        ws.pump().processEvents();
-        if (st.StopRequested)
-            break;
-        PhotoRunSteps::guardedStep(ws, r, [&] {
-            KordonixDB::ClearUserData(u);
-            ws.progress().setValue(r);
-            findListed(ws, r, u);
-            if (u.Sid.isEmpty())
-                return;
-            const QByteArray image = KordonixDB::LoadPhotoStream(ws.db, u.Sid, number);
-            const QString name = listedFileName(ws, format, r, u);
-            if (name.isEmpty() || image.isEmpty())
-                return;
-            if (const QString failure = writeFile(folder + name, image); !failure.isEmpty())
-                throw KxError(failure);
-            ++saved;
-        });
-    }
-    PhotoRunSteps::finishListedRun(ws, u"Сохранено фото: "_s + QString::number(saved),
-                                   u"Экспорт завершен"_s);
+    PhotoRunSteps::listedRun(
+        ws, u"Директория для экспорта фото"_s, u, true,
+        [&](const QString& folder, const ColumnResolution&) { exportRows(ws, folder, u); });
 }
 
 } // namespace PhotoExport

@@ -5,7 +5,6 @@
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Photos.h"
 #include "photos/PhotoRunSteps.h"
-#include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
 #include "workspace/Workspace.h"
 
@@ -56,6 +55,27 @@ struct ListedRun {
         if (!tab.isEmpty())
             store(KordonixDB::FindEmployeeByTableNumber(ws.db, tab, false), tab);
     }
+
+    // Every row below the mapping row and the header rows, then the run's end lines.
+    void all(const ColumnResolution& columns) {
+        u.SiteCodInd = columns.column(FieldCatalogue::SiteCode1);
+        keyFormat = ws.options.key1Format.value();
+        mask = ws.options.MaskFileFoto;
+        photoNumber = ws.options.PhotoNumber;
+        ws.progress().setMaximum(ws.table.rowCount() - 1);
+        for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
+            ws.pump().processEvents();
+            if (ws.state.StopRequested)
+                break;
+            PhotoRunSteps::guardedStep(ws, r, [&] {
+                KordonixDB::ClearUserData(u);
+                ws.progress().setValue(r);
+                row(r);
+            });
+        }
+        PhotoRunSteps::finishListedRun(ws, u"Импортировано фото: "_s + QString::number(imported),
+                                       u"Импорт завершен"_s);
+    }
 };
 
 } // namespace
@@ -67,87 +87,40 @@ QString employeeIdFromPath(const QString& path) {
 }
 
 void importListed(Workspace& ws) {
-    const RunScope scope(ws);
-    if (!scope.entered())
-        return;
-    ws.log.clear();
-    ws.log.add(OperationLog::StartLine());
-    if (!ws.db.isOpen())
-        return PhotoRunSteps::notConnected(ws);
-    if (!PhotoRunSteps::tableLoaded(ws))
-        return PhotoRunSteps::noTable(ws);
     ListedRun run(ws);
-    run.folder = PhotoRunSteps::askFolder(ws, u"Директория импорта фото"_s);
-    if (run.folder.isEmpty())
-        return; // cancelled: nothing is imported
-    ws.log.add(u"Директория импорта фото: "_s + run.folder);
-    AppState& st = ws.state;
-    st.StopRequested = false;
-    if (st.FotoDir.isEmpty())
-        st.FotoDir = st.FileDir;
-
-    TUserData& u = run.u;
-    KordonixDB::InitUserDataIndexes(u);
-    const ColumnResolution columns =
-        ColumnMapping::resolve(ws.table, ws.catalogue, st.AddFieldIndex, st.PhotoContentIndex);
-    u.TabNumberind = columns.column(FieldCatalogue::TabNumber);
-    u.KeyInd = columns.column(FieldCatalogue::Key1);
-    u.SiteCodInd = columns.column(FieldCatalogue::SiteCode1);
-    if (u.KeyInd < 0 && u.TabNumberind < 0) {
-        ws.log.add(u"Не выбрано поле с ключом или табельным"_s);
-        return;
-    }
-
-    ws.log.add(u"Считанно записей: "_s + QString::number(PhotoRunSteps::dataRows(ws)));
-    run.keyFormat = ws.options.key1Format.value();
-    run.mask = ws.options.MaskFileFoto;
-    run.photoNumber = ws.options.PhotoNumber;
-    ws.progress().setMaximum(ws.table.rowCount() - 1);
-    for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
-        ws.pump().processEvents();
-        if (st.StopRequested)
-            break;
-        PhotoRunSteps::guardedStep(ws, r, [&] {
-            KordonixDB::ClearUserData(u);
-            ws.progress().setValue(r);
-            run.row(r);
-        });
-    }
-    PhotoRunSteps::finishListedRun(ws, u"Импортировано фото: "_s + QString::number(run.imported),
-                                   u"Импорт завершен"_s);
+    PhotoRunSteps::listedRun(ws, u"Директория импорта фото"_s, run.u, false,
+                             [&run](const QString& folder, const ColumnResolution& columns) {
+                                 run.folder = folder;
+                                 run.all(columns);
+                             });
 }
 
 void importById(Workspace& ws) {
-    const RunScope scope(ws);
-    if (!scope.entered())
-        return;
-    ws.log.clear();
-    ws.log.add(OperationLog::StartLine());
-    if (!ws.db.isOpen())
-        return PhotoRunSteps::notConnected(ws);
-    const std::optional<QStringList> files =
-        ws.dialogs().chooseFiles(u"Импорт фотографий по Id"_s, ws.state.FotoDir, u"jpg|*.jpg"_s);
-    if (!files || files->isEmpty())
-        return;
-    ws.log.add(u"Считанно фото: "_s + QString::number(files->size()));
-    ws.state.StopRequested = false;
-    ws.progress().setMaximum(int(files->size()));
-    int imported = 0;
-    for (int i = 0; i < files->size(); ++i) {
-        ws.pump().processEvents();
-        if (ws.state.StopRequested)
-            break;
-        // Positions of the files count from 0 in the log.
-        PhotoRunSteps::guardedStep(ws, i, [&] {
-            ws.progress().setValue(i + 1);
-            const QString& path = files->at(i);
-            if (KordonixDB::SavePhotoFromFile(ws.db, employeeIdFromPath(path), 1, path, QString(),
-                                              true))
-                ++imported;
-        });
-    }
-    PhotoRunSteps::finishListedRun(ws, u"Импортировано фото: "_s + QString::number(imported),
-                                   u"Импорт завершен"_s);
+    PhotoRunSteps::connectedRun(ws, [&ws] {
+        const std::optional<QStringList> files = ws.dialogs().chooseFiles(
+            u"Импорт фотографий по Id"_s, ws.state.FotoDir, u"jpg|*.jpg"_s);
+        if (!files || files->isEmpty())
+            return;
+        ws.log.add(u"Считанно фото: "_s + QString::number(files->size()));
+        ws.state.StopRequested = false;
+        ws.progress().setMaximum(int(files->size()));
+        int imported = 0;
+        for (int i = 0; i < files->size(); ++i) {
+            ws.pump().processEvents();
+            if (ws.state.StopRequested)
+                break;
+            // Positions of the files count from 0 in the log.
+            PhotoRunSteps::guardedStep(ws, i, [&] {
+                ws.progress().setValue(i + 1);
+                const QString& path = files->at(i);
+                if (KordonixDB::SavePhotoFromFile(ws.db, employeeIdFromPath(path), 1, path,
+                                                  QString(), true))
+                    ++imported;
+            });
+        }
+        PhotoRunSteps::finishListedRun(ws, u"Импортировано фото: "_s + QString::number(imported),
+                                       u"Импорт завершен"_s);
+    });
 }
 
 } // namespace PhotoImport

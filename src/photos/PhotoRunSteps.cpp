@@ -1,8 +1,10 @@
 #include "photos/PhotoRunSteps.h"
 
+#include "KordonixDB/Records.h"
 #include "KordonixDB/Utilities.h"
 #include "shell/ErrorReport.h"
 #include "shell/OperationLog.h"
+#include "source/ColumnMapping.h"
 #include "workspace/Workspace.h"
 
 #include <QDir>
@@ -10,6 +12,48 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace PhotoRunSteps {
+
+void connectedRun(Workspace& ws, const std::function<void()>& body) {
+    const RunScope scope(ws);
+    if (!scope.entered())
+        return;
+    ws.log.clear();
+    ws.log.add(OperationLog::StartLine());
+    if (!ws.db.isOpen())
+        return notConnected(ws);
+    body();
+}
+
+void listedRun(
+    Workspace& ws, const QString& folderTitle, KordonixDB::TUserData& u, bool byEmployeeId,
+    const std::function<void(const QString& folder, const ColumnResolution& columns)>& body) {
+    connectedRun(ws, [&] {
+        if (!tableLoaded(ws))
+            return noTable(ws);
+        const QString folder = askFolder(ws, folderTitle);
+        if (folder.isEmpty())
+            return; // cancelled: nothing is done
+        ws.log.add(folderTitle + u": "_s + folder);
+        AppState& st = ws.state;
+        st.StopRequested = false;
+        if (st.FotoDir.isEmpty())
+            st.FotoDir = st.FileDir;
+
+        KordonixDB::InitUserDataIndexes(u);
+        const ColumnResolution columns =
+            ColumnMapping::resolve(ws.table, ws.catalogue, st.AddFieldIndex, st.PhotoContentIndex);
+        u.TabNumberind = columns.column(FieldCatalogue::TabNumber);
+        u.KeyInd = columns.column(FieldCatalogue::Key1);
+        if (byEmployeeId)
+            u.KxEmpIdInd = columns.column(FieldCatalogue::EmployeeId);
+        if (u.TabNumberind < 0 && u.KeyInd < 0 && u.KxEmpIdInd < 0) {
+            ws.log.add(u"Не выбрано поле с ключом или табельным"_s);
+            return;
+        }
+        ws.log.add(u"Считанно записей: "_s + QString::number(dataRows(ws)));
+        body(folder, columns);
+    });
+}
 
 QString askFolder(Workspace& ws, const QString& title) {
     const std::optional<QString> chosen = ws.dialogs().chooseFolder(title, ws.state.FotoDir);

@@ -4,11 +4,31 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 
 class Workspace;
+struct ColumnResolution;
+namespace KordonixDB {
+struct TUserData;
+}
 
 // Steps the photo commands share.
 namespace PhotoRunSteps {
+
+// A photo command's run: entered once (while another long command runs, nothing happens),
+// the log cleared and the start line; without a connection "БД не подключена" ends it,
+// else `body` runs.
+void connectedRun(Workspace& ws, const std::function<void()>& body);
+
+// A run over the rows of the working table, inside connectedRun: without a table "Таблица
+// не загруженна" ends it; the folder question (`folderTitle`, also the start of the folder's
+// log line; cancelled ends the run); StopRequested cleared and FotoDir defaulting to
+// FileDir; the key columns of `u` resolved (personnel number, key 1 and, with
+// `byEmployeeId`, the employee id). None of them chosen: "Не выбрано поле с ключом или
+// табельным" ends the run; else the record count line and `body(folder, columns)`.
+void listedRun(
+    Workspace& ws, const QString& folderTitle, KordonixDB::TUserData& u, bool byEmployeeId,
+    const std::function<void(const QString& folder, const ColumnResolution& columns)>& body);
 
 // Asks for a folder; the chosen path ends in a separator. Cancelled: empty, and the
 // command ends with nothing done.

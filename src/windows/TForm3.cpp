@@ -16,13 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QPushButton* commandButton(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false); // Return in the dialog starts no command
-    return b;
-}
-
 QCheckBox* optionBox(QWidget* parent, const QString& name, const QString& caption, bool& option) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(name);
@@ -33,25 +26,12 @@ QCheckBox* optionBox(QWidget* parent, const QString& name, const QString& captio
 
 } // namespace
 
-TForm3::TForm3(Workspace& ws, QWidget* parent, Dialogs* dialogs) : QDialog(parent), m_ws(ws) {
-    setObjectName(u"TForm3"_s);
-    setWindowTitle(u"Анализ структуры"_s);
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(900, 640);
-
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(u"StructureProgress"_s);
-    m_progress->setValue(0);
-    m_progressPort = std::make_unique<ProgressBarPort>(m_progress);
-    if (!dialogs) {
-        m_ownDialogs = std::make_unique<WidgetDialogs>(this);
-        dialogs = m_ownDialogs.get();
-    }
-    m_dialogs = dialogs;
+TForm3::TForm3(Workspace& ws, QWidget* parent, Dialogs* dialogs)
+    : TreeAnalysisDialog(ws, parent, dialogs,
+                         {u"TForm3"_s, u"Анализ структуры"_s, QSize(900, 640),
+                          u"StructureProgress"_s, u"GroupTree"_s}) {
     m_structure = std::make_unique<GroupStructure>(ws.db, ws.pump(), *m_progressPort);
 
-    m_tree = new GroupTreeView(this);
-    m_tree->setObjectName(u"GroupTree"_s);
     m_log = new LogMemo(this);
     m_log->setObjectName(u"StructureLog"_s);
 
@@ -77,8 +57,7 @@ TForm3::TForm3(Workspace& ws, QWidget* parent, Dialogs* dialogs) : QDialog(paren
     connect(m_log, &LogMemo::doubleClicked, this, [this] { m_structure->log.clear(); });
     connect(m_analyse, &QPushButton::clicked, this, [this] { run(&GroupStructure::analyse); });
     connect(m_removeEmpty, &QPushButton::clicked, this, [this] { removeEmptyGroups(); });
-    connect(m_collapse, &QPushButton::clicked, m_tree, &QTreeView::collapseAll);
-    connect(m_expand, &QPushButton::clicked, m_tree, &QTreeView::expandAll);
+    bindTreeButtons();
 }
 
 TForm3::~TForm3() = default;

@@ -1,22 +1,18 @@
 #pragma once
 
 #include "analyses/GroupStructure.h"
-#include "windows/WidgetPorts.h"
+#include "windows/TreeAnalysisDialog.h"
 
-#include <QDialog>
 #include <memory>
 
-class GroupTreeView;
 class LogMemo;
 class QCheckBox;
-class QProgressBar;
 class QPushButton;
-class Workspace;
 
 // "Анализ структуры": a view over a GroupStructure on the main window's connection.
 // Created with the main window and kept until the process ends; `ws` must outlive it.
 // A database error of a command is shown in an error dialog; the window stays open.
-class TForm3 : public QDialog {
+class TForm3 : public TreeAnalysisDialog {
     Q_OBJECT
 public:
     // `dialogs`: the window's message boxes; null for its own (a test gives scripted ones).
@@ -31,18 +27,9 @@ private:
     void removeEmptyGroups();
     void showTree();
 
-    Workspace& m_ws;
-    QProgressBar* m_progress = nullptr;
-    std::unique_ptr<ProgressBarPort> m_progressPort;
-    std::unique_ptr<WidgetDialogs> m_ownDialogs;
-    Dialogs* m_dialogs = nullptr;
     std::unique_ptr<GroupStructure> m_structure;
 
-    GroupTreeView* m_tree = nullptr;
     LogMemo* m_log = nullptr;
-    QPushButton* m_analyse = nullptr;
-    QPushButton* m_collapse = nullptr;
-    QPushButton* m_expand = nullptr;
     QPushButton* m_removeEmpty = nullptr;
     QCheckBox* m_showRemoved = nullptr;
     QCheckBox* m_countVehicles = nullptr;

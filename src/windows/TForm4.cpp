@@ -13,40 +13,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QPushButton* commandButton(QWidget* parent, const QString& name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false); // Return in the dialog starts no command
-    return b;
-}
-
-} // namespace
-
-TForm4::TForm4(Workspace& ws, QWidget* parent, Dialogs* dialogs) : QDialog(parent), m_ws(ws) {
-    setObjectName(u"TForm4"_s);
-    setWindowTitle(u"Анализ данных по подразделению"_s);
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1000, 640);
-
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(u"DepartmentProgress"_s);
-    m_progress->setValue(0);
-    m_progressPort = std::make_unique<ProgressBarPort>(m_progress);
-    if (!dialogs) {
-        m_ownDialogs = std::make_unique<WidgetDialogs>(this);
-        dialogs = m_ownDialogs.get();
-    }
-    m_dialogs = dialogs;
+TForm4::TForm4(Workspace& ws, QWidget* parent, Dialogs* dialogs)
+    : TreeAnalysisDialog(ws, parent, dialogs,
+                         {u"TForm4"_s, u"Анализ данных по подразделению"_s, QSize(1000, 640),
+                          u"DepartmentProgress"_s, u"DepartmentTree"_s}) {
     m_report = std::make_unique<DepartmentReport>(ws.db, ws.pump(), *m_progressPort, *m_dialogs,
                                                   ws.state.StopRequested, [&ws] {
                                                       if (ws.commands.connectDatabase)
                                                           ws.commands.connectDatabase();
                                                   });
 
-    m_tree = new GroupTreeView(this);
-    m_tree->setObjectName(u"DepartmentTree"_s);
     m_table = new QTableWidget(0, 3, this);
     m_table->setObjectName(u"HeadCountGrid"_s);
     m_table->setHorizontalHeaderLabels(HeadCountTable::header());
@@ -67,8 +43,7 @@ TForm4::TForm4(Workspace& ws, QWidget* parent, Dialogs* dialogs) : QDialog(paren
 
     connect(m_analyse, &QPushButton::clicked, this, &TForm4::analyse);
     connect(m_headCounts, &QPushButton::clicked, this, &TForm4::headCounts);
-    connect(m_collapse, &QPushButton::clicked, m_tree, &QTreeView::collapseAll);
-    connect(m_expand, &QPushButton::clicked, m_tree, &QTreeView::expandAll);
+    bindTreeButtons();
     connect(m_photos, &QPushButton::clicked, this,
             [this] { m_report->exportPhotos(m_tree->currentNode()); });
     connect(m_save, &QPushButton::clicked, this, [this] { m_report->saveReport(); });

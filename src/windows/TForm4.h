@@ -1,22 +1,18 @@
 #pragma once
 
 #include "analyses/DepartmentReport.h"
-#include "windows/WidgetPorts.h"
+#include "windows/TreeAnalysisDialog.h"
 
-#include <QDialog>
 #include <memory>
 
-class GroupTreeView;
-class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QTreeWidgetItem;
-class Workspace;
 
 // "Анализ данных по подразделению": a view over a DepartmentReport on the main window's
 // connection, with its own message boxes. Created with the main window and kept until
 // the process ends; `ws` must outlive it.
-class TForm4 : public QDialog {
+class TForm4 : public TreeAnalysisDialog {
     Q_OBJECT
 public:
     // `dialogs`: the window's message boxes; null for its own (a test gives scripted ones).
@@ -32,19 +28,10 @@ private:
     void headCounts();
     void showTable();
 
-    Workspace& m_ws;
-    QProgressBar* m_progress = nullptr;
-    std::unique_ptr<ProgressBarPort> m_progressPort;
-    std::unique_ptr<WidgetDialogs> m_ownDialogs;
-    Dialogs* m_dialogs = nullptr;
     std::unique_ptr<DepartmentReport> m_report;
 
-    GroupTreeView* m_tree = nullptr;
     QTableWidget* m_table = nullptr;
-    QPushButton* m_analyse = nullptr;
     QPushButton* m_headCounts = nullptr;
-    QPushButton* m_collapse = nullptr;
-    QPushButton* m_expand = nullptr;
     QPushButton* m_photos = nullptr;
     QPushButton* m_save = nullptr;
 };
