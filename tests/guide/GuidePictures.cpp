@@ -271,6 +271,18 @@ const struct {
          auto* scroll = s.child<QScrollArea>(u"SideBarScroll"_s);
          c.window(scroll ? scroll->widget() : nullptr);
      }},
+    {u"preview.png",
+     [](Scene& s, Camera& c) {
+         // "Проверить без записи" on the loaded list: nothing is written, the window lists
+         // what the run would do.
+         s.child<QToolButton>(u"PreviewButton"_s)->click();
+         auto* w = s.child<QWidget>(u"PreviewWindow"_s);
+         if (w)
+             w->resize(1200, 600);
+         c.window(w);
+         if (w)
+             w->close();
+     }},
     {u"main-import.png",
      [](Scene& s, Camera& c) {
          // Taken from inside the import's event pump, halfway through the rows.
