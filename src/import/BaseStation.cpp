@@ -286,8 +286,8 @@ bool processRow(ImportContext& ctx) {
     const DB::TPhoneNumber parts = DB::SplitPhone(phone);
     if (parts.Number.isEmpty()) {
         // Looked up by nothing, the row would create the same employee on every run.
-        ws.log.add(u"Телефон \""_s + phoneCell + u"\" не распознан, сотрудник не создан: "_s +
-                   ctx.fullName().simplified());
+        ctx.refuseRow(u"Телефон \""_s + phoneCell + u"\" не распознан, сотрудник не создан: "_s +
+                      ctx.fullName().simplified());
         ++ctx.errorRows;
         return true;
     }
