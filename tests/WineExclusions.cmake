@@ -30,7 +30,9 @@ set(KX_WINE_EXCLUDE_test_e2e_analyses */CheckLogRun.*)
 list(APPEND KX_WINE_EXCLUDE_test_analyses AttendanceWithService.*)
 set(KX_WINE_EXCLUDE_test_e2e_import */ImportCase.RunsUnattended/base_station_*
   */ImportCase.RunsUnattended/candidates_*
-  UnattendedImport.BaseStationRunsOfOneFileChangeNothingTheSecondTime)
+  UnattendedImport.BaseStationRunsOfOneFileChangeNothingTheSecondTime UnattendedPreview.*)
+set(KX_WINE_EXCLUDE_test_e2e_unattended_ends
+  */UnattendedEnds.TheRunEndsWithItsLog/BaseStationFileWithoutRows)
 # The listing rule of the dialogs off Windows, checked with the host's sqlite3; Windows keeps
 # its native dialogs, whose locks are per handle.
 set(KX_WINE_EXCLUDE_test_file_dialogs *)
