@@ -19,23 +19,25 @@ set(KX_WINE_EXCLUDE_test_commands */QODBC */ODBC)
 set(KX_WINE_EXCLUDE_test_kordonixdb */QODBC)
 set(KX_WINE_EXCLUDE_test_group_analyses */QODBC)
 set(KX_WINE_EXCLUDE_test_kordonixdb_odbc_trace QueryTimeout.*)
-# The T-SQL check starts the host's node; the certificates are made with the host's openssl.
+# The T-SQL check starts the host's node.
 set(KX_WINE_EXCLUDE_test_kordonixdb_tsql SqlServerSyntax.*)
-set(KX_WINE_EXCLUDE_test_service AcsSandboxServe.*)
+# The cases below serve TLS from the sandbox service inside the Windows program (or start
+# acs-sandbox.exe): its certificates are made with the openssl command, and Wine's Schannel
+# as a TLS server fails the handshake even with certificates made beforehand.
+set(KX_WINE_EXCLUDE_test_service CurlTransport.* HttpsServer.* KXAPIGetVersion.* SandboxService.*
+  AcsSandboxServe.*)
 set(KX_WINE_EXCLUDE_test_e2e_analyses */CheckLogRun.*)
 list(APPEND KX_WINE_EXCLUDE_test_analyses AttendanceWithService.*)
 set(KX_WINE_EXCLUDE_test_e2e_import */ImportCase.RunsUnattended/base_station_*
   */ImportCase.RunsUnattended/candidates_*
-  UnattendedImport.BaseStationRunsOfOneFileChangeNothingTheSecondTime)
+  UnattendedImport.BaseStationRunsOfOneFileChangeNothingTheSecondTime UnattendedPreview.*)
+set(KX_WINE_EXCLUDE_test_e2e_unattended_ends
+  */UnattendedEnds.TheRunEndsWithItsLog/BaseStationFileWithoutRows)
 # The listing rule of the dialogs off Windows, checked with the host's sqlite3; Windows keeps
 # its native dialogs, whose locks are per handle.
 set(KX_WINE_EXCLUDE_test_file_dialogs *)
-# GDI plays a WMF whose header understates its largest record, which libwmf refuses; the
-# corpus outcomes were recorded with libemf2svg and libwmf.
-set(KX_WINE_EXCLUDE_test_xls */Metafiles.RenderOrRefused/WmfMaxRecordUnderstated)
+# The corpus outcomes were recorded with libemf2svg and libwmf, whose sizes differ from GDI's.
 set(KX_WINE_EXCLUDE_test_xls_corpus CorpusReplay.Metafiles)
 
-# Every case (test_rights), or the program's setup (test_service), needs the sandbox
-# service, whose certificates the host's openssl makes.
+# Every case needs the sandbox service (see test_service above).
 set(KX_WINE_EXCLUDE_test_rights *)
-set(KX_WINE_EXCLUDE_test_service *)

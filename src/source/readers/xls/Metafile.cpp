@@ -124,8 +124,10 @@ bool wmfWithinLimits(const QByteArray& bytes) {
     const quint16 kind = le16(d + pos), headerWords = le16(d + pos + 2);
     if ((kind != 1 && kind != 2) || headerWords != 9)
         return false;
-    // The decoder allocates its record buffer from the header's largest record.
-    if (quint64(le32(d + pos + 12)) * 2 > n)
+    // Decoders allocate their record buffer from the header's largest record: a record beyond
+    // it is refused here, whether or not the player would cope.
+    const quint64 largest = quint64(le32(d + pos + 12)) * 2;
+    if (largest > n)
         return false;
     pos += 18;
     qint64 pixels = 0;
@@ -133,7 +135,7 @@ bool wmfWithinLimits(const QByteArray& bytes) {
     while (pos + 6 <= n) {
         const quint64 size = quint64(le32(d + pos)) * 2;
         const quint16 function = le16(d + pos + 4);
-        if (size < 6 || size > n - pos || ++records > kMaxMetafileRecords)
+        if (size < 6 || size > n - pos || size > largest || ++records > kMaxMetafileRecords)
             return false;
         if (function == 0)
             return true; // EOF

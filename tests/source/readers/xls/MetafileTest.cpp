@@ -224,14 +224,14 @@ std::vector<MetafileCase> metafileCases() {
              return wmfWith(r);
          },
          false, false},
-        // Structurally sound, refused by the converter: the header understates the largest record.
+        // The header understates the largest record: refused before any player sees it.
         {"WmfMaxRecordUnderstated", "wmf",
          [] {
              QByteArray m = wmfWith(wmfStretchDib(2, 2, 16));
              put32(m, 12, 7);
              return m;
          },
-         false, true},
+         false, false},
         {"WmfMaxRecordBeyondFile", "wmf",
          [] {
              QByteArray m = wmf();
