@@ -164,7 +164,8 @@ TEST_F(FailedRowsRun, FixedFileImportsTheRefusedRowsOnce) {
 
     const QString failedPath = dir.path() + u"/09_05_07_14_03_2026_Failed.csv"_s;
     ASSERT_TRUE(QFile::exists(failedPath)) << ws.log.lines().join(u'\n').toStdString();
-    EXPECT_TRUE(logged(u"Строки с ошибками (4) сохранены в файл "_s + failedPath));
+    EXPECT_TRUE(logged(u"Строки с ошибками (4) сохранены в файл "_s +
+                       QDir::toNativeSeparators(failedPath)));
     const QString text = Windows1251::decode(readBytes(failedPath));
     const QStringList lines = text.split(u"\r\n"_s, Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5) << text.toStdString();
