@@ -123,6 +123,33 @@ int SelectEmployees(Connection& c, const QString& id, const QString& groupId,
     return n;
 }
 
+const QString kNewEmployeeColumns =
+    u"(_id, FirstName, SecondName, LastName, Comment, PinCode, ResidentialAddress, "
+    "EMPLOYEEGROUPID, TableNumber, EmployeePositionID, IsRemoved, IsLocked, "
+    "IsAccessLevelsInherited, IsWorkSchedulesInherited)"_s;
+const QString kNewEmployeeValues =
+    u":_id_, :FirstName_, :SecondName_, :LastName_, :Comment_, :PinCod_, "
+    ":ResidentialAddress_, :EMPLOYEEGROUPID_, :TableNumber_, :EmployeePositionID_, "
+    ":IsRemoved_, :IsLocked_, :IsAccessLevelsInherited_, :IsWorkSchedulesInherited_"_s;
+
+void bindNewEmployee(Statement& st, const QString& id, const TUserData& u, bool locked,
+                     bool accessLevelsInherited, bool workSchedulesInherited) {
+    st.guid(u"_id_"_s, id)
+        .textOrNull(u"FirstName_"_s, u.FIRSTNAME)
+        .textOrNull(u"SecondName_"_s, u.MIDDLENAME)
+        .textOrNull(u"LastName_"_s, u.LASTNAME)
+        .textOrNull(u"Comment_"_s, u.EmpComment)
+        .textOrNull(u"PinCod_"_s, u.pin)
+        .textOrNull(u"ResidentialAddress_"_s, u.Adress)
+        .guid(u"EMPLOYEEGROUPID_"_s, u.Groupid)
+        .textOrNull(u"TableNumber_"_s, u.TabNumber)
+        .guid(u"EmployeePositionID_"_s, u.PositionId)
+        .boolean(u"IsRemoved_"_s, false)
+        .boolean(u"IsLocked_"_s, locked)
+        .boolean(u"IsAccessLevelsInherited_"_s, accessLevelsInherited)
+        .boolean(u"IsWorkSchedulesInherited_"_s, workSchedulesInherited);
+}
+
 QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool requireTabNumber,
                        bool reassignKeys, bool locked, bool accessLevelsInherited,
                        bool workSchedulesInherited, bool skipKeys) {
@@ -149,29 +176,9 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
         const QString id = newBracedId();
         const bool inserted = guarded(c, "InsertEmployee", [&] {
             Statement st(c);
-            st.sql(u"INSERT INTO EMPLOYEE (_id, FirstName, SecondName, LastName, Comment, PinCode, "
-                   "ResidentialAddress, EMPLOYEEGROUPID, TableNumber, EmployeePositionID, "
-                   "IsRemoved, "
-                   "IsLocked, IsAccessLevelsInherited, IsWorkSchedulesInherited) VALUES (:_id_, "
-                   ":FirstName_, :SecondName_, :LastName_, :Comment_, :PinCod_, "
-                   ":ResidentialAddress_, "
-                   ":EMPLOYEEGROUPID_, :TableNumber_, :EmployeePositionID_, :IsRemoved_, "
-                   ":IsLocked_, "
-                   ":IsAccessLevelsInherited_, :IsWorkSchedulesInherited_)"_s)
-                .guid(u"_id_"_s, id)
-                .textOrNull(u"FirstName_"_s, u.FIRSTNAME)
-                .textOrNull(u"SecondName_"_s, u.MIDDLENAME)
-                .textOrNull(u"LastName_"_s, u.LASTNAME)
-                .textOrNull(u"Comment_"_s, u.EmpComment)
-                .textOrNull(u"PinCod_"_s, u.pin)
-                .textOrNull(u"ResidentialAddress_"_s, u.Adress)
-                .guid(u"EMPLOYEEGROUPID_"_s, u.Groupid)
-                .textOrNull(u"TableNumber_"_s, u.TabNumber)
-                .guid(u"EmployeePositionID_"_s, u.PositionId)
-                .boolean(u"IsRemoved_"_s, false)
-                .boolean(u"IsLocked_"_s, locked)
-                .boolean(u"IsAccessLevelsInherited_"_s, accessLevelsInherited)
-                .boolean(u"IsWorkSchedulesInherited_"_s, workSchedulesInherited);
+            st.sql(u"INSERT INTO EMPLOYEE "_s + kNewEmployeeColumns + u" VALUES ("_s +
+                   kNewEmployeeValues + u')');
+            bindNewEmployee(st, id, u, locked, accessLevelsInherited, workSchedulesInherited);
             st.execute();
         });
         if (!inserted)

@@ -23,6 +23,15 @@ int SelectEmployees(Connection& c, const QString& id, const QString& groupId,
                     const QString& removedMark, const QString& lockedMark, const QString& pinCode,
                     TListUserData& out);
 
+class Statement;
+
+// A new EMPLOYEE row as both inserts write it: the column list, the select or values list
+// of its placeholders, and their values from the record (an empty text is NULL).
+extern const QString kNewEmployeeColumns;
+extern const QString kNewEmployeeValues;
+void bindNewEmployee(Statement& st, const QString& id, const TUserData& u, bool locked,
+                     bool accessLevelsInherited, bool workSchedulesInherited);
+
 QString InsertEmployee(Connection& c, TUserData& record, bool searchByTabNumber,
                        bool requireTabNumber, bool reassignKeys, bool locked,
                        bool accessLevelsInherited, bool workSchedulesInherited, bool skipKeys);

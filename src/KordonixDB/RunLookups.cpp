@@ -1,5 +1,6 @@
 #include "KordonixDB/RunLookups.h"
 
+#include "KordonixDB/Employees.h"
 #include "KordonixDB/Statement.h"
 #include "shell/Clock.h"
 
@@ -84,28 +85,11 @@ bool InsertEmployeeIfNumberAbsent(Connection& c, TUserData& u, bool locked,
         return false;
     const QString id = newBracedId();
     Statement st(c);
-    st.sql(u"INSERT INTO EMPLOYEE (_id, FirstName, SecondName, LastName, Comment, PinCode, "
-           "ResidentialAddress, EMPLOYEEGROUPID, TableNumber, EmployeePositionID, IsRemoved, "
-           "IsLocked, IsAccessLevelsInherited, IsWorkSchedulesInherited) SELECT :_id_, "
-           ":FirstName_, :SecondName_, :LastName_, :Comment_, :PinCod_, :ResidentialAddress_, "
-           ":EMPLOYEEGROUPID_, :TableNumber_, :EmployeePositionID_, :IsRemoved_, :IsLocked_, "
-           ":IsAccessLevelsInherited_, :IsWorkSchedulesInherited_ WHERE NOT EXISTS (SELECT _id "
-           "FROM EMPLOYEE"_s +
-           c.dialect().lockedRead() + u" WHERE IsRemoved = 0 AND TableNumber = :TableNumber_)"_s)
-        .guid(u"_id_"_s, id)
-        .textOrNull(u"FirstName_"_s, u.FIRSTNAME)
-        .textOrNull(u"SecondName_"_s, u.MIDDLENAME)
-        .textOrNull(u"LastName_"_s, u.LASTNAME)
-        .textOrNull(u"Comment_"_s, u.EmpComment)
-        .textOrNull(u"PinCod_"_s, u.pin)
-        .textOrNull(u"ResidentialAddress_"_s, u.Adress)
-        .guid(u"EMPLOYEEGROUPID_"_s, u.Groupid)
-        .text(u"TableNumber_"_s, u.TabNumber)
-        .guid(u"EmployeePositionID_"_s, u.PositionId)
-        .boolean(u"IsRemoved_"_s, false)
-        .boolean(u"IsLocked_"_s, locked)
-        .boolean(u"IsAccessLevelsInherited_"_s, accessLevelsInherited)
-        .boolean(u"IsWorkSchedulesInherited_"_s, workSchedulesInherited);
+    // TabNumber is not empty here, so it is bound as text, as the condition compares it.
+    st.sql(u"INSERT INTO EMPLOYEE "_s + kNewEmployeeColumns + u" SELECT "_s + kNewEmployeeValues +
+           u" WHERE NOT EXISTS (SELECT _id FROM EMPLOYEE"_s + c.dialect().lockedRead() +
+           u" WHERE IsRemoved = 0 AND TableNumber = :TableNumber_)"_s);
+    bindNewEmployee(st, id, u, locked, accessLevelsInherited, workSchedulesInherited);
     if (st.execute() == 0)
         return false;
     u.Sid = id;
