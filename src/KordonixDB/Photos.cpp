@@ -1,5 +1,6 @@
 #include "KordonixDB/Photos.h"
 
+#include "KordonixDB/Dialect.h"
 #include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 #include "KordonixDB/Utilities.h"
@@ -20,21 +21,35 @@ namespace {
 // Update or insert of one slot; `image` is asked for the bytes only after the slot was
 // found writable, and may refuse (nullopt) to end with false.
 bool writeImage(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                const std::function<std::optional<QByteArray>()>& image) {
+                const std::function<std::optional<QByteArray>()>& image, QStringList* slotRows) {
     return guarded(c, "writeImage", false, [&]() -> bool {
         const QString id = newUnbracedId();
         const QString now = Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
         Statement st(c);
-        st.sql(u"SELECT EmployeeID, PhotoNumber FROM EmployeePhoto WHERE EmployeeID = :EmployeeID "
-               "AND PhotoNumber = :PhotoNumber"_s)
-            .guid(u"EmployeeID"_s, employeeId)
-            .integer(u"PhotoNumber"_s, photoNumber);
-        const bool occupied = st.open() > 0;
+        bool occupied = false;
+        if (slotRows) {
+            occupied = !slotRows->isEmpty();
+        } else {
+            st.sql(u"SELECT EmployeeID, PhotoNumber FROM EmployeePhoto WHERE EmployeeID = "
+                   ":EmployeeID AND PhotoNumber = :PhotoNumber"_s)
+                .guid(u"EmployeeID"_s, employeeId)
+                .integer(u"PhotoNumber"_s, photoNumber);
+            occupied = st.open() > 0;
+        }
         if (occupied && !replace)
             return false;
         const std::optional<QByteArray> bytes = image();
         if (!bytes)
             return false;
+        if (occupied && slotRows) {
+            // By primary key: the run knows the slot's rows.
+            for (const QString& row : std::as_const(*slotRows))
+                st.sql(u"UPDATE EmployeePhoto SET Photo = :Photo WHERE _id = :Id"_s)
+                    .guid(u"Id"_s, row)
+                    .bytes(u"Photo"_s, *bytes)
+                    .execute();
+            return true;
+        }
         if (occupied) {
             st.sql(u"UPDATE EmployeePhoto SET Photo = :Photo WHERE EmployeeID = :EmployeeID "
                    "AND PhotoNumber = :PhotoNumber"_s);
@@ -48,6 +63,8 @@ bool writeImage(Connection& c, const QString& employeeId, int photoNumber, bool 
             .integer(u"PhotoNumber"_s, photoNumber)
             .bytes(u"Photo"_s, *bytes);
         st.execute();
+        if (!occupied && slotRows)
+            slotRows->append(bracedId(id));
         return true;
     });
 }
@@ -71,7 +88,8 @@ std::optional<QByteArray> readPhotoFile(const QString& path) {
 } // namespace
 
 bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber,
-                       const QString& path, const QString& suffix, bool replace) {
+                       const QString& path, const QString& suffix, bool replace,
+                       QStringList* slotRows) {
     if (!c.isOpen() || employeeId.isEmpty())
         return false;
     QString file = path.trimmed();
@@ -81,23 +99,25 @@ bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber
             return false;
         file += tail;
     }
-    return writeImage(c, employeeId, photoNumber, replace, [&file] { return readPhotoFile(file); });
+    return writeImage(
+        c, employeeId, photoNumber, replace, [&file] { return readPhotoFile(file); }, slotRows);
 }
 
 bool SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                         const QByteArray& image) {
+                         const QByteArray& image, QStringList* slotRows) {
     if (!c.isOpen() || employeeId.isEmpty())
         return false;
     if (image.size() < kMinPhotoStreamBytes || image.size() > kMaxPhotoBytes)
         return false;
-    return writeImage(c, employeeId, photoNumber, replace,
-                      [&image] { return std::optional<QByteArray>(image); });
+    return writeImage(
+        c, employeeId, photoNumber, replace, [&image] { return std::optional<QByteArray>(image); },
+        slotRows);
 }
 
 bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                     const QString& text) {
+                     const QString& text, QStringList* slotRows) {
     return SavePhotoFromStream(c, employeeId, photoNumber, replace,
-                               Base64ToBytes(CodePage::encode(text)));
+                               Base64ToBytes(CodePage::encode(text)), slotRows);
 }
 
 QByteArray LoadPhotoStream(Connection& c, const QString& employeeId, int photoNumber) {

@@ -4,12 +4,17 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Employee photos (EmployeePhoto), one image per employee and photo number. Every writer
 // reports each failure (not connected, empty id, missing file, size out of range, an
 // occupied slot without `replace`, a database error) as false; LoadPhotoStream gives no
 // bytes for every failure.
 namespace KordonixDB {
+
+// The writers look the slot up themselves unless given `slotRows`, the ids of the slot's
+// rows as a run read them (LoadPhotoSlots): rows are then updated by id, and the id of an
+// inserted row is added to it.
 
 inline constexpr qsizetype kMaxPhotoBytes = 3000000;
 inline constexpr qsizetype kMinPhotoStreamBytes = 100;
@@ -18,15 +23,16 @@ inline constexpr qsizetype kMinPhotoStreamBytes = 100;
 // path itself is no file. Files above kMaxPhotoBytes are not stored; no lower limit.
 // The file is read only once the slot is known to be writable.
 bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber,
-                       const QString& path, const QString& suffix, bool replace);
+                       const QString& path, const QString& suffix, bool replace,
+                       QStringList* slotRows = nullptr);
 
 // Stores kMinPhotoStreamBytes to kMaxPhotoBytes of image bytes.
 bool SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                         const QByteArray& image);
+                         const QByteArray& image, QStringList* slotRows = nullptr);
 
 // Decodes the text (taken in the system code page) as Base64 and stores it as a stream.
 bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                     const QString& text);
+                     const QString& text, QStringList* slotRows = nullptr);
 
 // The stored image of the slot; empty when there is none.
 QByteArray LoadPhotoStream(Connection& c, const QString& employeeId, int photoNumber);

@@ -157,4 +157,38 @@ void InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKey
         .execute();
 }
 
+QString PhotoSlot(const QString& employeeId, int photoNumber) {
+    return bracedId(employeeId) + u'|' + QString::number(photoNumber);
+}
+
+QHash<QString, QStringList> LoadPhotoSlots(Connection& c) {
+    QHash<QString, QStringList> slots;
+    if (!c.isOpen())
+        return slots;
+    Statement st(c);
+    const int n = st.sql(u"SELECT _id, EmployeeID, PhotoNumber FROM EmployeePhoto"_s).open();
+    slots.reserve(n);
+    for (int i = 0; i < n; ++i)
+        slots[PhotoSlot(st.guidAt(i, u"EmployeeID"_s), int(st.integerAt(i, u"PhotoNumber"_s)))]
+            .append(st.guidAt(i, u"_id"_s));
+    return slots;
+}
+
+void LoadEmployeePins(Connection& c, QSet<QString>& liveIds, QSet<QString>& pins) {
+    liveIds.clear();
+    pins.clear();
+    if (!c.isOpen())
+        return;
+    Statement st(c);
+    const int n = st.sql(u"SELECT _id, PinCode, IsRemoved FROM EMPLOYEE"_s).open();
+    liveIds.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (st.integerAt(i, u"IsRemoved"_s) == 0)
+            liveIds.insert(st.guidAt(i, u"_id"_s));
+        const QString pin = st.textAt(i, u"PinCode"_s);
+        if (!pin.isEmpty())
+            pins.insert(pin);
+    }
+}
+
 } // namespace KordonixDB

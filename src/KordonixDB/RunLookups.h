@@ -60,4 +60,13 @@ bool InsertAccessLevelLink(Connection& c, const QString& employeeId, const QStri
 // statements, each committing on its own. The caller has checked that the number is free.
 void InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKeyData& key);
 
+// Photo rows (EmployeePhoto, without the images) by "employee id|photo number" (braced
+// upper-case id): the ids of the slot's rows.
+QHash<QString, QStringList> LoadPhotoSlots(Connection& c);
+QString PhotoSlot(const QString& employeeId, int photoNumber);
+
+// Every employee, removed ones included: the braced ids of the live ones and the PIN codes
+// held, as stored.
+void LoadEmployeePins(Connection& c, QSet<QString>& liveIds, QSet<QString>& pins);
+
 } // namespace KordonixDB

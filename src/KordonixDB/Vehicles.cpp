@@ -1,6 +1,8 @@
 #include "KordonixDB/Vehicles.h"
 
+#include "KordonixDB/Dialect.h"
 #include "KordonixDB/Guarded.h"
+#include "KordonixDB/RunLookups.h"
 #include "KordonixDB/Statement.h"
 #include "KordonixDB/Utilities.h"
 
@@ -8,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
 
-bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId) {
+bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId, KnownVehicles* known) {
     vehicleId.clear();
     if (!c.isOpen() || u.AutoNumber.isEmpty() || u.AutoGroupID.isEmpty())
         return false;
@@ -17,13 +19,19 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId) {
         u.AutoName = u.AutoNumber;
     return guarded(c, "FindOrCreateVehicle", false, [&]() -> bool {
         Statement st(c);
-        st.sql(u"SELECT _id, Name, RegistrationNumber FROM Vehicle WHERE IsRemoved = 0 "
-               "AND (RegistrationNumber = :RegistrationNumber_ OR Name = :Name_)"_s)
-            .text(u"RegistrationNumber_"_s, u.AutoNumber)
-            .text(u"Name_"_s, u.AutoName);
-        if (st.open() > 0) {
-            vehicleId = st.guidAt(0, u"_id"_s);
-            return false;
+        if (known) {
+            vehicleId = known->byNumber.value(u.AutoNumber, known->byName.value(u.AutoName));
+            if (!vehicleId.isEmpty())
+                return false;
+        } else {
+            st.sql(u"SELECT _id, Name, RegistrationNumber FROM Vehicle WHERE IsRemoved = 0 "
+                   "AND (RegistrationNumber = :RegistrationNumber_ OR Name = :Name_)"_s)
+                .text(u"RegistrationNumber_"_s, u.AutoNumber)
+                .text(u"Name_"_s, u.AutoName);
+            if (st.open() > 0) {
+                vehicleId = st.guidAt(0, u"_id"_s);
+                return false;
+            }
         }
         const QString id = newUnbracedId();
         st.sql(u"INSERT INTO Vehicle (_id, Name, Brand, Color, RegistrationNumber, Comment, "
@@ -40,6 +48,10 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId) {
             .guid(u"GroupID"_s, u.AutoGroupID)
             .execute();
         vehicleId = id;
+        if (known) {
+            known->byNumber.insert(u.AutoNumber, bracedId(id));
+            known->byName.insert(u.AutoName, bracedId(id));
+        }
         return true;
     });
 }
@@ -101,6 +113,40 @@ int LoadVehicleList(Connection& c) {
     if (n < 0)
         list.clear();
     return n;
+}
+
+KnownVehicles LoadLiveVehicles(Connection& c, LookupList& numbers) {
+    KnownVehicles known;
+    numbers.clear();
+    if (!c.isOpen())
+        return known;
+    Statement st(c);
+    const int n =
+        st.sql(u"SELECT _id, Name, RegistrationNumber FROM Vehicle WHERE IsRemoved = 0"_s).open();
+    for (int i = 0; i < n; ++i) {
+        const QString id = st.guidAt(i, u"_id"_s);
+        const QString number = st.textAt(i, u"RegistrationNumber"_s);
+        const QString name = st.textAt(i, u"Name"_s);
+        numbers.add(number, id);
+        // The first one found stays, as a query's first row.
+        if (!known.byNumber.contains(number))
+            known.byNumber.insert(number, id);
+        if (!known.byName.contains(name))
+            known.byName.insert(name, id);
+    }
+    return known;
+}
+
+QSet<QString> LoadVehicleLinkPairs(Connection& c) {
+    QSet<QString> pairs;
+    if (!c.isOpen())
+        return pairs;
+    Statement st(c);
+    const int n = st.sql(u"SELECT EmployeeID, VehicleID FROM Employee2Vehicles"_s).open();
+    pairs.reserve(n);
+    for (int i = 0; i < n; ++i)
+        pairs.insert(LinkPair(st.guidAt(i, u"EmployeeID"_s), st.guidAt(i, u"VehicleID"_s)));
+    return pairs;
 }
 
 } // namespace KordonixDB

@@ -1,19 +1,37 @@
 #pragma once
 
 #include "KordonixDB/Connection.h"
+#include "KordonixDB/LookupList.h"
 #include "KordonixDB/Records.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 // Vehicles (Vehicle) and their links to employees (Employee2Vehicles). Every routine
 // catches database errors and gives its failure value.
 namespace KordonixDB {
 
+// Live vehicles as a run read them: registration number = braced id and name = braced id,
+// the first vehicle of each.
+struct KnownVehicles {
+    QHash<QString, QString> byNumber, byName;
+};
+
 // Removes the blanks of AutoNumber and names the vehicle after it when AutoName is empty
 // (both written back into `u`), then finds a live vehicle by number or name (false, its
 // braced id) or creates one in AutoGroupID (true, the new unbraced id). False and an empty
-// id when not connected, without number or group, or on an error.
-bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId);
+// id when not connected, without number or group, or on an error. With `known` the vehicle
+// is found there instead of by a query, and one created is added to it.
+bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId,
+                         KnownVehicles* known = nullptr);
+
+// Every live vehicle, in one read; `numbers` is filled as LoadVehicleList fills
+// VehicleIds. Errors pass as DatabaseError.
+KnownVehicles LoadLiveVehicles(Connection& c, LookupList& numbers);
+// The pairs "employee id|vehicle id" of Employee2Vehicles, braced upper case and joined
+// as LinkPair joins them (errors pass as DatabaseError).
+QSet<QString> LoadVehicleLinkPairs(Connection& c);
 
 // With `checkExisting` an existing link gives false; otherwise the link is inserted.
 bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId,

@@ -3,7 +3,6 @@
 #include "KordonixDB/Contacts.h"
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Employees.h"
-#include "KordonixDB/Keys.h"
 #include "KordonixDB/Utilities.h"
 #include "import/ImportContext.h"
 #include "import/RowExtras.h"
@@ -47,17 +46,14 @@ void setRandomSource(std::function<int(int)> source) {
     randomSource() = std::move(source);
 }
 
-int drawPin(DB::Connection& db) {
-    return draw(kPinLowest, kPinHighest, [&db](int pin) {
-        DB::TListUserData found;
-        return DB::SelectEmployees(db, {}, {}, {}, {}, QString::number(pin), found) != 0;
-    });
+int drawPin(const EmployeeLookups& lookups) {
+    return draw(kPinLowest, kPinHighest,
+                [&lookups](int pin) { return lookups.pins.contains(QString::number(pin)); });
 }
 
-int drawKeyNumber(DB::Connection& db) {
-    return draw(kKeyLowest, kKeyHighest, [&db](int key) {
-        return !DB::FindEmployeeByKey(db, QString::number(key)).isEmpty();
-    });
+int drawKeyNumber(const EmployeeLookups& lookups) {
+    return draw(kKeyLowest, kKeyHighest,
+                [&lookups](int key) { return lookups.keyHolders.contains(QString::number(key)); });
 }
 
 namespace {
@@ -232,7 +228,8 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
     data.set(u"Comment"_s, u.EmpComment);
     if (!u.PositionId.isEmpty())
         data.set(u"EmployeePositionID"_s, u.PositionId);
-    const QString pin = QString::number(drawPin(ws.db));
+    const QString pin = QString::number(drawPin(ctx.lookups));
+    ctx.lookups.pins.insert(pin); // taken from now on, whatever the service answers
     data.set(u"PINCode"_s, pin);
 
     QString id;
@@ -252,10 +249,13 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
         return;
     }
 
+    ctx.lookups.liveEmployees.insert(DB::bracedId(id));
     RowExtras::savePhone(ctx, id, phoneCell);
 
     AcsKeySaveData key;
-    key.setInt(u"KeyNumber"_s, drawKeyNumber(ws.db));
+    const int keyNumber = drawKeyNumber(ctx.lookups);
+    ctx.lookups.keyHolders.insert(QString::number(keyNumber), {DB::bracedId(id), 1});
+    key.setInt(u"KeyNumber"_s, keyNumber);
     if (const auto start = rowDate(u.KeyStart, u.DateFormat, Qt::LocalTime))
         key.set(u"StartDate"_s, serviceDateTime(*start));
     if (const auto end = rowDate(u.KeyEnd, u.DateFormat, Qt::LocalTime))
@@ -291,8 +291,8 @@ bool processRow(ImportContext& ctx) {
         ++ctx.errorRows;
         return true;
     }
-    const NameValueList found =
-        DB::FindEmployeeByPhone(ws.db, {}, parts.CountryCode, parts.CityCode, parts.Number, {});
+    const QString found =
+        ctx.lookups.employeeByPhone(parts.CountryCode, parts.CityCode, parts.Number);
     if (found.isEmpty()) {
         createNew(ctx, phoneCell);
         return true;
@@ -301,7 +301,7 @@ bool processRow(ImportContext& ctx) {
     ws.log.add(u"Номер "_s + phone +
                u" уже есть в БД, сотрудник не созданн, корректировка данных"_s);
     try {
-        correctExisting(ctx, found.items().first().name);
+        correctExisting(ctx, found);
     } catch (const ServiceTransportError&) {
         ws.log.add(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
         serviceUnreachable(ctx);

@@ -2,10 +2,8 @@
 
 #include <functional>
 
+struct EmployeeLookups;
 struct ImportContext;
-namespace KordonixDB {
-class Connection;
-}
 
 // Base-station mode: employees found by phone number in the database, then read,
 // corrected and created through the service, each new one with a generated PIN code
@@ -20,11 +18,12 @@ inline constexpr int kKeyLowest = 9999, kKeyHighest = 99998;
 // employee whose phone column is mapped and whose phone cell is not empty.
 bool processRow(ImportContext& ctx);
 
-// The draws of a new employee's values: a value of the range, drawn again while the
-// database has it (a PIN code held by any employee, removed ones included; a key number
-// held by an employee). Fails with std::runtime_error when every draw is taken.
-int drawPin(KordonixDB::Connection& db);
-int drawKeyNumber(KordonixDB::Connection& db);
+// The draws of a new employee's values: a value of the range, drawn again while the run's
+// lookups (loadBaseStation, kept current by the run) have it: a PIN code held by any
+// employee, removed ones included; a key number held in force by anyone. Fails with
+// std::runtime_error when every draw is taken.
+int drawPin(const EmployeeLookups& lookups);
+int drawKeyNumber(const EmployeeLookups& lookups);
 
 // The random source of the draws: a whole number from 0 to `count` - 1. Tests install a
 // scripted one; an empty function restores the system's generator.

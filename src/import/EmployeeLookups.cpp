@@ -34,9 +34,10 @@ void EmployeeLookups::loadExtras(DB::Connection& c, bool withPhones, bool withEm
     emails.clear();
     fieldKinds.clear();
     fieldValues.clear();
+    phonesByNumber.clear();
     if (withPhones)
         for (const DB::ContactRow& r : DB::LoadPhoneRows(c))
-            phones[r.employeeId].append(r);
+            notePhone(r);
     if (withEmails)
         for (const DB::ContactRow& r : DB::LoadEmailRows(c))
             emails[r.employeeId].append(r);
@@ -46,6 +47,51 @@ void EmployeeLookups::loadExtras(DB::Connection& c, bool withPhones, bool withEm
             fieldValues.insert(DB::LoadAdditionalFieldValues(c, kind));
     }
     extrasLoaded = true;
+}
+
+void EmployeeLookups::loadPhotos(DB::Connection& c) {
+    photoSlots = DB::LoadPhotoSlots(c);
+    photosLoaded = true;
+}
+
+void EmployeeLookups::loadVehicles(DB::Connection& c, bool employees) {
+    vehicles = DB::LoadLiveVehicles(c, c.lists().VehicleIds);
+    vehicleLinks = DB::LoadVehicleLinkPairs(c);
+    employeesByNumber.clear();
+    if (employees)
+        employeesByNumber = DB::LoadLiveEmployeesByTableNumber(c);
+    vehiclesLoaded = true;
+}
+
+void EmployeeLookups::loadBaseStation(DB::Connection& c) {
+    DB::LoadEmployeePins(c, liveEmployees, pins);
+    keyHolders = DB::LoadKeyAssignmentsInForce(c);
+    phones.clear();
+    phonesByNumber.clear();
+    for (const DB::ContactRow& r : DB::LoadPhoneRows(c))
+        notePhone(r);
+    emails.clear();
+    fieldKinds.clear();
+    fieldValues.clear();
+    extrasLoaded = true; // phones only: the rows of this mode write nothing else
+    baseStationLoaded = true;
+}
+
+void EmployeeLookups::notePhone(const DB::ContactRow& row) {
+    phones[row.employeeId].append(row);
+    phonesByNumber[row.number].append(row);
+}
+
+QString EmployeeLookups::employeeByPhone(const QString& countryCode, const QString& cityCode,
+                                         const QString& number) const {
+    const auto rows = phonesByNumber.constFind(number);
+    if (number.isEmpty() || rows == phonesByNumber.cend())
+        return {};
+    for (const DB::ContactRow& r : *rows)
+        if ((countryCode.isEmpty() || r.countryCode == countryCode) &&
+            (cityCode.isEmpty() || r.cityCode == cityCode) && liveEmployees.contains(r.employeeId))
+            return r.employeeId;
+    return {};
 }
 
 void EmployeeLookups::noteKey(const QString& number, const QString& employeeId, int slot,

@@ -2,6 +2,7 @@
 
 #include "KordonixDB/Contacts.h"
 #include "KordonixDB/RunLookups.h"
+#include "KordonixDB/Vehicles.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,9 +35,37 @@ struct EmployeeLookups {
     QHash<QString, int> fieldKinds;
     QHash<QString, QString> fieldValues;
 
+    // Photo rows by KordonixDB::PhotoSlot: read only for a run with photo columns.
+    bool photosLoaded = false;
+    QHash<QString, QStringList> photoSlots;
+
+    // A vehicle run: live vehicles by registration number and by name (braced ids), the
+    // pairs "employee id|vehicle id" linked (KordonixDB::LinkPair).
+    bool vehiclesLoaded = false;
+    KordonixDB::KnownVehicles vehicles;
+    QSet<QString> vehicleLinks;
+
+    // A base-station run: live employee ids, the PIN codes held by any employee, and the
+    // phone rows by number (the rows of `phones`, in the order read).
+    bool baseStationLoaded = false;
+    QSet<QString> liveEmployees, pins;
+    QHash<QString, QList<KordonixDB::ContactRow>> phonesByNumber;
+
     // Reads everything; database errors pass to the caller.
     void load(KordonixDB::Connection& c, bool schedules, bool levels);
     void loadExtras(KordonixDB::Connection& c, bool phones, bool emails, bool fields);
+    void loadPhotos(KordonixDB::Connection& c);
+    // Vehicles and their links; employees by number too when `employees`.
+    void loadVehicles(KordonixDB::Connection& c, bool employees);
+    // Employees, PIN codes, keys in force and phone rows.
+    void loadBaseStation(KordonixDB::Connection& c);
+
+    // A phone row the run wrote (or read): kept in `phones` and `phonesByNumber`.
+    void notePhone(const KordonixDB::ContactRow& row);
+    // The first phone row of a live employee with the number, and the country and city
+    // codes where given: the employee's braced id, or empty.
+    QString employeeByPhone(const QString& countryCode, const QString& cityCode,
+                            const QString& number) const;
 
     void noteKey(const QString& number, const QString& employeeId, int slot,
                  const StoredKey& stored);

@@ -50,6 +50,24 @@ void endEarly(Workspace& ws, const QString& line, const QString& dt, bool previe
         ws.closeMainWindow();
 }
 
+// What the rows of this run look up, read whole: only the tables its columns and mode need.
+void loadLookups(ImportContext& ctx) {
+    Workspace& ws = ctx.ws;
+    const KordonixDB::TUserData& u = ctx.record;
+    if (ctx.vehicleRun()) {
+        ctx.lookups.loadVehicles(ws.db, ctx.tabColumn());
+    } else if (ws.state.LvkMode) {
+        if (u.PhoneInd >= 0)
+            ctx.lookups.loadBaseStation(ws.db);
+    } else {
+        ctx.lookups.load(ws.db, u.SchedulesInd >= 0, u.AcsLevelInd >= 0);
+        ctx.lookups.loadExtras(ws.db, u.PhoneInd >= 0, u.EmailInd >= 0,
+                               !ctx.columns.AddFieldColumns.isEmpty());
+        if (!ctx.columns.PhotoContentColumns.isEmpty())
+            ctx.lookups.loadPhotos(ws.db);
+    }
+}
+
 void prepare(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     AppState& st = ws.state;
@@ -81,11 +99,7 @@ void prepare(ImportContext& ctx) {
     ImportReferences::prepare(ctx);
     if (ctx.vehicleRun())
         Vehicles::prepare(ctx);
-    else if (!st.LvkMode) {
-        ctx.lookups.load(ws.db, ctx.record.SchedulesInd >= 0, ctx.record.AcsLevelInd >= 0);
-        ctx.lookups.loadExtras(ws.db, ctx.record.PhoneInd >= 0, ctx.record.EmailInd >= 0,
-                               !ctx.columns.AddFieldColumns.isEmpty());
-    }
+    loadLookups(ctx);
 
     ctx.phoneDescription = ws.options.TelName.isEmpty() ? u"Номер"_s : ws.options.TelName;
     ctx.formats = {ws.options.DateFormat.value(), ws.options.key1Format.value(),

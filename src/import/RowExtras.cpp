@@ -82,8 +82,10 @@ void savePhone(ImportContext& ctx, const QString& employeeId, const QString& cel
         return;
     if (ctx.lookups.extrasLoaded) {
         DB::ContactRow row{{}, DB::bracedId(employeeId), p.CountryCode, p.CityCode, p.Number};
+        QList<DB::ContactRow>& rows = ctx.lookups.phones[row.employeeId];
+        const qsizetype before = rows.size();
         addContact(
-            ctx.lookups.phones[row.employeeId], row,
+            rows, row,
             [&p](const DB::ContactRow& r) {
                 return r.number == p.Number &&
                        (p.CountryCode.isEmpty() || r.countryCode == p.CountryCode) &&
@@ -93,6 +95,8 @@ void savePhone(ImportContext& ctx, const QString& employeeId, const QString& cel
                 return DB::InsertPhoneRow(ctx.ws.db, employeeId, ctx.phoneDescription,
                                           p.CountryCode, p.CityCode, p.Number, ordinal);
             });
+        if (rows.size() > before) // found by its number from now on
+            ctx.lookups.phonesByNumber[p.Number].append(rows.last());
         return;
     }
     // Old and new values alike: an existing row keeps its number, a missing one is added.

@@ -1,6 +1,7 @@
 #include "import/RowPhotos.h"
 
 #include "KordonixDB/Photos.h"
+#include "KordonixDB/RunLookups.h"
 #include "import/ImportContext.h"
 #include "import/PhotoDownload.h"
 #include "workspace/Workspace.h"
@@ -25,6 +26,10 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
     Workspace& ws = ctx.ws;
     const QString& sid = ctx.record.Sid;
     const bool replace = ws.options.ReasignFoto;
+    // The slot's rows as the run read them, kept current by the writers.
+    QStringList* const slot = ctx.lookups.photosLoaded
+                                  ? &ctx.lookups.photoSlots[DB::PhotoSlot(sid, photoNumber)]
+                                  : nullptr;
     if (mode == u"0"_s) {
         // A cell without a picture, or any failure, stores nothing and is not reported.
         try {
@@ -33,14 +38,14 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
             if (!picture)
                 return false;
             ctx.photoBuffer = picture->bytes;
-            return DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer);
+            return DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
         } catch (...) {
             return false;
         }
     }
     if (mode == u"5"_s) {
         const QString text = RowReader::trim(ws.table.cell(column, ctx.row));
-        return !text.isEmpty() && DB::SavePhotoBase64(ws.db, sid, photoNumber, replace, text);
+        return !text.isEmpty() && DB::SavePhotoBase64(ws.db, sid, photoNumber, replace, text, slot);
     }
     if (mode == u"6"_s) {
         try {
@@ -48,14 +53,14 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
             PhotoDownload::Limits limits;
             limits.maxBytes = DB::kMaxPhotoBytes;
             return PhotoDownload::fetch(url, ctx.photoBuffer, limits) &&
-                   DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer);
+                   DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
         } catch (...) {
             return false;
         }
     }
     const QString path = photoPath(ctx, mode, column);
-    return !path.isEmpty() &&
-           DB::SavePhotoFromFile(ws.db, sid, photoNumber, path, ws.options.MaskFileFoto, replace);
+    return !path.isEmpty() && DB::SavePhotoFromFile(ws.db, sid, photoNumber, path,
+                                                    ws.options.MaskFileFoto, replace, slot);
 }
 
 } // namespace

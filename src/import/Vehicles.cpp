@@ -27,6 +27,13 @@ QString cellAt(const ImportContext& ctx, int column) {
     return column >= 0 ? RowReader::trim(ctx.ws.table.cell(column, ctx.row)) : QString();
 }
 
+// The one live employee with the personnel number, by the run's lookups.
+QString employeeOf(const ImportContext& ctx, const QString& number) {
+    const auto found = ctx.lookups.employeesByNumber.constFind(DB::NormalizeTableNumber(number));
+    return found != ctx.lookups.employeesByNumber.cend() && found->size() == 1 ? found->first().id
+                                                                               : QString();
+}
+
 } // namespace
 
 QDateTime nextClearing(const QDateTime& now, const QDateTime& due) {
@@ -35,8 +42,6 @@ QDateTime nextClearing(const QDateTime& now, const QDateTime& due) {
 
 void prepare(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
-    DB::LoadVehicleList(ws.db);
-
     QString text;
     if (!DB::ReadDbVariable(ws.db, kNextClearing, text))
         return;
@@ -63,6 +68,7 @@ void prepare(ImportContext& ctx) {
 void processRow(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     DB::TUserData& u = ctx.record;
+    EmployeeLookups& lookups = ctx.lookups;
     DB::LookupList& vehicles = ws.db.lists().VehicleIds;
 
     u.AutoBrand = cellAt(ctx, u.AutoBrandind);
@@ -76,7 +82,7 @@ void processRow(ImportContext& ctx) {
         if (!vehicles.hasName(plate) && ws.options.AddAuto) {
             u.AutoNumber = plate;
             QString id;
-            if (DB::FindOrCreateVehicle(ws.db, u, id))
+            if (DB::FindOrCreateVehicle(ws.db, u, id, &lookups.vehicles))
                 ++ctx.counters.vehiclesCreated;
             if (!id.isEmpty())
                 vehicles.add(plate, id);
@@ -89,11 +95,18 @@ void processRow(ImportContext& ctx) {
 
     if (!ctx.tabColumn() || u.TabNumber.isEmpty())
         return;
-    u.Sid = DB::FindEmployeeByTableNumber(ws.db, u.TabNumber, false);
+    u.Sid = employeeOf(ctx, u.TabNumber);
     if (u.Sid.isEmpty())
         ctx.refuseRow(u"Табельный: "_s + u.TabNumber + u" не найден в базе для машины: "_s + plate);
-    if (DB::LinkVehicleToEmployee(ws.db, u.Sid, u.AutoId, true))
+    // The run's links say whether it is there: the link is inserted without a check.
+    if (u.Sid.isEmpty() || u.AutoId.isEmpty())
+        return;
+    const QString pair = DB::LinkPair(u.Sid, u.AutoId);
+    if (!lookups.vehicleLinks.contains(pair) &&
+        DB::LinkVehicleToEmployee(ws.db, u.Sid, u.AutoId, false)) {
+        lookups.vehicleLinks.insert(pair);
         ++ctx.counters.vehiclesLinked;
+    }
 }
 
 } // namespace Vehicles

@@ -12,9 +12,9 @@ namespace Vehicles {
 // of vehicle links falls due.
 QDateTime nextClearing(const QDateTime& now, const QDateTime& due);
 
-// Once per run, before the rows: VehicleIds loaded, then the daily clearing of links
-// when NextDeleteVeh2Emp has passed. A NextDeleteVeh2Emp that cannot be read as a date
-// and time throws (the run ends before its first row); database errors pass.
+// Once per run, before the rows and the run's lookups (EmployeeLookups::loadVehicles): the
+// daily clearing of links when NextDeleteVeh2Emp has passed. A NextDeleteVeh2Emp that cannot be
+// read as a date and time throws (the run ends before its first row); database errors pass.
 void prepare(ImportContext& ctx);
 // One vehicle row; the row ends after it.
 void processRow(ImportContext& ctx);

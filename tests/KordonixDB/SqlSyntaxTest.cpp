@@ -151,6 +151,10 @@ QStringList collectStatementTexts() {
     SavePhotoFromFile(c, id, 1, photo, QString(), true);       // insert
     SavePhotoFromStream(c, id, 1, true, QByteArray(200, 'y')); // update
     LoadPhotoStream(c, id, 1);
+    QHash<QString, QStringList> photoSlots = LoadPhotoSlots(c);
+    SavePhotoFromStream(c, id, 1, true, QByteArray(200, 'z'), &photoSlots[PhotoSlot(id, 1)]);
+    QSet<QString> liveIds, pins;
+    LoadEmployeePins(c, liveIds, pins);
 
     FindEmployeeByPhone(c, u"+79161234567"_s, {}, {}, {}, {});
     FindEmployeeByPhone(c, {}, u"+7"_s, u"916"_s, u"1234567"_s, u"Моб"_s);
@@ -167,6 +171,9 @@ QStringList collectStatementTexts() {
     QString vehicle;
     FindOrCreateVehicle(c, car, vehicle);
     LinkVehicleToEmployee(c, id, vehicle, true);
+    LookupList vehicleNumbers;
+    LoadLiveVehicles(c, vehicleNumbers);
+    LoadVehicleLinkPairs(c);
     ClearVehicleLinks(c, kAccounts);
     ClearVehicleLinks(c, QString());
     LoadVehicleList(c);

@@ -1,6 +1,7 @@
 // The generated values of base-station mode through a scripted random source: both ends
 // of each range, and the draw again of a value the database already has.
 #include "import/BaseStation.h"
+#include "import/EmployeeLookups.h"
 #include "support/SandboxDatabase.h"
 
 #include <QList>
@@ -25,12 +26,18 @@ struct Draws : ::testing::Test {
         });
     }
     void TearDown() override { BaseStation::setRandomSource({}); }
+    // What a base-station run reads when it starts.
+    EmployeeLookups lookups() {
+        EmployeeLookups l;
+        l.loadBaseStation(sandbox.connection());
+        return l;
+    }
 };
 
 TEST_F(Draws, EachRangeHoldsBothEnds) {
     const struct {
         const char* what;
-        int (*draw)(KordonixDB::Connection&);
+        int (*draw)(const EmployeeLookups&);
         int answer;
         int value;
         int count;
@@ -43,7 +50,7 @@ TEST_F(Draws, EachRangeHoldsBothEnds) {
     for (const auto& c : cases) {
         script = {c.answer};
         counts.clear();
-        EXPECT_EQ(c.draw(sandbox.connection()), c.value) << c.what;
+        EXPECT_EQ(c.draw(lookups()), c.value) << c.what;
         EXPECT_EQ(counts, QList<int>{c.count}) << c.what;
     }
 }
@@ -58,7 +65,7 @@ TEST_F(Draws, ATakenValueIsDrawnAgain) {
                  "'90000000-0000-0000-0000-000000000002', '10000', 1)"_s);
     const struct {
         const char* what;
-        int (*draw)(KordonixDB::Connection&);
+        int (*draw)(const EmployeeLookups&);
         QList<int> answers;
         int value;
     } cases[] = {
@@ -68,7 +75,7 @@ TEST_F(Draws, ATakenValueIsDrawnAgain) {
     for (const auto& c : cases) {
         script = c.answers;
         counts.clear();
-        EXPECT_EQ(c.draw(sandbox.connection()), c.value) << c.what;
+        EXPECT_EQ(c.draw(lookups()), c.value) << c.what;
         EXPECT_EQ(counts.size(), c.answers.size()) << c.what;
     }
 }

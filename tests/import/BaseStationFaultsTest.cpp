@@ -2,17 +2,15 @@
 // fail the way a network does: no answer at all from a call on, or an answer lost after
 // the service did the work. What the run may not do then: store LastUpdate over rows the
 // service never took, or create the same person twice.
-#include "SandboxService.h"
 #include "import/ImportRun.h"
+#include "import/InProcessService.h"
 #include "service/ServiceConnection.h"
-#include "service/ServiceError.h"
 #include "shell/AppPaths.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
 #include "workspace/Workspace.h"
 
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,44 +19,6 @@ namespace {
 
 const QString kLogin = u"admin"_s;
 const QString kPassword = u"Faults-Pw-5521"_s;
-
-// What the transport does with each call, by the operation's name in the SOAP action.
-struct Faults {
-    int downFromCall = -1;  // this call (counted from 0) and every later one get no answer
-    QString dropReplyOf;    // the service runs this operation, then the reply is lost
-    int dropReplyCount = 0; // how many of those replies are lost
-    int calls = 0;
-};
-
-class InProcessTransport : public HttpTransport {
-public:
-    InProcessTransport(SandboxService& service, Faults& faults)
-        : m_service(service), m_faults(faults) {}
-    HttpResponse post(const QString& url, const QByteArray& action,
-                      const QByteArray& body) override {
-        const int call = m_faults.calls++;
-        if (m_faults.downFromCall >= 0 && call >= m_faults.downFromCall)
-            throw ServiceTransportError(u"Failed to connect to 127.0.0.1: Connection refused"_s);
-        HttpRequest request;
-        request.method = "POST";
-        request.path = QUrl(url).path().toUtf8();
-        request.headers.insert("soapaction", '"' + action + '"');
-        request.body = body;
-        const HttpReply reply = m_service.handle(request);
-        if (!m_faults.dropReplyOf.isEmpty() && m_faults.dropReplyCount > 0 &&
-            action.endsWith('/' + m_faults.dropReplyOf.toUtf8())) {
-            --m_faults.dropReplyCount;
-            throw ServiceTransportError(u"Recv failure: Connection reset by peer"_s);
-        }
-        return {reply.status, reply.body};
-    }
-    void setTimeouts(int, int) override {}
-    void setCaFile(const QString&) override {}
-
-private:
-    SandboxService& m_service;
-    Faults& m_faults;
-};
 
 struct BaseStationFaults : ::testing::Test {
     TempFolder dir;

@@ -1,8 +1,11 @@
 // What an import run sends: no statement run per row reads a table whole on a database
-// that has only its primary keys, the statements per row, and rows kept single when a
+// that has only its primary keys (employees new and recognised, with extras and photos,
+// vehicles, base-station rows), the statements per row, and rows kept single when a
 // second writer imports the same rows at the same time.
 #include "ImportFixture.h"
 #include "import/ImportRun.h"
+#include "import/InProcessService.h"
+#include "service/ServiceConnection.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -90,23 +93,65 @@ TEST_F(ImportStatements, NoStatementRunPerRowReadsATableWhole) {
     for (const QString& index : indexes)
         ASSERT_TRUE(QSqlQuery(ws.db.database()).exec(u"DROP INDEX "_s + index));
 
-    // The employee columns, then the same with a phone, an e-mail and an additional field.
+    // The employee columns, then the same with a phone, an e-mail, an additional field and a
+    // photo (replaced when there is one), each new and recognised.
     constexpr int kRows = 200;
     run(rows(1, kRows)); // new
     run(rows(1, kRows)); // recognised
     ASSERT_TRUE(logged(u"Перенесенно новых записей: 200"_s));
     QList<int> extras = kMapping;
-    extras << F::Phone << F::Email << noteField;
+    extras << F::Phone << F::Email << noteField << photo1;
     QList<QStringList> withExtras = rows(kRows + 1, kRows);
     for (int i = 0; i < withExtras.size(); ++i)
         withExtras[i] << u"8 (916) 100-%1"_s.arg(i, 4, 10, QChar(u'0'))
-                      << u"user%1@example.ru"_s.arg(i) << u"Примечание %1"_s.arg(i);
+                      << u"user%1@example.ru"_s.arg(i) << u"Примечание %1"_s.arg(i)
+                      << QString::fromLatin1(QByteArray(120, char('a' + i % 26)).toBase64());
+    photoMode(u"5"_s);
+    ws.options.ReasignFoto = true;
     for (int pass = 0; pass < 2; ++pass) { // new, recognised
         table(extras, withExtras);
         ImportRun::run(ws);
     }
     ASSERT_EQ(sandbox.count(u"SELECT count(*) FROM PhoneNumbers"_s), kRows);
     ASSERT_EQ(sandbox.count(u"SELECT count(*) FROM EmailAddresses"_s), kRows);
+    ASSERT_EQ(sandbox.count(u"SELECT count(*) FROM EmployeePhoto"_s), kRows);
+    ASSERT_TRUE(logged(u"Перенесенно фото: 200"_s));
+
+    // Vehicles, created and linked, then found and linked already.
+    ws.options.AddAuto = true;
+    QList<QStringList> vehicles;
+    for (int i = 1; i <= kRows; ++i)
+        vehicles.append({u"А%1ВС77"_s.arg(i, 3, 10, QChar(u'0')), QString::number(i), u"Филиал"_s});
+    for (int pass = 0; pass < 2; ++pass) {
+        table({F::VehicleNumber, F::TabNumber, F::GroupPath}, vehicles);
+        ImportRun::run(ws);
+    }
+    ASSERT_EQ(sandbox.count(u"SELECT count(*) FROM Vehicle"_s), kRows);
+    ASSERT_EQ(sandbox.count(u"SELECT count(*) FROM Employee2Vehicles"_s), kRows);
+
+    // Base-station rows: created through the service, then found by their phone.
+    SandboxServiceOptions o;
+    o.databaseFile = sandbox.file();
+    o.login = u"admin"_s;
+    o.password = u"Scan-Pw-7730"_s;
+    SandboxService service(o);
+    Faults faults;
+    ws.service.resetChannels([&] { return std::make_unique<InProcessTransport>(service, faults); });
+    ws.service.open({u"127.0.0.1:1"_s, o.login, o.password});
+    ws.state.LvkMode = true;
+    QList<QStringList> stationRows;
+    for (int i = 0; i < kRows; ++i)
+        stationRows.append(
+            {u"Станцев%1"_s.arg(i), u"Ян"_s, u"+79164%1"_s.arg(i, 6, 10, QChar(u'0'))});
+    for (int pass = 0; pass < 2; ++pass) {
+        table({F::LastName, F::FirstName, F::Phone}, stationRows);
+        ImportRun::run(ws);
+    }
+    ws.state.LvkMode = false;
+    ASSERT_EQ(sandbox.count(u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Станцев%'"_s),
+              kRows)
+        << ws.log.lines().mid(ws.log.lines().size() - 30).join(u'\n').toStdString();
+    ASSERT_EQ(sandbox.count(u"SELECT count(*) FROM PhoneNumbers"_s), 2 * kRows);
 
     for (auto it = sent.cbegin(); it != sent.cend(); ++it) {
         if (it.value() < kRows / 10)
