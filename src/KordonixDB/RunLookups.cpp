@@ -8,27 +8,52 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
 
+namespace {
+
+const QString kEmployeeEntryColumns =
+    u"SELECT _id, FirstName, SecondName, LastName, Comment, RegistrationAddress, TableNumber, "
+    "EmployeeGroupID, EmployeePositionID FROM EMPLOYEE WHERE IsRemoved = 0 AND "_s;
+
+EmployeeEntry employeeEntryAt(const Statement& st, int i) {
+    return {st.guidAt(i, u"_id"_s),
+            st.textAt(i, u"FirstName"_s),
+            st.textAt(i, u"SecondName"_s),
+            st.textAt(i, u"LastName"_s),
+            st.textAt(i, u"Comment"_s),
+            st.guidAt(i, u"EmployeePositionID"_s),
+            st.guidAt(i, u"EmployeeGroupID"_s),
+            st.textAt(i, u"RegistrationAddress"_s)};
+}
+
+} // namespace
+
 QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& c) {
     QHash<QString, QList<EmployeeEntry>> byNumber;
     if (!c.isOpen())
         return byNumber;
     Statement st(c);
-    const int n = st.sql(u"SELECT _id, FirstName, SecondName, LastName, Comment, "
-                         "RegistrationAddress, TableNumber, EmployeeGroupID, EmployeePositionID "
-                         "FROM EMPLOYEE WHERE IsRemoved = 0 AND TableNumber IS NOT NULL"_s)
-                      .open();
+    const int n = st.sql(kEmployeeEntryColumns + u"TableNumber IS NOT NULL"_s).open();
     byNumber.reserve(n);
     for (int i = 0; i < n; ++i) {
         const QString number = st.textAt(i, u"TableNumber"_s);
         if (number.isEmpty())
             continue;
-        byNumber[number].append({st.guidAt(i, u"_id"_s), st.textAt(i, u"FirstName"_s),
-                                 st.textAt(i, u"SecondName"_s), st.textAt(i, u"LastName"_s),
-                                 st.textAt(i, u"Comment"_s), st.guidAt(i, u"EmployeePositionID"_s),
-                                 st.guidAt(i, u"EmployeeGroupID"_s),
-                                 st.textAt(i, u"RegistrationAddress"_s)});
+        byNumber[number].append(employeeEntryAt(st, i));
     }
     return byNumber;
+}
+
+QList<EmployeeEntry> LoadLiveEmployeesWithTableNumber(Connection& c, const QString& number) {
+    QList<EmployeeEntry> found;
+    if (!c.isOpen() || number.isEmpty())
+        return found;
+    Statement st(c);
+    const int n = st.sql(kEmployeeEntryColumns + u"TableNumber = :TableNumber"_s)
+                      .text(u"TableNumber"_s, number)
+                      .open();
+    for (int i = 0; i < n; ++i)
+        found.append(employeeEntryAt(st, i));
+    return found;
 }
 
 QHash<QString, KeyHolder> LoadKeyAssignmentsInForce(Connection& c) {
@@ -135,18 +160,23 @@ bool InsertAccessLevelLink(Connection& c, const QString& employeeId, const QStri
                       employeeId, accessLevelId, checked);
 }
 
-void InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKeyData& key) {
+bool InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKeyData& key) {
     if (!c.isOpen() || employeeId.isEmpty() || key.key.isEmpty())
-        return;
+        return false;
     Statement st(c);
-    st.sql(u"INSERT INTO AcsKeys VALUES (:KeyNumber, :KeyComment, :StartDate, :EndDate, NULL, "
-           "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, :KeyName, NULL)"_s)
-        .text(u"KeyNumber"_s, key.key)
-        .textOrNull(u"KeyComment"_s, key.KeyComment)
-        .textOrNull(u"StartDate"_s, key.StartDate)
-        .textOrNull(u"EndDate"_s, key.EndDate)
-        .text(u"KeyName"_s, u"Ключ "_s + key.KeyInd)
-        .execute();
+    const int stored =
+        st.sql(u"INSERT INTO AcsKeys SELECT :KeyNumber, :KeyComment, :StartDate, :EndDate, NULL, "
+               "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, :KeyName, NULL WHERE NOT "
+               "EXISTS (SELECT KeyNumber FROM AcsKeys"_s +
+               c.dialect().lockedRead() + u" WHERE KeyNumber = :KeyNumber)"_s)
+            .text(u"KeyNumber"_s, key.key)
+            .textOrNull(u"KeyComment"_s, key.KeyComment)
+            .textOrNull(u"StartDate"_s, key.StartDate)
+            .textOrNull(u"EndDate"_s, key.EndDate)
+            .text(u"KeyName"_s, u"Ключ "_s + key.KeyInd)
+            .execute();
+    if (stored == 0)
+        return false;
     st.sql(u"INSERT INTO AcsKey2EmployeeAssignment VALUES (:AssignmentId, :EmployeeId, "
            ":KeyNumber, :ModificationDateTime, 0, :IndexNumber)"_s)
         .guid(u"AssignmentId"_s, newUnbracedId())
@@ -155,6 +185,7 @@ void InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKey
         .text(u"ModificationDateTime"_s, Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s))
         .integer(u"IndexNumber"_s, key.KeyInd.toInt())
         .execute();
+    return true;
 }
 
 QString PhotoSlot(const QString& employeeId, int photoNumber) {

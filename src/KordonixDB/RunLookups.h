@@ -24,6 +24,9 @@ struct EmployeeEntry {
 
 // Live employees that have a personnel number, by the stored number.
 QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& c);
+// The live employees holding the normalised number `number`: for a number that another
+// writer took during the run.
+QList<EmployeeEntry> LoadLiveEmployeesWithTableNumber(Connection& c, const QString& number);
 
 // Key assignments in force: key number = (employee id, slot).
 struct KeyHolder {
@@ -57,8 +60,10 @@ bool InsertAccessLevelLink(Connection& c, const QString& employeeId, const QStri
                            bool checked);
 
 // Key `key` (normalised number) of slot `slot` stored and assigned to the employee: two
-// statements, each committing on its own. The caller has checked that the number is free.
-void InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKeyData& key);
+// statements, each committing on its own. The key row is inserted by one statement that
+// inserts only while no key has the number, safe against a concurrent writer; false,
+// with nothing assigned, when the number was stored already.
+bool InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKeyData& key);
 
 // Photo rows (EmployeePhoto, without the images) by "employee id|photo number" (braced
 // upper-case id): the ids of the slot's rows.

@@ -91,13 +91,15 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
         if (same || !reassign)
             return;
     }
-    if (unknown || holder != l.keyHolders.cend() || l.storedKeys.contains(number)) {
-        // Held or stored already: the whole replacement, as a single write of the key does.
-        DB::AssignKeyDirect(db, employeeId, key, reassign);
-    } else if (!DB::guarded(db, "AssignKeyDirect",
-                            [&] { DB::InsertKeyAndAssignment(db, employeeId, key); })) {
+    bool inserted = false;
+    if (!unknown && holder == l.keyHolders.cend() && !l.storedKeys.contains(number) &&
+        !DB::guarded(db, "AssignKeyDirect",
+                     [&] { inserted = DB::InsertKeyAndAssignment(db, employeeId, key); }))
         return;
-    }
+    // Held or stored already, or stored by another writer since the run started: the whole
+    // replacement, as a single write of the key does.
+    if (!inserted)
+        DB::AssignKeyDirect(db, employeeId, key, reassign);
     l.noteKey(number, employeeId, slot, stored);
 }
 
@@ -116,13 +118,19 @@ void addLink(ImportContext& ctx, const char* routine, bool known, QSet<QString>&
         links.insert(pair);
 }
 
+// The run synchronises the employees its rows find by personnel number.
+bool synchronises(const ImportContext& ctx) {
+    const Options& o = ctx.ws.options;
+    return (o.SyncEmpGenData || o.SyncEmpCom || o.SyncEmpPos || o.SyncEmpGroup) &&
+           ctx.tabColumn() && !ctx.ws.state.LvkMode;
+}
+
 } // namespace
 
 void synchronise(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     const Options& o = ws.options;
-    if (!(o.SyncEmpGenData || o.SyncEmpCom || o.SyncEmpPos || o.SyncEmpGroup) || !ctx.tabColumn() ||
-        ws.state.LvkMode)
+    if (!synchronises(ctx))
         return;
     DB::TUserData& u = ctx.record;
     const QString number = DB::NormalizeTableNumber(u.TabNumber);
@@ -226,14 +234,23 @@ void createOrRecognise(ImportContext& ctx) {
                                                          u.LASTNAME, u.EmpComment, u.PositionId,
                                                          u.Groupid, QString()});
             } else {
-                // Another writer created it since the run started: a recognised row from here.
-                u.Sid = DB::FindEmployeeByTableNumber(db, u.TabNumber, false);
-                if (u.Sid.isEmpty())
+                // Another writer created it since the run started: from here the row goes on
+                // as a recognised one, synchronised too when the options say so.
+                const QList<DB::EmployeeEntry> holders =
+                    DB::LoadLiveEmployeesWithTableNumber(db, u.TabNumber);
+                if (holders.isEmpty())
                     return;
+                l.employeesByNumber[u.TabNumber] = holders;
+                if (synchronises(ctx)) {
+                    synchronise(ctx);
+                    return;
+                }
+                if (heldBySeveral(ctx, u.TabNumber, holders.size()))
+                    return;
+                u.Sid = holders.first().id;
                 u.ExsistingUser = true;
                 u.ExsistingTab = true;
                 unknown = true;
-                l.employeesByNumber[u.TabNumber].append({u.Sid, {}, {}, {}, {}, {}, {}, {}});
             }
         }
     }

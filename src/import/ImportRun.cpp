@@ -253,6 +253,8 @@ void rowLoop(ImportContext& ctx, const Hooks& hooks) {
         const ImportCounters before = ctx.counters;
         if (hooks.rowStarted)
             hooks.rowStarted(r);
+        if (hooks.lookupsPerRow)
+            loadLookups(ctx);
         bool thrown = false;
         bool busy = false;
         QString thrownLine;

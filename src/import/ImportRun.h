@@ -20,6 +20,9 @@ struct Hooks {
     std::function<void(int row)> rowStarted;
     // After the row, with the counters as they were before it.
     std::function<void(const ImportContext&, const ImportCounters& before)> rowDone;
+    // The run's lookups read afresh before every row (after rowStarted), as a run that
+    // queried per row would see the database: a reference for the tests.
+    bool lookupsPerRow = false;
 };
 
 void run(Workspace& ws, const Hooks& hooks = {});

@@ -223,9 +223,9 @@ TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
         t.replace(checkedRead, u"\\1"_s + sqlServer.lockedRead() + u"\\2"_s);
         ++hinted;
     }
-    // The employee, the two links and the four references (a group at the root and below
-    // a parent).
-    EXPECT_EQ(hinted, 8);
+    // The employee, the key, the two links and the four references (a group at the root and
+    // below a parent).
+    EXPECT_EQ(hinted, 9);
     texts << u"SELECT "_s + sqlServer.top(1) + u"name FROM variables"_s + sqlServer.limit(1);
 
     const QString node = QStandardPaths::findExecutable(u"node"_s);

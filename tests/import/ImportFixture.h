@@ -25,11 +25,11 @@ struct ImportFixture : ::testing::Test {
     }
 
     // Ports, an open sandbox connection and the selectors and catalogue entries of the
-    // tests; also for a second workspace on the same sandbox.
-    void configure(Workspace& w) {
+    // tests; also for a second workspace on the same sandbox or on another one.
+    void configure(Workspace& w, const SandboxDatabase* on = nullptr) {
         using namespace Qt::Literals::StringLiterals;
         w.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
-        ASSERT_TRUE(w.db.open(sandbox.connectionString()));
+        ASSERT_TRUE(w.db.open((on ? *on : sandbox).connectionString()));
         w.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
         w.options.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
         w.options.ParentGr.current = 0;
