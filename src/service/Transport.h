@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+class HttpClient;
+
 struct HttpResponse {
     long status = 0;
     QByteArray body;
@@ -43,8 +45,7 @@ public:
     static constexpr int kDefaultReceiveMs = 120000;
 
 private:
-    struct Handle;
-    std::unique_ptr<Handle> m_handle;
+    std::unique_ptr<HttpClient> m_client; // kept: its connections are reused
     QString m_caFile;
     int m_connectMs = kDefaultConnectMs;
     int m_receiveMs = kDefaultReceiveMs;
