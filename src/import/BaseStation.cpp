@@ -278,7 +278,7 @@ bool processRow(ImportContext& ctx) {
     const DB::TUserData& u = ctx.record;
     if (!ws.state.LvkMode || !u.Sid.isEmpty() || u.PhoneInd < 0)
         return false;
-    const QString phoneCell = ws.table.cell(u.PhoneInd, ctx.row);
+    const QString phoneCell = ctx.cells[FieldCatalogue::Phone];
     if (phoneCell.isEmpty())
         return false;
 

@@ -33,6 +33,7 @@ struct ImportContext {
     KordonixDB::TUserData record; // the row record: indexes once per run, values per row
     ColumnResolution columns;
     RowReader::RowFormats formats;
+    RowReader::RowCells cells; // the current row's mapped cells, read once for every step
     RowReader::RowFlags flags; // of the current row
     int row = 0;               // the current table row
     bool rowSkipped = false;   // the current row is refused: no later step runs for it

@@ -160,7 +160,8 @@ void processRow(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     KordonixDB::TUserData& u = ctx.record;
 
-    ctx.flags = RowReader::readRow(ws.table, ctx.row, u, ctx.formats);
+    ctx.cells.read(ws.table, ctx.row, ctx.columns);
+    ctx.flags = RowReader::readRow(ctx.cells, u, ctx.formats);
     ws.progress().setValue(ctx.row);
 
     ImportReferences::resolveRow(ctx);

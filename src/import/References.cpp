@@ -52,17 +52,13 @@ void chooseRootGroup(ImportContext& ctx) {
 // The trimmed name looked up in `ids`, created once per run when missing (a failed
 // creation is remembered as an empty id and not tried again).
 template <class Create>
-QString resolveName(const ImportContext& ctx, int column, DB::LookupList& ids, Create create) {
-    const QString name = RowReader::trim(ctx.ws.table.cell(column, ctx.row));
+QString resolveName(const QString& cell, DB::LookupList& ids, Create create) {
+    const QString name = RowReader::trim(cell);
     if (name.isEmpty())
         return {};
     if (!ids.hasName(name))
         ids.add(name, create(name));
     return ids.valueOr(name);
-}
-
-QString sapCell(const ImportContext& ctx, int column) {
-    return ctx.ws.table.cell(column, ctx.row);
 }
 
 } // namespace
@@ -97,19 +93,19 @@ void resolveRow(ImportContext& ctx) {
 
     if (u.SchedulesInd >= 0)
         u.SchedulesId =
-            resolveName(ctx, u.SchedulesInd, lists.WorkScheduleIds,
+            resolveName(ctx.cells[FieldCatalogue::WorkSchedule], lists.WorkScheduleIds,
                         [&db](const QString& n) { return DB::InsertWorkScheduleIfAbsent(db, n); });
     if (u.AcsLevelInd >= 0)
         u.AcsLevelId =
-            resolveName(ctx, u.AcsLevelInd, lists.AccessLevelIds,
+            resolveName(ctx.cells[FieldCatalogue::AccessLevel], lists.AccessLevelIds,
                         [&db](const QString& n) { return DB::InsertAccessLevelIfAbsent(db, n); });
     if (u.PositionInd >= 0)
-        u.PositionId = resolveName(ctx, u.PositionInd, lists.PositionIds, [&db](const QString& n) {
-            return DB::InsertPositionIfAbsent(db, n);
-        });
+        u.PositionId =
+            resolveName(ctx.cells[FieldCatalogue::Position], lists.PositionIds,
+                        [&db](const QString& n) { return DB::InsertPositionIfAbsent(db, n); });
 
     if (u.GroupInd >= 0) {
-        QString text = RowReader::trim(ctx.ws.table.cell(u.GroupInd, ctx.row));
+        QString text = RowReader::trim(ctx.cells[FieldCatalogue::GroupPath]);
         if (text.endsWith(u'&'))
             text.chop(1);
         if (!text.isEmpty()) {
@@ -139,17 +135,16 @@ void resolveRow(ImportContext& ctx) {
 }
 
 bool isSapRow(const ImportContext& ctx) {
-    const DB::TUserData& u = ctx.record;
-    return !ctx.vehicleRun() && ctx.sapColumns() && !sapCell(ctx, u.SapGroupIdInd).isEmpty() &&
-           !sapCell(ctx, u.SapParentGroupIdInd).isEmpty();
+    return !ctx.vehicleRun() && ctx.sapColumns() &&
+           !ctx.cells[FieldCatalogue::SapGroupId].isEmpty() &&
+           !ctx.cells[FieldCatalogue::SapParentGroupId].isEmpty();
 }
 
 void moveSapGroup(ImportContext& ctx) {
     DB::Connection& db = ctx.ws.db;
     const DB::LookupLists& lists = db.lists();
-    const DB::TUserData& u = ctx.record;
-    const QString sap = DB::NormalizeDecimalText(sapCell(ctx, u.SapGroupIdInd));
-    const QString parentSap = DB::NormalizeDecimalText(sapCell(ctx, u.SapParentGroupIdInd));
+    const QString sap = DB::NormalizeDecimalText(ctx.cells[FieldCatalogue::SapGroupId]);
+    const QString parentSap = DB::NormalizeDecimalText(ctx.cells[FieldCatalogue::SapParentGroupId]);
     const QString group = sap.isEmpty() ? QString() : lists.SapGroupIds.valueOr(sap);
     const QString parent = parentSap.isEmpty() ? QString() : lists.SapGroupIds.valueOr(parentSap);
     const QString current = group.isEmpty() ? QString() : lists.SapGroupParents.valueOr(group);

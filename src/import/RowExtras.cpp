@@ -16,10 +16,6 @@ namespace RowExtras {
 
 namespace {
 
-QString cellAt(const ImportContext& ctx, int column) {
-    return ctx.ws.table.cell(column, ctx.row);
-}
-
 // The value through the run's lookups: written only when it differs from the stored one,
 // as the single save would leave it (kinds 0 and 1 keep a value for an empty cell, kind 3
 // deletes it).
@@ -62,12 +58,14 @@ void applyFieldsAndPhotos(ImportContext& ctx) {
     if (ctx.record.Sid.isEmpty())
         return;
     // An empty cell is passed too: the routine leaves the stored value as it is.
-    for (const NameValueList::Item& item : ctx.columns.AddFieldColumns.items()) {
+    const QList<NameValueList::Item>& fields = ctx.columns.AddFieldColumns.items();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const NameValueList::Item& item = fields[i];
         bool ok = false;
-        const int column = item.value.toInt(&ok);
+        item.value.toInt(&ok);
         if (!ok)
             continue;
-        const QString value = RowReader::trim(cellAt(ctx, column));
+        const QString value = RowReader::trim(ctx.cells.additionalField(i));
         if (ctx.lookups.extrasLoaded)
             saveFieldValue(ctx, item.name, value);
         else
@@ -109,12 +107,12 @@ void applyPhoneAndEmail(ImportContext& ctx) {
     if (u.Sid.isEmpty())
         return;
     if (u.PhoneInd >= 0) {
-        const QString phone = cellAt(ctx, u.PhoneInd);
+        const QString phone = ctx.cells[FieldCatalogue::Phone];
         if (!phone.isEmpty())
             savePhone(ctx, u.Sid, phone);
     }
     if (u.EmailInd >= 0) {
-        const QString email = RowReader::trim(cellAt(ctx, u.EmailInd));
+        const QString email = RowReader::trim(ctx.cells[FieldCatalogue::Email]);
         if (!email.isEmpty() && ctx.lookups.extrasLoaded)
             addContact(
                 ctx.lookups.emails[DB::bracedId(u.Sid)], {{}, DB::bracedId(u.Sid), {}, {}, email},

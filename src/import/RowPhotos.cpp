@@ -22,7 +22,8 @@ QString cellPath(const QString& text) {
     return path;
 }
 
-bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int column) {
+bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int column,
+              const QString& cell) {
     Workspace& ws = ctx.ws;
     const QString& sid = ctx.record.Sid;
     const bool replace = ws.options.ReasignFoto;
@@ -44,12 +45,12 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
         }
     }
     if (mode == u"5"_s) {
-        const QString text = RowReader::trim(ws.table.cell(column, ctx.row));
+        const QString text = RowReader::trim(cell);
         return !text.isEmpty() && DB::SavePhotoBase64(ws.db, sid, photoNumber, replace, text, slot);
     }
     if (mode == u"6"_s) {
         try {
-            const QString url = RowReader::trim(ws.table.cell(column, ctx.row));
+            const QString url = RowReader::trim(cell);
             PhotoDownload::Limits limits;
             limits.maxBytes = DB::kMaxPhotoBytes;
             return PhotoDownload::fetch(url, ctx.photoBuffer, limits) &&
@@ -58,23 +59,23 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
             return false;
         }
     }
-    const QString path = photoPath(ctx, mode, column);
+    const QString path = photoPath(ctx, mode, cell);
     return !path.isEmpty() && DB::SavePhotoFromFile(ws.db, sid, photoNumber, path,
                                                     ws.options.MaskFileFoto, replace, slot);
 }
 
 } // namespace
 
-QString photoPath(const ImportContext& ctx, const QString& mode, int column) {
+QString photoPath(const ImportContext& ctx, const QString& mode, const QString& text) {
     const Workspace& ws = ctx.ws;
-    const QString cell = cellPath(ws.table.cell(column, ctx.row));
+    const QString cell = cellPath(text);
     if (mode == u"1"_s)
         return cell;
     if (mode == u"2"_s)
         return ws.state.FileDir + cell;
     if (mode == u"3"_s)
         return ws.state.FotoDir + (ctx.record.TabNumberind >= 0
-                                       ? cellPath(ws.table.cell(ctx.record.TabNumberind, ctx.row))
+                                       ? cellPath(ctx.cells[FieldCatalogue::TabNumber])
                                        : QString());
     if (mode == u"4"_s)
         return ws.state.FotoDir + cell;
@@ -83,13 +84,15 @@ QString photoPath(const ImportContext& ctx, const QString& mode, int column) {
 
 void store(ImportContext& ctx) {
     const QString mode = ctx.ws.options.ConditionalFotoRules.value();
-    for (const NameValueList::Item& item : ctx.columns.PhotoContentColumns.items()) {
+    const QList<NameValueList::Item>& photos = ctx.columns.PhotoContentColumns.items();
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        const NameValueList::Item& item = photos[i];
         bool numberOk = false, columnOk = false;
         const int photoNumber = item.name.toInt(&numberOk);
         const int column = item.value.toInt(&columnOk);
         if (!numberOk || !columnOk)
             continue;
-        if (storeOne(ctx, mode, photoNumber, column))
+        if (storeOne(ctx, mode, photoNumber, column, ctx.cells.photo(i)))
             ++ctx.counters.photos;
     }
 }

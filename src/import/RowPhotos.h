@@ -14,9 +14,9 @@ struct ImportContext;
 // the mask appended. Each stored photo adds to the run's photo counter.
 namespace RowPhotos {
 
-// The file a file-based mode ("1".."4") reads for column `column` of the current row;
-// empty for the other modes.
-QString photoPath(const ImportContext& ctx, const QString& mode, int column);
+// The file a file-based mode ("1".."4") reads for `text`, a photo column's cell of the
+// current row; empty for the other modes.
+QString photoPath(const ImportContext& ctx, const QString& mode, const QString& text);
 
 void store(ImportContext& ctx);
 

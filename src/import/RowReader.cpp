@@ -85,75 +85,80 @@ bool CheckLockDate(const QString& date, const QString& dateFormat) {
     return Clock::now() >= QDateTime(d, QTime(0, 0));
 }
 
+void RowCells::read(const WorkingTable& table, int row, const ColumnResolution& columns) {
+    for (int field = 1; field < FieldCatalogue::kFixedCount; ++field) {
+        const int column = columns.fixedColumn[std::size_t(field)];
+        m_fixed[std::size_t(field)] = column < 0 ? QString() : table.cell(column, row);
+    }
+    const auto readList = [&table, row](const NameValueList& list, QList<QString>& cells) {
+        const QList<NameValueList::Item>& items = list.items();
+        cells.resize(items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            bool ok = false;
+            const int column = items[i].value.toInt(&ok);
+            cells[i] = ok ? table.cell(column, row) : QString();
+        }
+    };
+    readList(columns.AddFieldColumns, m_additionalFields);
+    readList(columns.PhotoContentColumns, m_photos);
+}
+
 namespace {
 
-class Cells {
-public:
-    Cells(const WorkingTable& t, int row) : m_table(t), m_row(row) {}
-    QString raw(int column) const { return column < 0 ? QString() : m_table.cell(column, m_row); }
-    QString trimmed(int column) const { return trim(raw(column)); }
-
-private:
-    const WorkingTable& m_table;
-    int m_row;
-};
-
-QString convertKey(const Cells& cells, int keyColumn, int siteColumn, const QString& format) {
-    const QString code = cells.raw(keyColumn);
+QString convertKey(const QString& code, const QString& site, const QString& format) {
     if (code.isEmpty())
         return {};
-    const QString site = cells.raw(siteColumn);
     return KordonixDB::ConvertKeyCode(code, format, site.isEmpty() ? QString() : site);
 }
 
-void setWhenNotEmpty(QString& field, const Cells& cells, int column) {
-    if (!cells.raw(column).isEmpty())
-        field = cells.trimmed(column);
+void setWhenNotEmpty(QString& field, const QString& cell) {
+    if (!cell.isEmpty())
+        field = trim(cell);
 }
 
 } // namespace
 
-RowFlags readRow(const WorkingTable& table, int row, TUserData& u, const RowFormats& formats) {
+RowFlags readRow(const RowCells& cells, TUserData& u, const RowFormats& formats) {
+    using F = FieldCatalogue;
     KordonixDB::ClearUserData(u);
     RowFlags flags;
-    const Cells cells(table, row);
     u.DateFormat = formats.dateFormat;
 
     if (u.FulNameind >= 0) {
-        const QStringList words = SplitFullName(cells.raw(u.FulNameind));
+        const QStringList words = SplitFullName(cells[F::FullName]);
         u.LASTNAME = trim(words.value(0));
         u.FIRSTNAME = trim(words.value(1));
         u.MIDDLENAME = trim(words.value(2));
     }
     // Separate name columns win over the full name, even when empty.
     if (u.LASTNAMEind >= 0)
-        u.LASTNAME = cells.trimmed(u.LASTNAMEind);
+        u.LASTNAME = trim(cells[F::LastName]);
     if (u.MIDDLENAMEind >= 0)
-        u.MIDDLENAME = cells.trimmed(u.MIDDLENAMEind);
+        u.MIDDLENAME = trim(cells[F::MiddleName]);
     if (u.FIRSTNAMEind >= 0)
-        u.FIRSTNAME = cells.trimmed(u.FIRSTNAMEind);
+        u.FIRSTNAME = trim(cells[F::FirstName]);
 
-    u.EmpComment = cells.trimmed(u.EmpCommentind);
-    u.TabNumber = cells.trimmed(u.TabNumberind);
-    u.Adress = cells.trimmed(u.Adressind);
+    u.EmpComment = trim(cells[F::Comment]);
+    u.TabNumber = trim(cells[F::TabNumber]);
+    u.Adress = trim(cells[F::Address]);
 
-    u.key = convertKey(cells, u.KeyInd, u.SiteCodInd, formats.key1Format);
-    setWhenNotEmpty(u.KeyStart, cells, u.KeyStartInd);
-    setWhenNotEmpty(u.KeyEnd, cells, u.KeyEndInd);
-    u.key2 = convertKey(cells, u.Key2Ind, u.SiteCod2Ind, formats.key2Format);
-    setWhenNotEmpty(u.Key2Start, cells, u.Key2StartInd);
-    setWhenNotEmpty(u.Key2End, cells, u.Key2EndInd);
-    u.KeyComment = cells.trimmed(u.KeyCommentind);
-    u.Key2Comment = cells.trimmed(u.Key2Commentind);
+    u.key = convertKey(cells[F::Key1], cells[F::SiteCode1], formats.key1Format);
+    setWhenNotEmpty(u.KeyStart, cells[F::Key1Start]);
+    setWhenNotEmpty(u.KeyEnd, cells[F::Key1End]);
+    u.key2 = convertKey(cells[F::Key2], cells[F::SiteCode2], formats.key2Format);
+    setWhenNotEmpty(u.Key2Start, cells[F::Key2Start]);
+    setWhenNotEmpty(u.Key2End, cells[F::Key2End]);
+    u.KeyComment = trim(cells[F::Key1Comment]);
+    u.Key2Comment = trim(cells[F::Key2Comment]);
 
     if (u.LockInd >= 0) {
-        const QString lock = cells.trimmed(u.LockInd);
+        const QString lock = trim(cells[F::LockFlag]);
         flags.lockRequested = lock == u"1"_s;
         flags.unlockRequested = lock == u"0"_s;
     }
     if (u.LockValueInd >= 0) {
-        const QString date = cells.trimmed(u.LockValueInd);
-        if (!cells.raw(u.LockValueInd).isEmpty() && CheckLockDate(date, formats.dateFormat)) {
+        const QString date = trim(cells[F::DeleteByDate]);
+        if (!cells[F::DeleteByDate].isEmpty() && CheckLockDate(date, formats.dateFormat)) {
             u.LockValue = date;
             flags.deletionDue = true;
         }

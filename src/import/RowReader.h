@@ -1,15 +1,36 @@
 #pragma once
 
 #include "KordonixDB/Records.h"
+#include "source/FieldCatalogue.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 
 class WorkingTable;
 struct ColumnResolution;
 
 // Reading one data row of the working table into the row record.
 namespace RowReader {
+
+// The mapped cells of one data row, read from the table once and kept as they stand: every
+// conversion (trim, key and date formats, paths) stays with the step that takes the value.
+// An unmapped field reads as empty.
+class RowCells {
+public:
+    void read(const WorkingTable& table, int row, const ColumnResolution& columns);
+
+    const QString& operator[](FieldCatalogue::Fixed field) const { return m_fixed[field]; }
+    // The cell of the i-th item of the resolution's AddFieldColumns / PhotoContentColumns.
+    const QString& additionalField(qsizetype i) const { return m_additionalFields.at(i); }
+    const QString& photo(qsizetype i) const { return m_photos.at(i); }
+
+private:
+    std::array<QString, FieldCatalogue::kFixedCount> m_fixed;
+    QList<QString> m_additionalFields;
+    QList<QString> m_photos;
+};
 
 // What a row asks of the candidate step; all false at the start of every row.
 struct RowFlags {
@@ -38,8 +59,8 @@ QStringList SplitFullName(const QString& text);
 // True when `date` parses in `dateFormat` and now (Clock) is not earlier than its midnight.
 bool CheckLockDate(const QString& date, const QString& dateFormat);
 
-// Clears `u` and fills it from row `row`; the index fields of `u` say which cells to read.
-RowFlags readRow(const WorkingTable& table, int row, KordonixDB::TUserData& u,
-                 const RowFormats& formats);
+// Clears `u` and fills it from the row's cells; the index fields of `u` (from the same
+// resolution as `cells`) say which fields are mapped.
+RowFlags readRow(const RowCells& cells, KordonixDB::TUserData& u, const RowFormats& formats);
 
 } // namespace RowReader

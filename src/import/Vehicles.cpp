@@ -23,8 +23,8 @@ bool isZero(const QDateTime& t) {
     return t.date() == QDate(1899, 12, 30) && t.time() == QTime(0, 0);
 }
 
-QString cellAt(const ImportContext& ctx, int column) {
-    return column >= 0 ? RowReader::trim(ctx.ws.table.cell(column, ctx.row)) : QString();
+QString cellAt(const ImportContext& ctx, FieldCatalogue::Fixed field) {
+    return RowReader::trim(ctx.cells[field]);
 }
 
 // The one live employee with the personnel number, by the run's lookups.
@@ -71,13 +71,13 @@ void processRow(ImportContext& ctx) {
     EmployeeLookups& lookups = ctx.lookups;
     DB::LookupList& vehicles = ws.db.lists().VehicleIds;
 
-    u.AutoBrand = cellAt(ctx, u.AutoBrandind);
-    u.AutoName = cellAt(ctx, u.AutoNameInd);
-    u.AutoColor = cellAt(ctx, u.AutoColorInd);
-    u.AutoComent = cellAt(ctx, u.AutoComentInd);
+    u.AutoBrand = cellAt(ctx, FieldCatalogue::VehicleBrand);
+    u.AutoName = cellAt(ctx, FieldCatalogue::VehicleName);
+    u.AutoColor = cellAt(ctx, FieldCatalogue::VehicleColor);
+    u.AutoComent = cellAt(ctx, FieldCatalogue::VehicleComment);
     u.AutoGroupID = u.Groupid;
 
-    const QString plate = cellAt(ctx, u.AutoNumberInd);
+    const QString plate = cellAt(ctx, FieldCatalogue::VehicleNumber);
     if (!plate.isEmpty()) {
         if (!vehicles.hasName(plate) && ws.options.AddAuto) {
             u.AutoNumber = plate;

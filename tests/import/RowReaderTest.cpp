@@ -6,6 +6,8 @@
 
 #include <QScopeGuard>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using KordonixDB::TUserData;
@@ -26,6 +28,22 @@ WorkingTable tableOf(const QStringList& cells) {
 }
 
 const RowReader::RowFormats kFormats{u"0"_s, u"0"_s, u"0"_s};
+
+using Mapped = std::vector<std::pair<FieldCatalogue::Fixed, int>>;
+
+// Reads table row 1 as a run does: the fields of `mapped` in their columns, the cells once,
+// then the record.
+RowReader::RowFlags readRow(const WorkingTable& t, TUserData& u, const Mapped& mapped,
+                            const RowReader::RowFormats& formats = kFormats) {
+    ColumnResolution r;
+    r.fixedColumn.fill(-1);
+    for (const auto& [field, column] : mapped)
+        r.fixedColumn[field] = column;
+    RowReader::applyColumns(u, r);
+    RowReader::RowCells cells;
+    cells.read(t, 1, r);
+    return RowReader::readRow(cells, u, formats);
+}
 
 } // namespace
 
@@ -104,6 +122,7 @@ TEST(ColumnsIntoRecord, EveryFixedEntryFeedsItsField) {
 }
 
 TEST(ReadRow, NamesFromFullNameAndSeparateColumns) {
+    using F = FieldCatalogue;
     const struct {
         const char* what;
         QStringList cells; // full name, last, first, middle (empty text: column unmapped)
@@ -146,11 +165,14 @@ TEST(ReadRow, NamesFromFullNameAndSeparateColumns) {
     for (const auto& c : cases) {
         const WorkingTable t = tableOf(c.cells);
         TUserData u;
-        u.FulNameind = 0;
-        u.LASTNAMEind = c.lastMapped ? 1 : -1;
-        u.FIRSTNAMEind = c.firstMapped ? 2 : -1;
-        u.MIDDLENAMEind = c.middleMapped ? 3 : -1;
-        RowReader::readRow(t, 1, u, kFormats);
+        Mapped mapped{{F::FullName, 0}};
+        if (c.lastMapped)
+            mapped.push_back({F::LastName, 1});
+        if (c.firstMapped)
+            mapped.push_back({F::FirstName, 2});
+        if (c.middleMapped)
+            mapped.push_back({F::MiddleName, 3});
+        readRow(t, u, mapped);
         EXPECT_EQ(u.LASTNAME, c.last) << c.what;
         EXPECT_EQ(u.FIRSTNAME, c.first) << c.what;
         EXPECT_EQ(u.MIDDLENAME, c.middle) << c.what;
@@ -177,10 +199,9 @@ TEST(ReadRow, LockFlagAndDeletionDate) {
     for (const auto& c : cases) {
         const WorkingTable t = tableOf({c.lock, c.date});
         TUserData u;
-        u.LockInd = 0;
-        u.LockValueInd = 1;
         u.LockValue = u"stale"_s;
-        const RowReader::RowFlags f = RowReader::readRow(t, 1, u, kFormats);
+        const RowReader::RowFlags f =
+            readRow(t, u, {{FieldCatalogue::LockFlag, 0}, {FieldCatalogue::DeleteByDate, 1}});
         const std::string what = (c.lock + u'|' + c.date).toStdString();
         EXPECT_EQ(f.lockRequested, c.lockRequested) << what;
         EXPECT_EQ(f.unlockRequested, c.unlockRequested) << what;
@@ -245,13 +266,15 @@ TEST(ReadRow, KeysPeriodsAndNamelessRows) {
     for (const auto& c : cases) {
         const WorkingTable t = tableOf(c.cells);
         TUserData u;
-        u.LASTNAMEind = 0;
-        u.KeyInd = 1;
-        u.SiteCodInd = 2;
-        u.KeyStartInd = 3;
-        u.Key2Ind = 4;
-        u.Key2EndInd = 5;
-        RowReader::readRow(t, 1, u, {u"0"_s, c.key1Format, c.key2Format});
+        using F = FieldCatalogue;
+        readRow(t, u,
+                {{F::LastName, 0},
+                 {F::Key1, 1},
+                 {F::SiteCode1, 2},
+                 {F::Key1Start, 3},
+                 {F::Key2, 4},
+                 {F::Key2End, 5}},
+                {u"0"_s, c.key1Format, c.key2Format});
         EXPECT_EQ(u.LASTNAME, c.last) << c.what;
         EXPECT_EQ(u.key, c.key) << c.what;
         EXPECT_EQ(u.key2, c.key2) << c.what;
@@ -264,14 +287,49 @@ TEST(ReadRow, KeysPeriodsAndNamelessRows) {
 TEST(ReadRow, ClearsTheRecordButKeepsItsColumns) {
     const WorkingTable t = tableOf({u" 007 "_s});
     TUserData u;
-    u.TabNumberind = 0;
     u.Sid = u"{X}"_s;
     u.Groupid = u"{G}"_s;
     u.ExsistingTab = true;
-    RowReader::readRow(t, 1, u, kFormats);
+    readRow(t, u, {{FieldCatalogue::TabNumber, 0}});
     EXPECT_EQ(u.TabNumber, u"007"_s);
     EXPECT_TRUE(u.Sid.isEmpty());
     EXPECT_TRUE(u.Groupid.isEmpty());
     EXPECT_FALSE(u.ExsistingTab);
     EXPECT_EQ(u.TabNumberind, 0);
+}
+
+TEST(RowCells, EveryMappedCellOnceByItsFieldAsItStands) {
+    using F = FieldCatalogue;
+    // Column c holds " c<c> "; each fixed entry reads the column two to its left.
+    WorkingTable t;
+    t.resize(F::kFixedCount + 2, 3);
+    for (int c = 0; c < t.columnCount(); ++c) {
+        t.setCell(c, 1, u' ' + u"c"_s + QString::number(c) + u' ');
+        t.setCell(c, 2, u"other row"_s);
+    }
+    ColumnResolution r;
+    r.fixedColumn.fill(-1);
+    for (int e = 1; e < F::kFixedCount; ++e)
+        r.fixedColumn[e] = e + 1;
+    r.fixedColumn[F::Email] = -1;
+    r.AddFieldColumns.add(u"{A}"_s, u"0"_s);
+    r.AddFieldColumns.add(u"{B}"_s, u"x"_s);  // not a column: nothing read
+    r.AddFieldColumns.add(u"{C}"_s, u"99"_s); // beyond the table
+    r.AddFieldColumns.add(u"{D}"_s, u"3"_s);  // a fixed entry's column too
+    r.PhotoContentColumns.add(u"2"_s, u"1"_s);
+    r.PhotoContentColumns.add(u"1"_s, u"0"_s);
+
+    RowReader::RowCells cells;
+    cells.read(t, 2, r); // a previous row's values do not stay
+    cells.read(t, 1, r);
+    for (int e = 1; e < F::kFixedCount; ++e) {
+        const QString expected =
+            e == F::Email ? QString() : u" c"_s + QString::number(e + 1) + u' ';
+        EXPECT_EQ(cells[F::Fixed(e)], expected) << "entry " << e;
+    }
+    const QString additional[] = {u" c0 "_s, {}, {}, u" c3 "_s};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(cells.additionalField(i), additional[i]) << "additional field " << i;
+    EXPECT_EQ(cells.photo(0), u" c1 "_s);
+    EXPECT_EQ(cells.photo(1), u" c0 "_s);
 }
