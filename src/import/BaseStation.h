@@ -22,7 +22,7 @@ bool processRow(ImportContext& ctx);
 
 // The draws of a new employee's values: a value of the range, drawn again while the
 // database has it (a PIN code held by any employee, removed ones included; a key number
-// held by an employee). Fails with std::runtime_error when every draw is taken.
+// held by an employee). Fails with NoFreeValueError when every draw is taken.
 int drawPin(KordonixDB::Connection& db);
 int drawKeyNumber(KordonixDB::Connection& db);
 

@@ -7,11 +7,10 @@
 #include "KordonixDB/RunLookups.h"
 #include "KordonixDB/Utilities.h"
 #include "import/ImportContext.h"
+#include "import/RowErrors.h"
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
 #include "workspace/Workspace.h"
-
-#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;
@@ -35,7 +34,7 @@ void assignKeyThroughService(ImportContext& ctx) {
     bool decimal = false;
     const qint64 number = u.key.toLongLong(&decimal);
     if (!decimal) // the row fails: an unexpected error, not a refused assignment
-        throw std::runtime_error("key number is not a decimal number");
+        throw KeyNumberError(u"key number is not a decimal number"_s);
 
     AcsKeySaveData data;
     data.setInt(u"KeyNumber"_s, number);

@@ -34,7 +34,7 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
                 return false;
             ctx.photoBuffer = picture->bytes;
             return DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer);
-        } catch (...) {
+        } catch (const std::exception&) {
             return false;
         }
     }
@@ -49,7 +49,7 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
             limits.maxBytes = DB::kMaxPhotoBytes;
             return PhotoDownload::fetch(url, ctx.photoBuffer, limits) &&
                    DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer);
-        } catch (...) {
+        } catch (const std::exception&) {
             return false;
         }
     }
