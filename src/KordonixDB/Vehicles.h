@@ -5,8 +5,10 @@
 
 #include <QString>
 
-// Vehicles (Vehicle) and their links to employees (Employee2Vehicles). Every routine
-// catches database errors and gives its failure value.
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// LoadVehicleList is an exception: it returns -1 through guarded, as the lookup-list
+// loaders do.
+// Vehicles (Vehicle) and their links to employees (Employee2Vehicles).
 namespace KordonixDB {
 
 // Removes the blanks of AutoNumber and names the vehicle after it when AutoName is empty

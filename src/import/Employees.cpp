@@ -2,7 +2,6 @@
 
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Employees.h"
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/RunLookups.h"
 #include "KordonixDB/Utilities.h"
@@ -93,8 +92,7 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
     if (unknown || holder != l.keyHolders.cend() || l.storedKeys.contains(number)) {
         // Held or stored already: the whole replacement, as a single write of the key does.
         DB::AssignKeyDirect(db, employeeId, key, reassign);
-    } else if (!DB::guarded(db, "AssignKeyDirect",
-                            [&] { DB::InsertKeyAndAssignment(db, employeeId, key); })) {
+    } else if (!DB::InsertKeyAndAssignment(db, employeeId, key)) {
         return;
     }
     l.noteKey(number, employeeId, slot, stored);
@@ -103,15 +101,15 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
 // A link of the employee, added unless the run knows it is there; `fresh` for an employee
 // this run created, which has none to look for.
 template <class Insert>
-void addLink(ImportContext& ctx, const char* routine, bool known, QSet<QString>& links,
-             const QString& targetId, bool fresh, Insert insert) {
+void addLink(ImportContext& ctx, bool known, QSet<QString>& links, const QString& targetId,
+             bool fresh, Insert insert) {
     const QString& employeeId = ctx.record.Sid;
     if (employeeId.isEmpty() || targetId.isEmpty())
         return;
     const QString pair = DB::LinkPair(employeeId, targetId);
     if (known && links.contains(pair))
         return;
-    if (DB::guarded(ctx.ws.db, routine, [&] { insert(employeeId, targetId, !fresh); }))
+    if (insert(employeeId, targetId, !fresh))
         links.insert(pair);
 }
 
@@ -213,13 +211,11 @@ void createOrRecognise(ImportContext& ctx) {
                                accessLevelsInherited, schedulesInherited, true);
             fresh = !u.Sid.isEmpty();
         } else {
-            bool inserted = false;
-            if (!DB::guarded(db, "InsertEmployee", [&] {
-                    inserted = DB::InsertEmployeeIfNumberAbsent(db, u, false, accessLevelsInherited,
-                                                                schedulesInherited);
-                }))
+            const std::optional<bool> inserted = DB::InsertEmployeeIfNumberAbsent(
+                db, u, false, accessLevelsInherited, schedulesInherited);
+            if (!inserted)
                 return;
-            if (inserted) {
+            if (*inserted) {
                 fresh = true;
                 l.employeesByNumber[u.TabNumber].append({u.Sid, u.FIRSTNAME, u.MIDDLENAME,
                                                          u.LASTNAME, u.EmpComment, u.PositionId,
@@ -258,14 +254,14 @@ void createOrRecognise(ImportContext& ctx) {
                        DB::NormalizeDate(u.Key2End, u.DateFormat)},
                       2, o.ReasignKey, unknown);
     }
-    addLink(ctx, "InsertEmployeeWorkSchedule", l.schedulesKnown, l.scheduleLinks, u.SchedulesId,
-            fresh, [&db](const QString& e, const QString& t, bool checked) {
-                DB::InsertWorkScheduleLink(db, e, t, checked);
+    addLink(ctx, l.schedulesKnown, l.scheduleLinks, u.SchedulesId, fresh,
+            [&db](const QString& e, const QString& t, bool checked) {
+                return DB::InsertWorkScheduleLink(db, e, t, checked);
             });
     if (!accessLevelsInherited)
-        addLink(ctx, "InsertEmployeeAccessLevel", l.levelsKnown, l.levelLinks, u.AcsLevelId, fresh,
+        addLink(ctx, l.levelsKnown, l.levelLinks, u.AcsLevelId, fresh,
                 [&db](const QString& e, const QString& t, bool checked) {
-                    DB::InsertAccessLevelLink(db, e, t, checked);
+                    return DB::InsertAccessLevelLink(db, e, t, checked);
                 });
     if (o.KeyFromApi && !u.key.isEmpty())
         assignKeyThroughService(ctx);
