@@ -70,22 +70,24 @@ QHash<QString, QString> LoadAdditionalFieldValues(Connection& c, int kind) {
     return values;
 }
 
-void WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
+bool WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
                                const QString& employeeId, const QString& value, bool stored) {
     const QString table = valueTable(kind);
     if (!c.isOpen() || table.isEmpty() || fieldId.isEmpty() || employeeId.isEmpty())
-        return;
-    Statement st(c);
-    if (value.isEmpty()) {
-        st.sql(u"DELETE FROM "_s + table + kOfPersonAndField);
-        ofPersonAndField(st, fieldId, employeeId).execute();
-    } else if (stored) {
-        st.sql(u"UPDATE "_s + table + u" SET Value = :Value"_s + kOfPersonAndField)
-            .text(u"Value"_s, value);
-        ofPersonAndField(st, fieldId, employeeId).execute();
-    } else {
-        insertValue(st, table, fieldId, employeeId, value);
-    }
+        return true;
+    return guarded(c, "SaveAdditionalFieldValue", [&] {
+        Statement st(c);
+        if (value.isEmpty()) {
+            st.sql(u"DELETE FROM "_s + table + kOfPersonAndField);
+            ofPersonAndField(st, fieldId, employeeId).execute();
+        } else if (stored) {
+            st.sql(u"UPDATE "_s + table + u" SET Value = :Value"_s + kOfPersonAndField)
+                .text(u"Value"_s, value);
+            ofPersonAndField(st, fieldId, employeeId).execute();
+        } else {
+            insertValue(st, table, fieldId, employeeId, value);
+        }
+    });
 }
 
 QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QString& employeeId,

@@ -5,8 +5,9 @@
 #include <QHash>
 #include <QString>
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
 // Values of the additional fields of kinds 0 (text), 1 (integer) and 3 (date-time), one
-// table per kind; other kinds and unknown fields are not written. Every error is caught.
+// table per kind; other kinds and unknown fields are not written.
 namespace KordonixDB {
 
 // Kinds 0 and 1: an existing value is deleted with `deleteExisting`, else updated by a
@@ -18,14 +19,15 @@ namespace KordonixDB {
 QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QString& employeeId,
                                  const QString& value, bool deleteExisting);
 
-// For a run that looks the values up in memory. Errors pass to the caller.
+// For a run that looks the values up in memory.
 // Field id (braced) = kind, for every additional field.
 QHash<QString, int> LoadAdditionalFieldKinds(Connection& c);
 // "employee id|field id" (braced) = value, of the value table of `kind` (0, 1 or 3).
 QHash<QString, QString> LoadAdditionalFieldValues(Connection& c, int kind);
 // One write of a value whose stored state the caller knows: an empty value deletes the
-// stored rows, a stored one is updated, a missing one inserted.
-void WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
+// stored rows, a stored one is updated, a missing one inserted. False on a database error
+// (noted as SaveAdditionalFieldValue), else true.
+bool WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
                                const QString& employeeId, const QString& value, bool stored);
 
 } // namespace KordonixDB

@@ -6,9 +6,9 @@
 #include <QString>
 #include <optional>
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
 // The employee reads of the database analyses that fill the candidate list. Each returns
-// an empty list when the connection is not open and throws DatabaseError on a database
-// failure. Ids arrive braced, upper case.
+// an empty list when the connection is not open. Ids arrive braced, upper case.
 namespace KordonixDB {
 
 struct TAnalysisEmployee {

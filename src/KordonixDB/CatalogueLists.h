@@ -4,8 +4,8 @@
 #include "KordonixDB/Records.h"
 #include "shell/NameValueList.h"
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
 // Lists for the field catalogue. Not connected: empty lists, the array unchanged.
-// Database errors pass to the caller as DatabaseError.
 namespace KordonixDB {
 
 // Live groups under `parentId` (the roots when empty): name=id, first of a name only.

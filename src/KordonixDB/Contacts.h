@@ -6,8 +6,11 @@
 #include <QList>
 #include <QString>
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
 // Phone numbers (PhoneNumbers) and e-mail addresses (EmailAddresses) of employees.
-// Database errors pass to the caller as DatabaseError.
+// The writes here are an exception and throw DatabaseError as well: the import's row ends
+// at a contact that could not be written (its e-mail is not written after its phone failed),
+// as a critical error naming the routine.
 namespace KordonixDB {
 
 // Live employees holding a matching phone row: employee id = phone row id (both braced).

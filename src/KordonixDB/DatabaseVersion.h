@@ -4,6 +4,9 @@
 
 #include <QString>
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// GetDatabaseVersion is an exception: it notes a failed read through guarded and says so in
+// its result, and connecting logs the noted reason.
 namespace KordonixDB {
 
 struct DatabaseVersion {

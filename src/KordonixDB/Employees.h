@@ -5,9 +5,10 @@
 
 #include <QString>
 
-// Rows of EMPLOYEE. Not connected: empty id, -1 or false. Errors of FindEmployeeByTableNumber,
-// LoadEmployeeById, SelectEmployees and UpdateEmployee pass to the caller as DatabaseError;
-// InsertEmployee and AppendEmployeeComment catch them and return their failure value.
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// Rows of EMPLOYEE. Not connected: empty id, -1 or false. UpdateEmployee and
+// UpdateEmployeeColumns are an exception and throw DatabaseError: a failed update ends the
+// import's row before the rest of it (key period, fields, photos, contacts) is written.
 namespace KordonixDB {
 
 // Trimmed integer text printed in decimal; empty for an invalid text, 0, or 2^32 and above.

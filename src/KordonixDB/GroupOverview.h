@@ -7,9 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
 // Whole-table reads of the group tree and of the member counts per group, for the
 // analyses that build the tree in memory instead of querying it group by group.
-// Ids are braced upper case. Not connected: empty results. DatabaseError passes.
+// Ids are braced upper case. Not connected: empty results.
 namespace KordonixDB {
 
 struct GroupRow {

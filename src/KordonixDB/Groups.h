@@ -5,11 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// SetGroupParent, ResetGroupInheritance and SetGroupRemoved are an exception and throw
+// DatabaseError: a failed move of a SAP group ends the import's row, and the removal of
+// empty groups ends its walk of a group at the first one it could not mark.
 // Groups (EmployeeGroup) and the path maps of the connection's lookup lists:
 // GroupIdsByPath (path = id) and GroupPathsById (id = path), where a path is the group
 // names from a root down joined by "&", and the SAP maps SapGroupIds / SapGroupParents.
-// Group ids handed out are braced. EnsureGroupPath and InsertEmployeeGroup catch every
-// error and give an empty id; the other routines let DatabaseError pass.
+// Group ids handed out are braced.
 namespace KordonixDB {
 
 // Fills both path maps afresh from the live groups: each root followed by its whole

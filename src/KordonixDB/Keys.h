@@ -5,9 +5,8 @@
 
 #include <QString>
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
 // Keys (AcsKeys) and their assignments to employees (AcsKey2EmployeeAssignment).
-// AssignKeyDirect and UpdateKeyPeriod catch every error and report nothing;
-// GetEmployeeKey and FindEmployeeByKey let database errors pass as DatabaseError.
 namespace KordonixDB {
 
 // "-n": n + 2^32; otherwise the low 48 bits; empty for an invalid text or 0.

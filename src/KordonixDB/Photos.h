@@ -6,10 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// LoadPhotoStream is an exception: every failure gives no bytes (a database error is noted
+// through guarded), and the photo export and the department report skip that photo.
 // Employee photos (EmployeePhoto), one image per employee and photo number. Every writer
 // reports each failure (not connected, empty id, missing file, size out of range, an
-// occupied slot without `replace`, a database error) as false; LoadPhotoStream gives no
-// bytes for every failure.
+// occupied slot without `replace`, a database error) as false.
 namespace KordonixDB {
 
 // The writers look the slot up themselves unless given `slotRows`, the ids of the slot's

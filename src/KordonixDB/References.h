@@ -5,11 +5,15 @@
 
 #include <QString>
 
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// Exceptions: the loaders return -1 through guarded, because the import's start fails the
+// run on the noted failure; FindOrCreatePosition throws as it always has (the import
+// creates positions through InsertPositionIfAbsent); WriteDbVariable throws, because the
+// vehicle run logs its own line for a date it could not keep and goes on, where a noted
+// failure would fail the run.
 // Positions, work schedules and access levels by name, the links of an employee to a
 // schedule and an access level, and the `variables` table. The map loaders fill the
 // connection's PositionIds, WorkScheduleIds and AccessLevelIds (name = braced id).
-// FindOrCreatePosition, ReadDbVariable and WriteDbVariable let DatabaseError pass; the
-// other routines catch every error and give their failure value.
 namespace KordonixDB {
 
 // Rows loaded, or -1 (not connected: the list stays as it was; on an error it is empty).

@@ -1,6 +1,7 @@
 #include "KordonixDB/RunLookups.h"
 
 #include "KordonixDB/Employees.h"
+#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 #include "shell/Clock.h"
 
@@ -104,28 +105,36 @@ bool LoadLinkPairs(Connection& c, const QString& table, QSet<QString>& pairs) {
     return true;
 }
 
-bool InsertEmployeeIfNumberAbsent(Connection& c, TUserData& u, bool locked,
-                                  bool accessLevelsInherited, bool workSchedulesInherited) {
+std::optional<bool> InsertEmployeeIfNumberAbsent(Connection& c, TUserData& u, bool locked,
+                                                 bool accessLevelsInherited,
+                                                 bool workSchedulesInherited) {
     if (!c.isOpen() || u.TabNumber.isEmpty())
         return false;
-    const QString id = newBracedId();
-    Statement st(c);
-    // TabNumber is not empty here, so it is bound as text, as the condition compares it.
-    st.sql(u"INSERT INTO EMPLOYEE "_s + kNewEmployeeColumns + u" SELECT "_s + kNewEmployeeValues +
-           u" WHERE NOT EXISTS (SELECT _id FROM EMPLOYEE"_s + c.dialect().lockedRead() +
-           u" WHERE IsRemoved = 0 AND TableNumber = :TableNumber_)"_s);
-    bindNewEmployee(st, id, u, locked, accessLevelsInherited, workSchedulesInherited);
-    if (st.execute() == 0)
-        return false;
-    u.Sid = id;
-    return true;
+    return guarded(c, "InsertEmployee", std::optional<bool>(), [&]() -> std::optional<bool> {
+        const QString id = newBracedId();
+        Statement st(c);
+        // TabNumber is not empty here, so it is bound as text, as the condition compares it.
+        st.sql(u"INSERT INTO EMPLOYEE "_s + kNewEmployeeColumns + u" SELECT "_s +
+               kNewEmployeeValues + u" WHERE NOT EXISTS (SELECT _id FROM EMPLOYEE"_s +
+               c.dialect().lockedRead() +
+               u" WHERE IsRemoved = 0 AND TableNumber = :TableNumber_)"_s);
+        bindNewEmployee(st, id, u, locked, accessLevelsInherited, workSchedulesInherited);
+        if (st.execute() == 0)
+            return false;
+        u.Sid = id;
+        return true;
+    });
 }
 
 namespace {
 
 // `values` are the inserted row's select list, `:EmployeeId` and `:TargetId` among them.
-bool insertLink(Connection& c, const QString& table, const QString& values,
-                const QString& employeeId, const QString& targetId, bool checked) {
+// A database error is noted as `routine`.
+std::optional<bool> insertLink(Connection& c, const char* routine, const QString& table,
+                               const QString& values, const QString& employeeId,
+                               const QString& targetId, bool checked) {
+    if (!c.isOpen() || employeeId.isEmpty() || targetId.isEmpty())
+        return false;
     const QStringList columns = c.linkColumns(table);
     QString text = u"INSERT INTO "_s + table;
     if (checked && columns.size() >= 3)
@@ -134,58 +143,60 @@ bool insertLink(Connection& c, const QString& table, const QString& values,
                 u" = :EmployeeId AND "_s + columns[2] + u" = :TargetId)"_s;
     else
         text += u" VALUES ("_s + values + u')';
-    Statement st(c);
-    st.sql(text)
-        .guid(u"Id"_s, newUnbracedId())
-        .guid(u"EmployeeId"_s, employeeId)
-        .guid(u"TargetId"_s, targetId);
-    return st.execute() > 0;
+    return guarded(c, routine, std::optional<bool>(), [&] {
+        Statement st(c);
+        st.sql(text)
+            .guid(u"Id"_s, newUnbracedId())
+            .guid(u"EmployeeId"_s, employeeId)
+            .guid(u"TargetId"_s, targetId);
+        return std::optional<bool>(st.execute() > 0);
+    });
 }
 
 } // namespace
 
-bool InsertWorkScheduleLink(Connection& c, const QString& employeeId, const QString& workScheduleId,
-                            bool checked) {
-    if (!c.isOpen() || employeeId.isEmpty() || workScheduleId.isEmpty())
-        return false;
-    return insertLink(c, u"EmployeeWorkSchedule"_s, u":Id, :EmployeeId, :TargetId"_s, employeeId,
-                      workScheduleId, checked);
+std::optional<bool> InsertWorkScheduleLink(Connection& c, const QString& employeeId,
+                                           const QString& workScheduleId, bool checked) {
+    return insertLink(c, "InsertEmployeeWorkSchedule", u"EmployeeWorkSchedule"_s,
+                      u":Id, :EmployeeId, :TargetId"_s, employeeId, workScheduleId, checked);
 }
 
-bool InsertAccessLevelLink(Connection& c, const QString& employeeId, const QString& accessLevelId,
-                           bool checked) {
-    if (!c.isOpen() || employeeId.isEmpty() || accessLevelId.isEmpty())
-        return false;
-    return insertLink(c, u"EmployeeAcsAccessLevel"_s, u":Id, :EmployeeId, :TargetId, NULL"_s,
-                      employeeId, accessLevelId, checked);
+std::optional<bool> InsertAccessLevelLink(Connection& c, const QString& employeeId,
+                                          const QString& accessLevelId, bool checked) {
+    return insertLink(c, "InsertEmployeeAccessLevel", u"EmployeeAcsAccessLevel"_s,
+                      u":Id, :EmployeeId, :TargetId, NULL"_s, employeeId, accessLevelId, checked);
 }
 
-bool InsertKeyAndAssignment(Connection& c, const QString& employeeId, const TKeyData& key) {
+std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employeeId,
+                                           const TKeyData& key) {
     if (!c.isOpen() || employeeId.isEmpty() || key.key.isEmpty())
         return false;
-    Statement st(c);
-    const int stored =
-        st.sql(u"INSERT INTO AcsKeys SELECT :KeyNumber, :KeyComment, :StartDate, :EndDate, NULL, "
-               "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, :KeyName, NULL WHERE NOT "
-               "EXISTS (SELECT KeyNumber FROM AcsKeys"_s +
-               c.dialect().lockedRead() + u" WHERE KeyNumber = :KeyNumber)"_s)
+    return guarded(c, "AssignKeyDirect", std::optional<bool>(), [&] {
+        Statement st(c);
+        const int stored =
+            st.sql(u"INSERT INTO AcsKeys SELECT :KeyNumber, :KeyComment, :StartDate, :EndDate, "
+                   u"NULL, "
+                   "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, :KeyName, NULL WHERE NOT "
+                   "EXISTS (SELECT KeyNumber FROM AcsKeys"_s +
+                   c.dialect().lockedRead() + u" WHERE KeyNumber = :KeyNumber)"_s)
+                .text(u"KeyNumber"_s, key.key)
+                .textOrNull(u"KeyComment"_s, key.KeyComment)
+                .textOrNull(u"StartDate"_s, key.StartDate)
+                .textOrNull(u"EndDate"_s, key.EndDate)
+                .text(u"KeyName"_s, u"Ключ "_s + key.KeyInd)
+                .execute();
+        if (stored == 0)
+            return std::optional<bool>(false);
+        st.sql(u"INSERT INTO AcsKey2EmployeeAssignment VALUES (:AssignmentId, :EmployeeId, "
+               ":KeyNumber, :ModificationDateTime, 0, :IndexNumber)"_s)
+            .guid(u"AssignmentId"_s, newUnbracedId())
+            .guid(u"EmployeeId"_s, employeeId)
             .text(u"KeyNumber"_s, key.key)
-            .textOrNull(u"KeyComment"_s, key.KeyComment)
-            .textOrNull(u"StartDate"_s, key.StartDate)
-            .textOrNull(u"EndDate"_s, key.EndDate)
-            .text(u"KeyName"_s, u"Ключ "_s + key.KeyInd)
+            .text(u"ModificationDateTime"_s, Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s))
+            .integer(u"IndexNumber"_s, key.KeyInd.toInt())
             .execute();
-    if (stored == 0)
-        return false;
-    st.sql(u"INSERT INTO AcsKey2EmployeeAssignment VALUES (:AssignmentId, :EmployeeId, "
-           ":KeyNumber, :ModificationDateTime, 0, :IndexNumber)"_s)
-        .guid(u"AssignmentId"_s, newUnbracedId())
-        .guid(u"EmployeeId"_s, employeeId)
-        .text(u"KeyNumber"_s, key.key)
-        .text(u"ModificationDateTime"_s, Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s))
-        .integer(u"IndexNumber"_s, key.KeyInd.toInt())
-        .execute();
-    return true;
+        return std::optional<bool>(true);
+    });
 }
 
 QString PhotoSlot(const QString& employeeId, int photoNumber) {

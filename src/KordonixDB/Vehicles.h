@@ -8,8 +8,10 @@
 #include <QSet>
 #include <QString>
 
-// Vehicles (Vehicle) and their links to employees (Employee2Vehicles). Every routine
-// catches database errors and gives its failure value.
+// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// LoadVehicleList is an exception: it returns -1 through guarded, as the lookup-list
+// loaders do.
+// Vehicles (Vehicle) and their links to employees (Employee2Vehicles).
 namespace KordonixDB {
 
 // Live vehicles as a run read them: registration number = braced id and name = braced id,

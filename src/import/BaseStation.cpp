@@ -5,6 +5,7 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Utilities.h"
 #include "import/ImportContext.h"
+#include "import/RowErrors.h"
 #include "import/RowExtras.h"
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
@@ -37,7 +38,7 @@ template <class Taken> int draw(int lowest, int highest, Taken taken) {
         if (!taken(v))
             return v;
     }
-    throw std::runtime_error("no free generated value");
+    throw NoFreeValueError(u"no free generated value"_s);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ bool processRow(ImportContext& ctx);
 // The draws of a new employee's values: a value of the range, drawn again while the run's
 // lookups (loadBaseStation, kept current by the run) have it: a PIN code held by any
 // employee, removed ones included; a key number held in force by anyone. Fails with
-// std::runtime_error when every draw is taken.
+// NoFreeValueError when every draw is taken.
 int drawPin(const EmployeeLookups& lookups);
 int drawKeyNumber(const EmployeeLookups& lookups);
 

@@ -2,16 +2,14 @@
 
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Employees.h"
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/RunLookups.h"
 #include "KordonixDB/Utilities.h"
 #include "import/ImportContext.h"
+#include "import/RowErrors.h"
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
 #include "workspace/Workspace.h"
-
-#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;
@@ -35,7 +33,7 @@ void assignKeyThroughService(ImportContext& ctx) {
     bool decimal = false;
     const qint64 number = u.key.toLongLong(&decimal);
     if (!decimal) // the row fails: an unexpected error, not a refused assignment
-        throw std::runtime_error("key number is not a decimal number");
+        throw KeyNumberError(u"key number is not a decimal number"_s);
 
     AcsKeySaveData data;
     data.setInt(u"KeyNumber"_s, number);
@@ -91,14 +89,15 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
         if (same || !reassign)
             return;
     }
-    bool inserted = false;
-    if (!unknown && holder == l.keyHolders.cend() && !l.storedKeys.contains(number) &&
-        !DB::guarded(db, "AssignKeyDirect",
-                     [&] { inserted = DB::InsertKeyAndAssignment(db, employeeId, key); }))
-        return;
+    std::optional<bool> inserted = false;
+    if (!unknown && holder == l.keyHolders.cend() && !l.storedKeys.contains(number)) {
+        inserted = DB::InsertKeyAndAssignment(db, employeeId, key);
+        if (!inserted)
+            return;
+    }
     // Held or stored already, or stored by another writer since the run started: the whole
     // replacement, as a single write of the key does.
-    if (!inserted)
+    if (!*inserted)
         DB::AssignKeyDirect(db, employeeId, key, reassign);
     l.noteKey(number, employeeId, slot, stored);
 }
@@ -106,15 +105,15 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
 // A link of the employee, added unless the run knows it is there; `fresh` for an employee
 // this run created, which has none to look for.
 template <class Insert>
-void addLink(ImportContext& ctx, const char* routine, bool known, QSet<QString>& links,
-             const QString& targetId, bool fresh, Insert insert) {
+void addLink(ImportContext& ctx, bool known, QSet<QString>& links, const QString& targetId,
+             bool fresh, Insert insert) {
     const QString& employeeId = ctx.record.Sid;
     if (employeeId.isEmpty() || targetId.isEmpty())
         return;
     const QString pair = DB::LinkPair(employeeId, targetId);
     if (known && links.contains(pair))
         return;
-    if (DB::guarded(ctx.ws.db, routine, [&] { insert(employeeId, targetId, !fresh); }))
+    if (insert(employeeId, targetId, !fresh))
         links.insert(pair);
 }
 
@@ -222,13 +221,11 @@ void createOrRecognise(ImportContext& ctx) {
                                accessLevelsInherited, schedulesInherited, true);
             fresh = !u.Sid.isEmpty();
         } else {
-            bool inserted = false;
-            if (!DB::guarded(db, "InsertEmployee", [&] {
-                    inserted = DB::InsertEmployeeIfNumberAbsent(db, u, false, accessLevelsInherited,
-                                                                schedulesInherited);
-                }))
+            const std::optional<bool> inserted = DB::InsertEmployeeIfNumberAbsent(
+                db, u, false, accessLevelsInherited, schedulesInherited);
+            if (!inserted)
                 return;
-            if (inserted) {
+            if (*inserted) {
                 fresh = true;
                 l.employeesByNumber[u.TabNumber].append({u.Sid, u.FIRSTNAME, u.MIDDLENAME,
                                                          u.LASTNAME, u.EmpComment, u.PositionId,
@@ -276,14 +273,14 @@ void createOrRecognise(ImportContext& ctx) {
                        DB::NormalizeDate(u.Key2End, u.DateFormat)},
                       2, o.ReasignKey, unknown);
     }
-    addLink(ctx, "InsertEmployeeWorkSchedule", l.schedulesKnown, l.scheduleLinks, u.SchedulesId,
-            fresh, [&db](const QString& e, const QString& t, bool checked) {
-                DB::InsertWorkScheduleLink(db, e, t, checked);
+    addLink(ctx, l.schedulesKnown, l.scheduleLinks, u.SchedulesId, fresh,
+            [&db](const QString& e, const QString& t, bool checked) {
+                return DB::InsertWorkScheduleLink(db, e, t, checked);
             });
     if (!accessLevelsInherited)
-        addLink(ctx, "InsertEmployeeAccessLevel", l.levelsKnown, l.levelLinks, u.AcsLevelId, fresh,
+        addLink(ctx, l.levelsKnown, l.levelLinks, u.AcsLevelId, fresh,
                 [&db](const QString& e, const QString& t, bool checked) {
-                    DB::InsertAccessLevelLink(db, e, t, checked);
+                    return DB::InsertAccessLevelLink(db, e, t, checked);
                 });
     if (o.KeyFromApi && !u.key.isEmpty())
         assignKeyThroughService(ctx);

@@ -267,9 +267,6 @@ void rowLoop(ImportContext& ctx, const Hooks& hooks) {
             // The busy failure that a routine swallowed is already listed for the row.
             if (!busy || ctx.rowFailureCount == 0)
                 thrownLine = thrownText(e);
-        } catch (...) {
-            thrown = true;
-            thrownLine = u"unknown error"_s;
         }
         // A database error that a routine swallowed still fails the row: it is not done.
         if (thrown || ctx.rowFailureCount > 0) {

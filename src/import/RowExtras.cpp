@@ -4,7 +4,6 @@
 #include "KordonixDB/Contacts.h"
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Dialect.h"
-#include "KordonixDB/Guarded.h"
 #include "import/ImportContext.h"
 #include "import/RowPhotos.h"
 #include "workspace/Workspace.h"
@@ -30,9 +29,7 @@ void saveFieldValue(ImportContext& ctx, const QString& fieldId, const QString& v
     const bool isStored = stored != l.fieldValues.cend();
     if (value.isEmpty() ? (kind != 3 || !isStored) : (isStored && *stored == value))
         return;
-    if (!DB::guarded(ctx.ws.db, "SaveAdditionalFieldValue", [&] {
-            DB::WriteAdditionalFieldValue(ctx.ws.db, kind, fieldId, sid, value, isStored);
-        }))
+    if (!DB::WriteAdditionalFieldValue(ctx.ws.db, kind, fieldId, sid, value, isStored))
         return;
     if (value.isEmpty())
         l.fieldValues.remove(key);

@@ -40,7 +40,7 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
                 return false;
             ctx.photoBuffer = picture->bytes;
             return DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
-        } catch (...) {
+        } catch (const std::exception&) {
             return false;
         }
     }
@@ -55,7 +55,7 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
             limits.maxBytes = DB::kMaxPhotoBytes;
             return PhotoDownload::fetch(url, ctx.photoBuffer, limits) &&
                    DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
-        } catch (...) {
+        } catch (const std::exception&) {
             return false;
         }
     }

@@ -48,8 +48,6 @@ template <class Step> void guardedStep(Workspace& ws, int position, Step&& step)
         step();
     } catch (const std::exception& e) {
         criticalStep(ws, position, KxError::textOf(e));
-    } catch (...) {
-        criticalStep(ws, position, QStringLiteral("unknown error"));
     }
 }
 

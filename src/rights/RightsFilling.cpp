@@ -54,7 +54,7 @@ Listing listRows(Workspace& ws, int column, int group) {
             e.id = id;
             rights.addEntry(std::move(e));
             ++added;
-        } catch (...) {
+        } catch (const std::exception&) {
             ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
         }
     }

@@ -1,9 +1,8 @@
 #include "service/DataContract.h"
 
+#include "service/ContractMemberError.h"
 #include "service/Envelope.h"
 #include "service/ServiceError.h"
-
-#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -55,27 +54,26 @@ DataContract& DataContract::operator=(DataContract&&) noexcept = default;
 int DataContract::index(const QString& member, bool nestedKind) const {
     const int i = m_spec->indexOf(member);
     if (i < 0)
-        throw std::logic_error(
-            (u"unknown member "_s + member + u" of "_s + m_spec->typeName).toStdString());
+        throw ContractMemberError(u"unknown member "_s + member + u" of "_s + m_spec->typeName);
     const MemberKind k = m_spec->members[size_t(i)].kind;
     const bool isNested =
         k == MemberKind::Contract || k == MemberKind::ContractArray || k == MemberKind::GuidArray;
     if (isNested != nestedKind)
-        throw std::logic_error((u"wrong accessor for member "_s + member).toStdString());
+        throw ContractMemberError(u"wrong accessor for member "_s + member);
     return i;
 }
 
 Presence DataContract::presence(const QString& member) const {
     const int i = m_spec->indexOf(member);
     if (i < 0)
-        throw std::logic_error((u"unknown member "_s + member).toStdString());
+        throw ContractMemberError(u"unknown member "_s + member);
     return m_slots[size_t(i)].presence;
 }
 
 void DataContract::clear(const QString& member) {
     const int i = m_spec->indexOf(member);
     if (i < 0)
-        throw std::logic_error((u"unknown member "_s + member).toStdString());
+        throw ContractMemberError(u"unknown member "_s + member);
     m_slots[size_t(i)] = Slot();
 }
 
@@ -111,7 +109,7 @@ DataContract& DataContract::contract(const QString& member) {
     Slot& s = m_slots[size_t(i)];
     const MemberSpec& m = m_spec->members[size_t(i)];
     if (m.kind != MemberKind::Contract)
-        throw std::logic_error((u"not a contract member: "_s + member).toStdString());
+        throw ContractMemberError(u"not a contract member: "_s + member);
     if (!s.nested)
         s.nested = std::make_unique<DataContract>(*m.contract());
     s.presence = Presence::Value;

@@ -50,7 +50,8 @@ enum class Presence { Absent, Value, Nil };
 
 // A data contract: only what was set is written; a contract read from a response marks
 // exactly the members the response carried. It owns its nested contracts and arrays.
-// Naming a member the contract does not declare is a programming error (std::logic_error).
+// Naming a member the contract does not declare is a programming error
+// (ContractMemberError).
 class DataContract {
 public:
     explicit DataContract(const ContractSpec& spec);

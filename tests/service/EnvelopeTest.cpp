@@ -1,5 +1,6 @@
 // Requests of the twelve operations against committed envelopes, and the lenient reader.
 #include "ServiceTestSupport.h"
+#include "service/ContractMemberError.h"
 #include "service/ServiceConnection.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
@@ -279,8 +280,8 @@ TEST(ResponseReader, ReadContractWritesBackOnlyWhatItCarried) {
 
 TEST(DataContractRule, UnknownMemberIsAProgrammingError) {
     AcsEmployeeSaveData d;
-    EXPECT_THROW(d.set(u"Shoesize"_s, u"1"_s), std::logic_error);
-    EXPECT_THROW(d.contract(u"LastName"_s), std::logic_error);
+    EXPECT_THROW(d.set(u"Shoesize"_s, u"1"_s), ContractMemberError);
+    EXPECT_THROW(d.contract(u"LastName"_s), ContractMemberError);
 }
 
 } // namespace

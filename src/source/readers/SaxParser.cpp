@@ -29,7 +29,7 @@ struct SaxParser::Callbacks {
             return;
         try {
             f(p);
-        } catch (...) {
+        } catch (...) { // whatever a handler throws: nothing may cross libxml2's frames
             p->m_error = std::current_exception();
             xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
         }

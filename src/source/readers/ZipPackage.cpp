@@ -79,7 +79,7 @@ void inflateAlongside(Inflater& inflater, const std::function<void(const char*, 
             qsizetype got = 0;
             try {
                 got = inflater.next(buffers[at]);
-            } catch (...) {
+            } catch (...) { // nothing may leave the thread: it is raised again after the join
                 const std::lock_guard lock(mutex);
                 failure = std::current_exception();
                 break;
@@ -119,7 +119,7 @@ void inflateAlongside(Inflater& inflater, const std::function<void(const char*, 
             empty.push_back(at);
             changed.notify_all();
         }
-    } catch (...) {
+    } catch (...) { // whatever the sink throws: the worker is joined before it passes on
         join(true);
         throw;
     }
