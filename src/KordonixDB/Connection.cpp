@@ -33,6 +33,32 @@ QString errorText(const QSqlError& e) {
     return t;
 }
 
+// Placeholders ":Name" outside quoted literals, in order of first appearance, with their
+// colon: the names a run of the text binds.
+QStringList placeholders(const QString& text) {
+    QStringList names;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || c != u':' || i + 1 >= text.size())
+            continue;
+        qsizetype j = i + 1;
+        while (j < text.size() && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
+            ++j;
+        if (j > i + 1) {
+            const QString name = text.mid(i, j - i);
+            if (!names.contains(name))
+                names.append(name);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 bool isBusyError(const QSqlError& error) {
@@ -173,11 +199,11 @@ void Connection::close() {
         m_db.close();
 }
 
-QSqlQuery* Connection::preparedQuery(const QString& text, QSqlError& error) {
+Connection::Prepared* Connection::preparedQuery(const QString& text, QSqlError& error) {
     const auto it = m_prepared.find(text);
     if (it != m_prepared.end())
-        return &*it;
-    if (m_prepared.size() >= kPreparedTexts)
+        return &it->second;
+    if (m_prepared.size() >= size_t(kPreparedTexts))
         m_prepared.clear();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -187,7 +213,7 @@ QSqlQuery* Connection::preparedQuery(const QString& text, QSqlError& error) {
     }
     // A statement attribute: it stays with the prepared statement.
     setQueryTimeout(q, ConnectionString::kCommandTimeoutSeconds);
-    return &*m_prepared.insert(text, std::move(q));
+    return &m_prepared.try_emplace(text, std::move(q), placeholders(text)).first->second;
 }
 
 bool Connection::isOpen() const {
