@@ -130,6 +130,7 @@ private:
     bool openSandbox(const QString& file, int busyTimeoutSeconds);
     bool openOdbc(const QString& odbc, bool sqlite);
     void readLinkColumns();
+    void syncSandbox();
 
     QString m_name;
     QSqlDatabase m_db;
