@@ -4,6 +4,9 @@
 //     schedule, access level; then the same rows again into that sandbox (all recognised);
 //     on QSQLITE also with a simulated round trip of 0.5 ms per statement sent, as a
 //     server across a LAN adds;
+//   ImportRowsOneKey: the row the statement target is set for (names, group path, position,
+//     personnel number, one key with its period, schedule, access level: five statements a
+//     new row), with and without the simulated round trip;
 //   ImportRowsWithExtras: the same columns plus a phone, an e-mail, one additional field
 //     and one photo file of 50 KB per row (photo mode "4");
 //   ImportVehicles: a vehicle table (plate, personnel number, brand, group) for the
@@ -62,6 +65,17 @@ QStringList baseCells(int i) {
             u"31.12.2026"_s,
             u"График %1"_s.arg(i % 5),
             u"Уровень %1"_s.arg(i % 10)};
+}
+
+QList<int> oneKeyMapping() {
+    return {F::FullName,  F::TabNumber, F::GroupPath,    F::Position,   F::Key1,
+            F::Key1Start, F::Key1End,   F::WorkSchedule, F::AccessLevel};
+}
+
+QStringList oneKeyCells(int i) {
+    QStringList cells = baseCells(i);
+    cells.remove(7, 3); // the second key and its period
+    return cells;
 }
 
 // Row 0 names each column's field; rows 1.. hold cells(i).
@@ -191,6 +205,33 @@ void ImportRows(benchmark::State& state) {
     }
 }
 
+void ImportRowsOneKey(benchmark::State& state) {
+    const std::chrono::microseconds roundTrip(state.range(0));
+    const int rows = state.range(1) > 0 ? int(state.range(1)) : kRows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sandbox s;
+        if (!s.open(false)) {
+            state.SkipWithError("sandbox not opened");
+            return;
+        }
+        fillTable(s.ws, oneKeyMapping(), oneKeyCells, rows);
+        s.ws.db.setSimulatedRoundTrip(roundTrip);
+        timedRun(state, s, rows);
+        s.ws.db.setSimulatedRoundTrip({});
+        if (!expect(state, "employees", s.count(kImported), rows) ||
+            !expect(state, "keys", s.count(u"SELECT count(*) FROM AcsKeys"_s), rows) ||
+            !expect(state, "schedule links",
+                    s.count(u"SELECT count(*) FROM EmployeeWorkSchedule"_s), rows) ||
+            !expect(state, "level links", s.count(u"SELECT count(*) FROM EmployeeAcsAccessLevel"_s),
+                    rows) ||
+            !expect(state, "new employees logged",
+                    s.ws.log.contains(u"Перенесенно новых записей: "_s + QString::number(rows)), 1))
+            return;
+        state.ResumeTiming();
+    }
+}
+
 void ImportRowsWithExtras(benchmark::State& state) {
     const bool odbc = state.range(0) == 1;
     for (auto _ : state) {
@@ -282,6 +323,14 @@ BENCHMARK(ImportRows)
     // The cost per row as the tables grow: 3,000 rows against 100,000.
     ->Args({0, 0, 0, 3000})
     ->Args({0, 0, 0, 100000})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(ImportRowsOneKey)
+    ->ArgNames({"round_trip_us", "rows"})
+    ->Args({0, 0})
+    ->Args({0, 3000})
+    ->Args({0, 100000})
+    ->Args({500, 3000})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK(ImportRowsWithExtras)

@@ -33,6 +33,46 @@ QString errorText(const QSqlError& e) {
     return t;
 }
 
+// Placeholders ":Name" outside quoted literals, in order of first appearance, with their
+// colon: the names a run of the text binds.
+QStringList placeholders(const QString& text) {
+    QStringList names;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || c != u':' || i + 1 >= text.size())
+            continue;
+        qsizetype j = i + 1;
+        while (j < text.size() && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
+            ++j;
+        if (j > i + 1) {
+            const QString name = text.mid(i, j - i);
+            if (!names.contains(name))
+                names.append(name);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+// The sandbox's write-ahead log, on either path. Every statement commits on its own, so a
+// sync per commit or per checkpoint would be the run's largest cost: commits and the
+// automatic checkpoints are handed to the OS without a sync (a killed process loses
+// nothing; an OS crash or power loss may lose recent commits), and the log is synced and
+// checkpointed when the connection closes (syncSandbox). The automatic checkpoint every
+// 10,000 pages keeps the log bounded, and the size limit gives the file back after a
+// reader held it long.
+void setSandboxPragmas(QSqlDatabase& db) {
+    QSqlQuery q(db);
+    q.exec(u"PRAGMA synchronous=OFF"_s);
+    q.exec(u"PRAGMA wal_autocheckpoint=10000"_s);
+    q.exec(u"PRAGMA journal_size_limit=67108864"_s);
+}
+
 } // namespace
 
 bool isBusyError(const QSqlError& error) {
@@ -108,9 +148,7 @@ bool Connection::openSandbox(const QString& file, int busyTimeoutSeconds) {
         m_lastError = errorText(m_db.lastError());
         return false;
     }
-    QSqlQuery q(m_db);
-    q.exec(u"PRAGMA synchronous=NORMAL"_s);
-    q.exec(u"PRAGMA wal_autocheckpoint=10000"_s);
+    setSandboxPragmas(m_db);
     return true;
 }
 
@@ -130,9 +168,8 @@ bool Connection::openOdbc(const QString& odbc, bool sqlite) {
         return false;
     }
     if (sqlite) {
-        QSqlQuery q(m_db);
-        q.exec(u"PRAGMA synchronous=NORMAL"_s);
-        q.exec(
+        setSandboxPragmas(m_db);
+        QSqlQuery(m_db).exec(
             u"PRAGMA busy_timeout=%1"_s.arg(ConnectionString::kSandboxBusyTimeoutSeconds * 1000));
     }
     return true;
@@ -169,15 +206,26 @@ QStringList Connection::linkColumns(const QString& table) const {
 
 void Connection::close() {
     m_prepared.clear();
+    if (isOpen() && m_dialect.kind() == Dialect::Kind::Sqlite)
+        syncSandbox();
     if (m_db.isValid())
         m_db.close();
 }
 
-QSqlQuery* Connection::preparedQuery(const QString& text, QSqlError& error) {
+void Connection::syncSandbox() {
+    // With syncs on, the checkpoint syncs the log before it copies it and the database
+    // after; so does the one SQLite makes when the last connection closes.
+    QSqlQuery q(m_db);
+    q.exec(u"PRAGMA synchronous=NORMAL"_s);
+    q.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+    q.finish();
+}
+
+Connection::Prepared* Connection::preparedQuery(const QString& text, QSqlError& error) {
     const auto it = m_prepared.find(text);
     if (it != m_prepared.end())
-        return &*it;
-    if (m_prepared.size() >= kPreparedTexts)
+        return &it->second;
+    if (m_prepared.size() >= size_t(kPreparedTexts))
         m_prepared.clear();
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
@@ -187,7 +235,7 @@ QSqlQuery* Connection::preparedQuery(const QString& text, QSqlError& error) {
     }
     // A statement attribute: it stays with the prepared statement.
     setQueryTimeout(q, ConnectionString::kCommandTimeoutSeconds);
-    return &*m_prepared.insert(text, std::move(q));
+    return &m_prepared.try_emplace(text, std::move(q), placeholders(text)).first->second;
 }
 
 bool Connection::isOpen() const {

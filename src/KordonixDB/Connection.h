@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 // The one database connection. Wraps a QSqlDatabase of its own name: QSQLITE for a
 // sandbox file, QODBC for SQL Server (or a sandbox reached through an ODBC driver).
@@ -90,7 +92,15 @@ public:
     // finish() before another statement of the text may run. Null with `error` set when
     // the text does not prepare. The kept statements are dropped when the connection
     // closes, and all at once when there are too many texts.
-    QSqlQuery* preparedQuery(const QString& text, QSqlError& error);
+    struct Prepared {
+        QSqlQuery query;
+        QStringList placeholders; // ":Name" outside quoted literals, in order of appearance
+        Prepared(QSqlQuery q, QStringList names)
+            : query(std::move(q)), placeholders(std::move(names)) {}
+        Prepared(const Prepared&) = delete;
+        Prepared& operator=(const Prepared&) = delete;
+    };
+    Prepared* preparedQuery(const QString& text, QSqlError& error);
 
     // A database error that a routine swallowed to return its "nothing" value: the
     // routine's name and the driver's text (never the connection string). Each one is
@@ -120,6 +130,7 @@ private:
     bool openSandbox(const QString& file, int busyTimeoutSeconds);
     bool openOdbc(const QString& odbc, bool sqlite);
     void readLinkColumns();
+    void syncSandbox();
 
     QString m_name;
     QSqlDatabase m_db;
@@ -128,8 +139,11 @@ private:
     StatementObserver m_observer;
     qint64 m_statements = 0;
     std::chrono::microseconds m_roundTrip{0};
-    QHash<QString, QSqlQuery> m_prepared;      // by statement text
-    QHash<QString, QStringList> m_linkColumns; // lower-case table name
+    struct TextHash {
+        size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, Prepared, TextHash> m_prepared; // by statement text
+    QHash<QString, QStringList> m_linkColumns;                  // lower-case table name
     QString m_linkColumnsProblem;
     LookupLists m_lists;
     FailureSink m_failureSink;

@@ -1,6 +1,7 @@
 #include "KordonixDB/Dialect.h"
 
 #include <QUuid>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,10 +28,19 @@ QString Dialect::lockedRead() const {
 }
 
 QString Dialect::guidParameter(const QString& id) const {
-    const QString t = id.trimmed();
-    if (m_kind == Kind::Sqlite)
-        return unbracedId(t).toUpper();
-    return t;
+    if (m_kind != Kind::Sqlite)
+        return id.trimmed();
+    // As unbracedId(id).toUpper(), without a copy for an id already in the stored form:
+    // every statement binds a few.
+    QStringView t = QStringView(id).trimmed();
+    if (t.startsWith(u'{'))
+        t = t.sliced(1);
+    if (t.endsWith(u'}'))
+        t.chop(1);
+    if (t.size() == id.size() &&
+        std::none_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); }))
+        return id;
+    return t.toString().toUpper();
 }
 
 QString unbracedId(const QString& id) {

@@ -34,31 +34,6 @@ QMetaType metaTypeOf(Statement::Type t) {
     return QMetaType::fromType<QString>();
 }
 
-// Placeholders ":Name" outside quoted literals, in order of first appearance.
-QStringList placeholders(const QString& text) {
-    QStringList names;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\'') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted || c != u':' || i + 1 >= text.size())
-            continue;
-        qsizetype j = i + 1;
-        while (j < text.size() && (text.at(j).isLetterOrNumber() || text.at(j) == u'_'))
-            ++j;
-        if (j > i + 1) {
-            const QString name = text.mid(i + 1, j - i - 1);
-            if (!names.contains(name))
-                names.append(name);
-            i = j - 1;
-        }
-    }
-    return names;
-}
-
 QString sqlErrorText(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
     const QString d = e.driverText().trimmed();
@@ -79,6 +54,22 @@ void Statement::fail(const QSqlError& error) {
     throw DatabaseError(sqlErrorText(error), routineName(m_where), isBusyError(error));
 }
 
+const Statement::Param* Statement::param(QStringView name) const {
+    for (const auto& [n, p] : m_params)
+        if (n == name)
+            return &p;
+    return nullptr;
+}
+
+void Statement::set(const QString& name, Param p) {
+    for (auto& [n, old] : m_params)
+        if (n == name) {
+            old = std::move(p);
+            return;
+        }
+    m_params.emplaceBack(name, std::move(p));
+}
+
 Statement& Statement::sql(const QString& text) {
     m_text = text;
     m_params.clear();
@@ -89,49 +80,49 @@ Statement& Statement::sql(const QString& text) {
 
 Statement& Statement::guid(const QString& name, const QString& id) {
     const QString v = m_c.dialect().guidParameter(id);
-    m_params.insert(name, {Type::Guid, v.isEmpty() ? QVariant() : QVariant(v)});
+    set(name, {Type::Guid, v.isEmpty() ? QVariant() : QVariant(v)});
     return *this;
 }
 
 Statement& Statement::text(const QString& name, const QString& value) {
     // An empty text stays empty text, not NULL.
-    m_params.insert(name, {Type::Text, QVariant(value.isNull() ? u""_s : value)});
+    set(name, {Type::Text, QVariant(value.isNull() ? u""_s : value)});
     return *this;
 }
 
 Statement& Statement::textOrNull(const QString& name, const QString& value) {
-    m_params.insert(name, {Type::Text, value.isEmpty() ? QVariant() : QVariant(value)});
+    set(name, {Type::Text, value.isEmpty() ? QVariant() : QVariant(value)});
     return *this;
 }
 
 Statement& Statement::boolean(const QString& name, bool value) {
     // Bit columns take 0/1 on both servers; the sandbox has no boolean type.
-    m_params.insert(name, {Type::Bool, QVariant(value ? 1 : 0)});
+    set(name, {Type::Bool, QVariant(value ? 1 : 0)});
     return *this;
 }
 
 Statement& Statement::integer(const QString& name, int value) {
-    m_params.insert(name, {Type::Int, QVariant(value)});
+    set(name, {Type::Int, QVariant(value)});
     return *this;
 }
 
 Statement& Statement::int64(const QString& name, qint64 value) {
-    m_params.insert(name, {Type::Int64, QVariant(qlonglong(value))});
+    set(name, {Type::Int64, QVariant(qlonglong(value))});
     return *this;
 }
 
 Statement& Statement::bytes(const QString& name, const QByteArray& value) {
-    m_params.insert(name, {Type::Bytes, QVariant(value)});
+    set(name, {Type::Bytes, QVariant(value)});
     return *this;
 }
 
 Statement& Statement::dateTime(const QString& name, const QDateTime& value) {
-    m_params.insert(name, {Type::DateTime, value.isValid() ? QVariant(value) : QVariant()});
+    set(name, {Type::DateTime, value.isValid() ? QVariant(value) : QVariant()});
     return *this;
 }
 
 Statement& Statement::null(const QString& name, Type type) {
-    m_params.insert(name, {type, QVariant()});
+    set(name, {type, QVariant()});
     return *this;
 }
 
@@ -143,18 +134,19 @@ void Statement::run(bool fetch) {
     m_rows.clear();
 
     QSqlError prepareError;
-    QSqlQuery* prepared = m_c.preparedQuery(m_text, prepareError);
+    Connection::Prepared* prepared = m_c.preparedQuery(m_text, prepareError);
     if (!prepared)
         fail(prepareError);
-    QSqlQuery& q = *prepared;
+    QSqlQuery& q = prepared->query;
     // The statement is kept prepared for the next of its text: its cursor is closed and
     // its values dropped whichever way this run ends, so that no read lock stays held.
     const auto done = qScopeGuard([&q] { q.finish(); });
-    for (const QString& name : placeholders(m_text)) {
-        const auto it = m_params.constFind(name);
-        const Param p = it == m_params.constEnd() ? Param{} : *it;
-        const QVariant v = p.value.isValid() ? p.value : QVariant(metaTypeOf(p.type));
-        q.bindValue(u":"_s + name, v, p.type == Type::Bytes ? QSql::In | QSql::Binary : QSql::In);
+    static const Param unset;
+    for (const QString& name : prepared->placeholders) {
+        const Param* found = param(QStringView(name).sliced(1));
+        const Param& p = found ? *found : unset;
+        q.bindValue(name, p.value.isValid() ? p.value : QVariant(metaTypeOf(p.type)),
+                    p.type == Type::Bytes ? QSql::In | QSql::Binary : QSql::In);
     }
     if (!q.exec())
         fail(q.lastError());

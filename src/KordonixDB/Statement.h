@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <optional>
+#include <utility>
 
 // One routine call's statement: a text with named parameters (":Name"), typed values
 // (a parameter given no value is NULL), whole results fetched, columns by name without
@@ -56,6 +57,10 @@ private:
         Type type = Type::Text;
         QVariant value; // invalid: NULL
     };
+    // A statement binds a handful of parameters: a list searched in order costs less than
+    // a hash built for each statement.
+    const Param* param(QStringView name) const;
+    void set(const QString& name, Param p);
     QVariant cell(int row, const QString& column) const;
     void run(bool fetch);
     // What execute() would return, read without changing anything (a preview).
@@ -66,7 +71,7 @@ private:
     Connection& m_c;
     CallSite m_where;
     QString m_text;
-    QHash<QString, Param> m_params;
+    QList<std::pair<QString, Param>> m_params;
     QHash<QString, int> m_columns; // lower-case name to position
     QList<QVariantList> m_rows;
     int m_affected = 0;

@@ -72,8 +72,8 @@ struct ImportStatements : ImportFixture {
         ImportFixture::SetUp();
         ws.db.setStatementObserver([this](const QString& t) { ++sent[t]; });
     }
-    qint64 run(const QList<QStringList>& r) {
-        table(kMapping, r);
+    qint64 run(const QList<QStringList>& r, const QList<int>& mapping = kMapping) {
+        table(mapping, r);
         const qint64 before = ws.db.statementCount();
         ImportRun::run(ws);
         return ws.db.statementCount() - before;
@@ -167,15 +167,32 @@ TEST_F(ImportStatements, NoStatementRunPerRowReadsATableWhole) {
 }
 
 TEST_F(ImportStatements, NewRowsSendFiveStatementsAndUnchangedRowsNone) {
-    run(rows(1, 10)); // creates the references
-    const qint64 recognisedTen = run(rows(1, 10));
-    const qint64 twentyNew = run(rows(11, 20));
-    const qint64 recognisedThirty = run(rows(1, 30));
-    // The opening reads do not depend on the rows: the differences are per row.
-    EXPECT_EQ(recognisedThirty, recognisedTen) << "a recognised unchanged row sends nothing";
-    EXPECT_EQ(twentyNew - recognisedThirty, 20 * 5) << "employee, key, assignment, two links";
-    EXPECT_LE(recognisedThirty, 12) << "the opening reads";
-    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EMPLOYEE WHERE TableNumber IS NOT NULL"_s), 30);
+    // The key alone, then with its period: the period goes into the key's insert.
+    for (const bool period : {false, true}) {
+        const QList<int> mapping =
+            period ? kMapping + QList<int>{F::Key1Start, F::Key1End} : kMapping;
+        const int first = period ? 101 : 1;
+        const auto shaped = [&](int from, int count) {
+            QList<QStringList> r = rows(first + from - 1, count);
+            if (period)
+                for (QStringList& row : r)
+                    row << u"01.01.2025"_s << u"31.12.2027"_s;
+            return r;
+        };
+        run(shaped(1, 10), mapping); // creates the references
+        const qint64 recognisedTen = run(shaped(1, 10), mapping);
+        const qint64 twentyNew = run(shaped(11, 20), mapping);
+        const qint64 recognisedThirty = run(shaped(1, 30), mapping);
+        // The opening reads do not depend on the rows: the differences are per row.
+        EXPECT_EQ(recognisedThirty, recognisedTen) << "a recognised unchanged row sends nothing";
+        EXPECT_EQ(twentyNew - recognisedThirty, 20 * 5)
+            << "employee, key, assignment, two links; period " << period;
+        EXPECT_LE(recognisedThirty, 12) << "the opening reads";
+    }
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EMPLOYEE WHERE TableNumber IS NOT NULL"_s), 60);
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM AcsKeys WHERE KeyNumber LIKE '50001%' AND "
+                            "EndDate <> ''"_s),
+              30);
 }
 
 TEST_F(ImportStatements, ANumberHeldByTwoCreatesAndChangesNobody) {
