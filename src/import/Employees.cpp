@@ -210,8 +210,12 @@ void createOrRecognise(ImportContext& ctx) {
     bool unknown = false; // created by another writer since the run started
     if (complete && !u.ExsistingUser) {
         if (!byNumber) {
-            DB::InsertEmployee(db, u, false, o.DotCreateEmpErrTab, o.ReasignKey, false,
-                               accessLevelsInherited, schedulesInherited, true);
+            DB::InsertEmployee(db, u,
+                               {.requireTabNumber = o.DotCreateEmpErrTab,
+                                .reassignKeys = o.ReasignKey,
+                                .accessLevelsInherited = accessLevelsInherited,
+                                .workSchedulesInherited = schedulesInherited,
+                                .skipKeys = true});
             fresh = !u.Sid.isEmpty();
         } else {
             bool inserted = false;
