@@ -2,6 +2,7 @@
 #include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/Utilities.h"
 #include "rights/RightsAdministration.h"
+#include "rights/RightsEntryLoop.h"
 #include "rights/RightsPassScope.h"
 #include "shell/Clock.h"
 #include "shell/ErrorReport.h"
@@ -30,19 +31,8 @@ void changeAdditionalField(Workspace& ws) {
     // Without a field chosen every marked employee fails.
     const QString fieldId = ws.options.FieldTermination.value();
     const QString value = rights.valueText();
-    const int count = int(rights.entries().size());
     int changed = 0, failed = 0;
-    rights.setProgress(0, count);
-    for (int i = 0; i < count && i < rights.entries().size(); ++i) {
-        rights.setProgress(i, count);
-        if (ws.state.StopRequested)
-            break;
-        ws.pump().processEvents();
-        if (i >= rights.entries().size())
-            break;
-        const RightsEntry e = rights.entries()[i];
-        if (!e.marked)
-            continue;
+    forEachMarkedEntry(ws, [&](int i, const RightsEntry& e) {
         // ID_KX without its braces.
         const QString id = e.id.mid(1, e.id.size() - 2);
         bool written = false;
@@ -60,7 +50,7 @@ void changeAdditionalField(Workspace& ws) {
             rights.log(u"Ошибка изменения доп. поля "_s + e.names());
             ++failed;
         }
-    }
+    });
 
     rights.log(OperationLog::RunSeparator);
     rights.log(u"Изменено сотрудников: "_s + QString::number(changed));

@@ -5,6 +5,7 @@
 #include "commands/ServiceCommands.h"
 #include "rights/AccessLevelLists.h"
 #include "rights/RightsAdministration.h"
+#include "rights/RightsEntryLoop.h"
 #include "rights/RightsPassScope.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
@@ -102,19 +103,10 @@ void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
     rights.clearLog();
     rights.log(frame.startLine + now());
     PassTally tally;
-    const int count = int(rights.entries().size());
-    rights.setProgress(0, count);
-    for (int i = 0; i < count && i < rights.entries().size(); ++i) {
-        rights.setProgress(i, count);
-        if (ws.state.StopRequested)
-            break;
-        ws.pump().processEvents();
-        if (i >= rights.entries().size())
-            break;
-        const RightsEntry entry = rights.entries()[i];
-        if (entry.marked && steps.entry)
+    forEachMarkedEntry(ws, [&](int, const RightsEntry& entry) {
+        if (steps.entry)
             steps.entry(connection, entry, tally);
-    }
+    });
     if (steps.afterLoop)
         steps.afterLoop(connection, tally);
     logTally(rights, tally);
