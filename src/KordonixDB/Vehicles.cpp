@@ -88,7 +88,7 @@ bool ClearVehicleLinks(Connection& c, const QString& groupId) {
 int LoadVehicleList(Connection& c) {
     if (!c.isOpen())
         return -1;
-    LookupList& list = c.lists().VehicleIds;
+    NameValueList& list = c.lists().VehicleIds;
     list.clear();
     const int n = guarded(c, "LoadVehicleList", -1, [&] {
         Statement st(c);

@@ -280,7 +280,7 @@ void createOrRecognise(ImportContext& ctx) {
 
 void reportMessages(ImportContext& ctx) {
     const DB::TUserData& u = ctx.record;
-    const DB::LookupList& paths = ctx.ws.db.lists().GroupPathsById;
+    const NameValueList& paths = ctx.ws.db.lists().GroupPathsById;
     if (u.NeedSyncGroup)
         ctx.ws.log.add(ctx.fullName() + u" - сотрудник перемещен из "_s +
                        paths.valueOr(u.OldGroupid) + u" в "_s + paths.valueOr(u.Groupid));

@@ -52,7 +52,7 @@ void chooseRootGroup(ImportContext& ctx) {
 // The trimmed name looked up in `ids`, created once per run when missing (a failed
 // creation is remembered as an empty id and not tried again).
 template <class Create>
-QString resolveName(const ImportContext& ctx, int column, DB::LookupList& ids, Create create) {
+QString resolveName(const ImportContext& ctx, int column, NameValueList& ids, Create create) {
     const QString name = RowReader::trim(ctx.ws.table.cell(column, ctx.row));
     if (name.isEmpty())
         return {};

@@ -63,7 +63,7 @@ void prepare(ImportContext& ctx) {
 void processRow(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     DB::TUserData& u = ctx.record;
-    DB::LookupList& vehicles = ws.db.lists().VehicleIds;
+    NameValueList& vehicles = ws.db.lists().VehicleIds;
 
     u.AutoBrand = cellAt(ctx, u.AutoBrandind);
     u.AutoName = cellAt(ctx, u.AutoNameInd);
