@@ -54,7 +54,11 @@ void InsertEmployeesWithTwoKeys(benchmark::State& state) {
             u.key2 = QString::number(1000001 + 2 * i);
             u.KeyStart = u"01.01.2024"_s;
             u.DateFormat = u"0"_s;
-            if (KordonixDB::InsertEmployee(c, u, true, false, true, false, true, true, false)
+            if (KordonixDB::InsertEmployee(c, u,
+                                           {.searchByTabNumber = true,
+                                            .reassignKeys = true,
+                                            .accessLevelsInherited = true,
+                                            .workSchedulesInherited = true})
                     .isEmpty()) {
                 state.SkipWithError("insert failed");
                 return;

@@ -2,7 +2,7 @@
 
 #include "KordonixDB/CallSite.h"
 #include "KordonixDB/Dialect.h"
-#include "KordonixDB/LookupList.h"
+#include "KordonixDB/LookupLists.h"
 #include "shell/KxError.h"
 
 #include <QHash>

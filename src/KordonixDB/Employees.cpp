@@ -150,16 +150,14 @@ void bindNewEmployee(Statement& st, const QString& id, const TUserData& u, bool 
         .boolean(u"IsWorkSchedulesInherited_"_s, workSchedulesInherited);
 }
 
-QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool requireTabNumber,
-                       bool reassignKeys, bool locked, bool accessLevelsInherited,
-                       bool workSchedulesInherited, bool skipKeys) {
+QString InsertEmployee(Connection& c, TUserData& u, const InsertFlags& f) {
     if (!c.isOpen())
         return {};
     u.TabNumber = NormalizeTableNumber(u.TabNumber);
-    if (requireTabNumber && u.TabNumber.isEmpty())
+    if (f.requireTabNumber && u.TabNumber.isEmpty())
         return {};
     QString result;
-    if (searchByTabNumber && !u.TabNumber.isEmpty()) {
+    if (f.searchByTabNumber && !u.TabNumber.isEmpty()) {
         const QString found = FindEmployeeByTableNumber(c, u.TabNumber, false);
         if (!found.isEmpty()) {
             u.ExsistingUser = true;
@@ -178,7 +176,7 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
             Statement st(c);
             st.sql(u"INSERT INTO EMPLOYEE "_s + kNewEmployeeColumns + u" VALUES ("_s +
                    kNewEmployeeValues + u')');
-            bindNewEmployee(st, id, u, locked, accessLevelsInherited, workSchedulesInherited);
+            bindNewEmployee(st, id, u, f.locked, f.accessLevelsInherited, f.workSchedulesInherited);
             st.execute();
         });
         if (!inserted)
@@ -187,7 +185,7 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
         result = id;
     }
 
-    if (!skipKeys) {
+    if (!f.skipKeys) {
         if (!u.key.isEmpty())
             AssignKeyDirect(c, u.Sid,
                             {u.key,
@@ -196,7 +194,7 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
                              u.KeyComment,
                              NormalizeDate(u.KeyStart, u.DateFormat),
                              NormalizeDate(u.KeyEnd, u.DateFormat)},
-                            reassignKeys);
+                            f.reassignKeys);
         if (!u.key2.isEmpty())
             AssignKeyDirect(c, u.Sid,
                             {u.key2,
@@ -205,7 +203,7 @@ QString InsertEmployee(Connection& c, TUserData& u, bool searchByTabNumber, bool
                              u.Key2Comment,
                              NormalizeDate(u.Key2Start, u.DateFormat),
                              NormalizeDate(u.Key2End, u.DateFormat)},
-                            reassignKeys);
+                            f.reassignKeys);
     }
     return result;
 }

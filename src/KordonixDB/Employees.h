@@ -33,9 +33,16 @@ extern const QString kNewEmployeeValues;
 void bindNewEmployee(Statement& st, const QString& id, const TUserData& u, bool locked,
                      bool accessLevelsInherited, bool workSchedulesInherited);
 
-QString InsertEmployee(Connection& c, TUserData& record, bool searchByTabNumber,
-                       bool requireTabNumber, bool reassignKeys, bool locked,
-                       bool accessLevelsInherited, bool workSchedulesInherited, bool skipKeys);
+struct InsertFlags {
+    bool searchByTabNumber = false; // a live employee with the number is recognised, not added
+    bool requireTabNumber = false;  // nothing without a readable personnel number
+    bool reassignKeys = false;      // keys held by someone else move to this employee
+    bool locked = false;
+    bool accessLevelsInherited = false;
+    bool workSchedulesInherited = false;
+    bool skipKeys = false; // keys 1 and 2 of the record are not assigned
+};
+QString InsertEmployee(Connection& c, TUserData& record, const InsertFlags& flags);
 
 struct UpdateFlags {
     bool names = false;

@@ -12,7 +12,7 @@ namespace {
 const QString kAccessLevelQuery =
     u"Select _id, Name,IsRemoved\r\nfrom AcsAccessLevel\r\nWhere IsRemoved=0 order by Name"_s;
 
-int loadMap(Connection& c, LookupList& list, const QString& query) {
+int loadMap(Connection& c, NameValueList& list, const QString& query) {
     if (!c.isOpen())
         return -1;
     list.clear();

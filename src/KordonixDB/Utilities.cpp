@@ -46,10 +46,10 @@ QByteArray Base64ToBytes(const QByteArray& text) {
     return QByteArray::fromBase64(text);
 }
 
-QString FileNameFromPath(const QString& path, bool withExtension) {
+QString FileNameFromPath(const QString& path, bool withExtension, QChar separator) {
     if (path.isEmpty())
         return {};
-    const QString name = path.mid(path.lastIndexOf(u'\\') + 1);
+    const QString name = path.mid(path.lastIndexOf(separator) + 1);
     if (name.isEmpty())
         return {};
     if (withExtension)

@@ -16,8 +16,10 @@ bool XSDateTimeDiffers(const std::optional<QDateTime>& a, const std::optional<QD
 bool XSStringDiffers(const std::optional<QString>& a, const std::optional<QString>& b);
 // Standard alphabet; every other character is skipped; a final partial group keeps its whole bytes.
 QByteArray Base64ToBytes(const QByteArray& text);
-// Only "\" separates; empty for an empty path or a path ending in "\".
-QString FileNameFromPath(const QString& path, bool withExtension);
+// The name after the last separator (only "\" unless told); without the extension, the text
+// from its last point on is dropped unless that point opens the name. Empty for an empty
+// path or a path ending in a separator.
+QString FileNameFromPath(const QString& path, bool withExtension, QChar separator = u'\\');
 QString RemoveSpaces(const QString& text);
 // Gives unused heap memory back to the system where the platform allows. Returns true.
 bool TrimWorkingSet();

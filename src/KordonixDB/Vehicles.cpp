@@ -100,7 +100,7 @@ bool ClearVehicleLinks(Connection& c, const QString& groupId) {
 int LoadVehicleList(Connection& c) {
     if (!c.isOpen())
         return -1;
-    LookupList& list = c.lists().VehicleIds;
+    NameValueList& list = c.lists().VehicleIds;
     list.clear();
     const int n = guarded(c, "LoadVehicleList", -1, [&] {
         Statement st(c);
@@ -115,7 +115,7 @@ int LoadVehicleList(Connection& c) {
     return n;
 }
 
-KnownVehicles LoadLiveVehicles(Connection& c, LookupList& numbers) {
+KnownVehicles LoadLiveVehicles(Connection& c, NameValueList& numbers) {
     KnownVehicles known;
     numbers.clear();
     if (!c.isOpen())

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KordonixDB/Connection.h"
-#include "KordonixDB/LookupList.h"
 #include "KordonixDB/Records.h"
+#include "shell/NameValueList.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,7 +30,7 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId,
 
 // Every live vehicle, in one read; `numbers` is filled as LoadVehicleList fills
 // VehicleIds. Errors pass as DatabaseError.
-KnownVehicles LoadLiveVehicles(Connection& c, LookupList& numbers);
+KnownVehicles LoadLiveVehicles(Connection& c, NameValueList& numbers);
 // The pairs "employee id|vehicle id" of Employee2Vehicles, braced upper case and joined
 // as LinkPair joins them (errors pass as DatabaseError).
 QSet<QString> LoadVehicleLinkPairs(Connection& c);

@@ -150,9 +150,10 @@ void correctExisting(ImportContext& ctx, const QString& id) {
 
     // A row without a position leaves the position out of the comparison: it sends none.
     const bool same =
-        u.LASTNAME == current->text(u"LastName"_s) &&
-        u.FIRSTNAME == current->text(u"FirstName"_s) &&
-        u.MIDDLENAME == current->text(u"SecondName"_s) && comment == oldComment &&
+        !DB::XSStringDiffers(u.LASTNAME, current->value(u"LastName"_s)) &&
+        !DB::XSStringDiffers(u.FIRSTNAME, current->value(u"FirstName"_s)) &&
+        !DB::XSStringDiffers(u.MIDDLENAME, current->value(u"SecondName"_s)) &&
+        comment == oldComment &&
         (u.PositionId.isEmpty() || !DB::TextDiffers(u.PositionId, positionId(*current)));
     if (!same) {
         configuration(ws).SaveAcsEmployee(currentId, &data);

@@ -217,8 +217,12 @@ void createOrRecognise(ImportContext& ctx) {
     bool unknown = false; // created by another writer since the run started
     if (complete && !u.ExsistingUser) {
         if (!byNumber) {
-            DB::InsertEmployee(db, u, false, o.DotCreateEmpErrTab, o.ReasignKey, false,
-                               accessLevelsInherited, schedulesInherited, true);
+            DB::InsertEmployee(db, u,
+                               {.requireTabNumber = o.DotCreateEmpErrTab,
+                                .reassignKeys = o.ReasignKey,
+                                .accessLevelsInherited = accessLevelsInherited,
+                                .workSchedulesInherited = schedulesInherited,
+                                .skipKeys = true});
             fresh = !u.Sid.isEmpty();
         } else {
             const std::optional<bool> inserted = DB::InsertEmployeeIfNumberAbsent(
@@ -290,7 +294,7 @@ void createOrRecognise(ImportContext& ctx) {
 
 void reportMessages(ImportContext& ctx) {
     const DB::TUserData& u = ctx.record;
-    const DB::LookupList& paths = ctx.ws.db.lists().GroupPathsById;
+    const NameValueList& paths = ctx.ws.db.lists().GroupPathsById;
     if (u.NeedSyncGroup)
         ctx.ws.log.add(ctx.fullName() + u" - сотрудник перемещен из "_s +
                        paths.valueOr(u.OldGroupid) + u" в "_s + paths.valueOr(u.Groupid));

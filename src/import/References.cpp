@@ -52,7 +52,7 @@ void chooseRootGroup(ImportContext& ctx) {
 // The trimmed name looked up in `ids`, created once per run when missing (a failed
 // creation is remembered as an empty id and not tried again).
 template <class Create>
-QString resolveName(const QString& cell, DB::LookupList& ids, Create create) {
+QString resolveName(const QString& cell, NameValueList& ids, Create create) {
     const QString name = RowReader::trim(cell);
     if (name.isEmpty())
         return {};

@@ -69,7 +69,7 @@ void processRow(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     DB::TUserData& u = ctx.record;
     EmployeeLookups& lookups = ctx.lookups;
-    DB::LookupList& vehicles = ws.db.lists().VehicleIds;
+    NameValueList& vehicles = ws.db.lists().VehicleIds;
 
     u.AutoBrand = cellAt(ctx, FieldCatalogue::VehicleBrand);
     u.AutoName = cellAt(ctx, FieldCatalogue::VehicleName);

@@ -4,6 +4,7 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Photos.h"
+#include "KordonixDB/Utilities.h"
 #include "photos/PhotoRunSteps.h"
 #include "source/ColumnMapping.h"
 #include "workspace/Workspace.h"
@@ -81,9 +82,8 @@ struct ListedRun {
 } // namespace
 
 QString employeeIdFromPath(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype point = name.lastIndexOf(u'.');
-    return point <= 0 ? name : name.left(point);
+    // The platform's rules give the name; it holds no "/", so all of it is the name.
+    return KordonixDB::FileNameFromPath(QFileInfo(path).fileName(), false, u'/');
 }
 
 void importListed(Workspace& ws) {

@@ -1,12 +1,11 @@
 // "Изменить доп. поле": a confirmation, no stop wait, no service.
 #include "KordonixDB/AdditionalFields.h"
-#include "KordonixDB/Utilities.h"
 #include "rights/RightsAdministration.h"
+#include "rights/RightsPassLoop.h"
 #include "rights/RightsPassScope.h"
 #include "shell/Clock.h"
 #include "shell/ErrorReport.h"
 #include "shell/LocalFormats.h"
-#include "shell/OperationLog.h"
 #include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,19 +29,8 @@ void changeAdditionalField(Workspace& ws) {
     // Without a field chosen every marked employee fails.
     const QString fieldId = ws.options.FieldTermination.value();
     const QString value = rights.valueText();
-    const int count = int(rights.entries().size());
-    int changed = 0, failed = 0;
-    rights.setProgress(0, count);
-    for (int i = 0; i < count && i < rights.entries().size(); ++i) {
-        rights.setProgress(i, count);
-        if (ws.state.StopRequested)
-            break;
-        ws.pump().processEvents();
-        if (i >= rights.entries().size())
-            break;
-        const RightsEntry e = rights.entries()[i];
-        if (!e.marked)
-            continue;
+    PassTally tally;
+    forEachMarkedEntry(ws, [&](int i, const RightsEntry& e) {
         // ID_KX without its braces.
         const QString id = e.id.mid(1, e.id.size() - 2);
         bool written = false;
@@ -55,28 +43,18 @@ void changeAdditionalField(Workspace& ws) {
         if (written) {
             rights.setAdditionalFieldWritten(i, value);
             rights.log(u"Изменено доп. поле "_s + e.names());
-            ++changed;
+            ++tally.changed;
         } else {
             rights.log(u"Ошибка изменения доп. поля "_s + e.names());
-            ++failed;
+            ++tally.failed;
         }
-    }
+    });
 
-    rights.log(OperationLog::RunSeparator);
-    rights.log(u"Изменено сотрудников: "_s + QString::number(changed));
-    if (failed > 0)
-        rights.log(u"Ошибок: "_s + QString::number(failed));
-    rights.log(OperationLog::RunSeparator);
-
+    logTally(rights, tally);
     rights.log(u"Окончание процесса изменения доп. поля "_s + LocalFormats::dateTime(Clock::now()));
     rights.setProgress(0, 0);
     saveWindowLog(ws);
-    rights.clearLevels();
-    rights.clearEntries();
-    rights.clearListed();
-    rights.setComment(QString());
-    KordonixDB::TrimWorkingSet();
-    ws.state.StopRequested = false;
+    clearAfterPass(ws);
 }
 
 } // namespace RightsAdministration

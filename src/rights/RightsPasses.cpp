@@ -1,10 +1,10 @@
 // The six service commands of the rights window in their common frame: confirmation, stop
 // wait, rights connection, start line, the per-entry loop, end line and clearing.
 #include "KordonixDB/Employees.h"
-#include "KordonixDB/Utilities.h"
 #include "commands/ServiceCommands.h"
 #include "rights/AccessLevelLists.h"
 #include "rights/RightsAdministration.h"
+#include "rights/RightsPassLoop.h"
 #include "rights/RightsPassScope.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
@@ -38,20 +38,6 @@ struct PassFrame {
     QString endLine;
 };
 
-// What a pass did, logged with its end.
-struct PassTally {
-    int changed = 0;
-    int failed = 0;
-};
-
-void logTally(RightsList& rights, const PassTally& tally) {
-    rights.log(OperationLog::RunSeparator);
-    rights.log(u"Изменено сотрудников: "_s + QString::number(tally.changed));
-    if (tally.failed > 0)
-        rights.log(u"Ошибок: "_s + QString::number(tally.failed));
-    rights.log(OperationLog::RunSeparator);
-}
-
 // What a command does: once per marked entry, and once after the loop.
 struct PassSteps {
     std::function<void(ServiceConnection&, const RightsEntry&, PassTally&)> entry;
@@ -65,16 +51,6 @@ void stopRunningPass(Workspace& ws) {
     ws.state.StopRequested = true;
     for (int waited = 0; waited < kLimitMs && ws.state.StopRequested; waited += kStepMs)
         ws.pump().wait(kStepMs);
-    ws.state.StopRequested = false;
-}
-
-void clearAfterPass(Workspace& ws) {
-    RightsList& rights = ws.rights;
-    rights.clearLevels();
-    rights.clearEntries();
-    rights.clearListed();
-    rights.setComment(QString());
-    KordonixDB::TrimWorkingSet();
     ws.state.StopRequested = false;
 }
 
@@ -102,19 +78,10 @@ void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
     rights.clearLog();
     rights.log(frame.startLine + now());
     PassTally tally;
-    const int count = int(rights.entries().size());
-    rights.setProgress(0, count);
-    for (int i = 0; i < count && i < rights.entries().size(); ++i) {
-        rights.setProgress(i, count);
-        if (ws.state.StopRequested)
-            break;
-        ws.pump().processEvents();
-        if (i >= rights.entries().size())
-            break;
-        const RightsEntry entry = rights.entries()[i];
-        if (entry.marked && steps.entry)
+    forEachMarkedEntry(ws, [&](int, const RightsEntry& entry) {
+        if (steps.entry)
             steps.entry(connection, entry, tally);
-    }
+    });
     if (steps.afterLoop)
         steps.afterLoop(connection, tally);
     logTally(rights, tally);

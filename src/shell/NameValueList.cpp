@@ -1,5 +1,27 @@
 #include "shell/NameValueList.h"
 
+using namespace Qt::Literals::StringLiterals;
+
+void NameValueList::clear() {
+    m_items.clear();
+    m_first.clear();
+}
+
+QStringList NameValueList::lines() const {
+    QStringList out;
+    out.reserve(m_items.size());
+    for (const Item& i : m_items)
+        out.append(i.name + u"="_s + i.value);
+    return out;
+}
+
+void NameValueList::add(const QString& name, const QString& value) {
+    const QString key = name.toCaseFolded();
+    if (!m_first.contains(key))
+        m_first.insert(key, int(m_items.size()));
+    m_items.append({name, value});
+}
+
 void NameValueList::addLine(const QString& line) {
     const auto eq = line.indexOf(u'=');
     if (eq < 0)
@@ -9,17 +31,14 @@ void NameValueList::addLine(const QString& line) {
 }
 
 int NameValueList::indexOfName(const QString& name) const {
-    for (int i = 0; i < m_items.size(); ++i)
-        if (m_items[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return m_first.value(name.toCaseFolded(), -1);
 }
 
 std::optional<QString> NameValueList::value(const QString& name) const {
     const int i = indexOfName(name);
     if (i < 0)
         return std::nullopt;
-    return m_items[i].value;
+    return m_items.at(i).value;
 }
 
 QString NameValueList::valueOr(const QString& name, const QString& fallback) const {
@@ -32,13 +51,4 @@ void NameValueList::setValue(const QString& name, const QString& value) {
         add(name, value);
     else
         m_items[i].value = value;
-}
-
-bool NameValueList::operator==(const NameValueList& o) const {
-    if (m_items.size() != o.m_items.size())
-        return false;
-    for (int i = 0; i < m_items.size(); ++i)
-        if (m_items[i].name != o.m_items[i].name || m_items[i].value != o.m_items[i].value)
-            return false;
-    return true;
 }

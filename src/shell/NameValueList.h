@@ -1,23 +1,29 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
-// Items "name=value"; names compare without regard to letter case, the first match wins.
+// Items "name=value" in order; names compare without regard to letter case and the first item
+// of a name wins. Lookups are hashed, so a run can resolve every row from memory.
 class NameValueList {
 public:
     struct Item {
         QString name;
         QString value;
+        bool operator==(const Item&) const = default;
     };
 
-    void clear() { m_items.clear(); }
+    void clear();
     bool isEmpty() const { return m_items.isEmpty(); }
     int count() const { return int(m_items.size()); }
     const QList<Item>& items() const { return m_items; }
+    // "name=value" per item, in order.
+    QStringList lines() const;
 
-    void add(const QString& name, const QString& value) { m_items.append({name, value}); }
+    void add(const QString& name, const QString& value);
     // Adds "name=value" split at the first '='; a line without '=' is a name with empty value.
     void addLine(const QString& line);
     int indexOfName(const QString& name) const;
@@ -28,8 +34,9 @@ public:
     // Sets the first item named `name`, appending one when there is none.
     void setValue(const QString& name, const QString& value);
 
-    bool operator==(const NameValueList& other) const;
+    bool operator==(const NameValueList& other) const { return m_items == other.m_items; }
 
 private:
     QList<Item> m_items;
+    QHash<QString, int> m_first; // case-folded name to the index of its first item
 };

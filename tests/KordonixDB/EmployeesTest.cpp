@@ -21,7 +21,10 @@ protected:
         return u;
     }
     QString insert(TUserData& u, bool search = true) {
-        return InsertEmployee(db(), u, search, false, false, false, true, true, false);
+        return InsertEmployee(db(), u,
+                              {.searchByTabNumber = search,
+                               .accessLevelsInherited = true,
+                               .workSchedulesInherited = true});
     }
 };
 KX_BOTH_DRIVERS(EmployeesTest);
@@ -33,7 +36,12 @@ TEST_P(EmployeesTest, InsertWritesEveryColumnAndFindsByNormalisedNumber) {
     u.pin = u"1234"_s;
     u.Adress = u"ул. Ленина, 1"_s;
     u.PositionId = kClerk;
-    const QString id = InsertEmployee(db(), u, true, true, false, true, true, false, true);
+    const QString id = InsertEmployee(db(), u,
+                                      {.searchByTabNumber = true,
+                                       .requireTabNumber = true,
+                                       .locked = true,
+                                       .accessLevelsInherited = true,
+                                       .skipKeys = true});
     ASSERT_EQ(id.size(), 38);
     EXPECT_EQ(id, id.toUpper());
     EXPECT_EQ(u.Sid, id);
@@ -107,8 +115,9 @@ TEST_P(EmployeesTest, InsertStopsWithoutGroupOrNamesButReturnsTheFoundId) {
         u.key = u"555"_s;
         if (c.noGroup)
             u.Groupid.clear();
-        EXPECT_EQ(InsertEmployee(db(), u, true, c.requireTab, false, false, false, false, false),
-                  c.expected);
+        EXPECT_EQ(
+            InsertEmployee(db(), u, {.searchByTabNumber = true, .requireTabNumber = c.requireTab}),
+            c.expected);
     }
     TUserData nameless = person(QString(), u"5"_s);
     nameless.FIRSTNAME.clear();
@@ -143,7 +152,7 @@ TEST_P(EmployeesTest, InsertAssignsBothKeysWithNormalisedDates) {
     // skip-keys leaves the keys of a found person alone
     TUserData again = person(u"Петров"_s, u"1"_s);
     again.key = u"2001"_s;
-    InsertEmployee(db(), again, true, false, false, false, false, false, true);
+    InsertEmployee(db(), again, {.searchByTabNumber = true, .skipKeys = true});
     EXPECT_EQ(sandbox->count(u"SELECT COUNT(*) FROM AcsKeys"_s), 2);
 }
 

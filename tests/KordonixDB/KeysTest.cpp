@@ -15,7 +15,7 @@ protected:
         u.LASTNAME = last;
         u.TabNumber = tab;
         u.Groupid = kAccounts;
-        return InsertEmployee(db(), u, false, false, false, false, false, false, true);
+        return InsertEmployee(db(), u, {.skipKeys = true});
     }
     TKeyData key(const QString& number, const QString& index = u"1"_s) {
         return {number, {}, index, u"комментарий"_s, u"2024-01-01"_s, {}};

@@ -52,7 +52,7 @@ QStringList collectStatementTexts() {
     u.key = u"100"_s;
     u.key2 = u"200"_s;
     u.DateFormat = u"0"_s;
-    const QString id = InsertEmployee(c, u, true, false, true, false, false, false, false);
+    const QString id = InsertEmployee(c, u, {.searchByTabNumber = true, .reassignKeys = true});
     AssignKeyDirect(c, id, {u"100"_s, {}, u"1"_s, {}, {}, {}}, true); // reassign: delete paths
     UpdateKeyPeriod(c, u"100"_s, u"01.01.2024"_s, QString(), u"0"_s);
     UpdateKeyPeriod(c, u"100"_s, QString(), u"01.01.2024"_s, u"0"_s);
@@ -171,7 +171,7 @@ QStringList collectStatementTexts() {
     QString vehicle;
     FindOrCreateVehicle(c, car, vehicle);
     LinkVehicleToEmployee(c, id, vehicle, true);
-    LookupList vehicleNumbers;
+    NameValueList vehicleNumbers;
     LoadLiveVehicles(c, vehicleNumbers);
     LoadVehicleLinkPairs(c);
     ClearVehicleLinks(c, kAccounts);

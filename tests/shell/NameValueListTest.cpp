@@ -30,4 +30,25 @@ TEST(NameValueList, NamesMatchWithoutLetterCaseAndTheFirstWins) {
     EXPECT_EQ(list.items()[1].value, u"второй"_s);
 }
 
+TEST(NameValueList, AppendedAndClearedItemsKeepTheLookupInStep) {
+    NameValueList list;
+    list.add(u"Склад"_s, u"1"_s);
+    list.setValue(u"ЦЕХ"_s, u"2"_s); // none yet: appended
+    list.add(u"цех"_s, u"3"_s);
+    EXPECT_EQ(list.lines(), QStringList({u"Склад=1"_s, u"ЦЕХ=2"_s, u"цех=3"_s}));
+    EXPECT_EQ(list.indexOfName(u"Цех"_s), 1);
+
+    list.clear();
+    EXPECT_FALSE(list.hasName(u"склад"_s));
+    list.add(u"Цех"_s, u"4"_s);
+    EXPECT_EQ(list.indexOfName(u"ЦЕХ"_s), 0);
+    EXPECT_EQ(list.valueOr(u"склад"_s, u"нет"_s), u"нет"_s);
+
+    NameValueList same;
+    same.addLine(u"Цех=4"_s);
+    EXPECT_EQ(list, same);
+    same.setValue(u"цех"_s, u"5"_s);
+    EXPECT_FALSE(list == same);
+}
+
 } // namespace
