@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -250,8 +251,17 @@ void Connection::noteStatement(const QString& text) {
 
 void Connection::noteRoundTrip() {
     ++m_statements;
-    if (m_roundTrip.count() > 0)
-        std::this_thread::sleep_for(m_roundTrip);
+    if (m_roundTrip.count() <= 0)
+        return;
+    // A sleep overshoots by the timer's slack (tens of microseconds, more under load), so
+    // it sleeps short of the moment and yields until it is there: the delay is the one set.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point due = Clock::now() + m_roundTrip;
+    constexpr std::chrono::microseconds kSlack(200);
+    if (m_roundTrip > kSlack)
+        std::this_thread::sleep_for(m_roundTrip - kSlack);
+    while (Clock::now() < due)
+        std::this_thread::yield();
 }
 
 Transaction::Transaction(Connection& c, CallSite where)
