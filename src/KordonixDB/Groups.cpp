@@ -168,6 +168,11 @@ QString EnsureGroupPath(Connection& c, const QString& path, const QString& separ
             prefix += sep;
         }
         return current;
+    } catch (const DatabaseError& e) {
+        // A lock wait ends the caller's row (and run), not only the path.
+        if (e.busy())
+            throw;
+        return {};
     } catch (const std::exception&) {
         return {};
     }

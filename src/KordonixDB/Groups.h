@@ -30,7 +30,8 @@ QStringList SplitGroupPath(const QString& path, QChar separator);
 
 // Id of the last segment's group, creating every level that the path map does not hold
 // and recording it in both maps. An empty separator means "&"; only its first character
-// counts. Empty when not connected, for an empty path or on an error.
+// counts. Empty when not connected, for an empty path or on an error; a lock wait
+// (DatabaseError::busy) passes to the caller.
 QString EnsureGroupPath(Connection& c, const QString& path, const QString& separator = {});
 
 // A new group (a root when `parentId` is empty); `inherit` sets the access-level

@@ -40,6 +40,10 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
                 return false;
             ctx.photoBuffer = picture->bytes;
             return DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
+        } catch (const DB::DatabaseError& e) {
+            if (e.busy()) // a lock wait ends the row and the run, as for the other writes
+                throw;
+            return false;
         } catch (const std::exception&) {
             return false;
         }
@@ -55,6 +59,10 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
             limits.maxBytes = DB::kMaxPhotoBytes;
             return PhotoDownload::fetch(url, ctx.photoBuffer, limits) &&
                    DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
+        } catch (const DB::DatabaseError& e) {
+            if (e.busy()) // a lock wait ends the row and the run, as for the other writes
+                throw;
+            return false;
         } catch (const std::exception&) {
             return false;
         }

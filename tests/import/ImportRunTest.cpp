@@ -161,36 +161,50 @@ TEST_F(Import, CaughtWriteFailuresFailTheRowAndKeepLastUpdate) {
 }
 
 // Another writer holds the database for the whole run: the first row waits out the busy
-// time-out once, and the run stops there instead of waiting again for every row.
+// time-out once, and the run stops there instead of waiting again for every row; also when
+// the first write that waits is one whose routine gives up quietly (a new group).
 TEST_F(Import, ADatabaseThatStaysLockedStopsTheRunAfterTheFirstRow) {
     ASSERT_TRUE(
         ws.db.open(u"Provider=SQLite;Data Source="_s + sandbox.file() + u";Busy Timeout=1"_s));
-    names(5);
-    const QString holder = u"lock-holder"_s;
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, holder);
-        other.setDatabaseName(sandbox.file());
-        ASSERT_TRUE(other.open());
-        ASSERT_TRUE(QSqlQuery(other).exec(u"BEGIN IMMEDIATE"_s));
-        ws.state.LastUpdate = u"01.01.2020 00:00:00"_s;
-        ImportRun::run(ws);
-        QSqlQuery(other).exec(u"ROLLBACK"_s);
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(holder);
+    for (const bool groups : {false, true}) {
+        SCOPED_TRACE(groups ? "with a new group per row" : "names only");
+        if (groups) {
+            QList<QStringList> rows;
+            for (int i = 1; i <= 5; ++i)
+                rows.append({u"Сотрудник%1"_s.arg(i), QString::number(i), u"Цех %1"_s.arg(i)});
+            table({FieldCatalogue::LastName, FieldCatalogue::TabNumber, FieldCatalogue::GroupPath},
+                  rows);
+        } else {
+            names(5);
+        }
+        const QString holder = u"lock-holder"_s;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, holder);
+            other.setDatabaseName(sandbox.file());
+            ASSERT_TRUE(other.open());
+            ASSERT_TRUE(QSqlQuery(other).exec(u"BEGIN IMMEDIATE"_s));
+            ws.state.LastUpdate = u"01.01.2020 00:00:00"_s;
+            ws.log.clear();
+            ImportRun::run(ws);
+            QSqlQuery(other).exec(u"ROLLBACK"_s);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(holder);
 
-    const QStringList& log = ws.log.lines();
-    const qsizetype at = log.indexOf(u"!! Критическая ошибка на шаге: 1"_s);
-    ASSERT_GE(at, 0) << log.join(u'\n').toStdString();
-    EXPECT_TRUE(log.value(at + 1).contains(u"database is locked"_s))
-        << log.value(at + 1).toStdString();
-    EXPECT_EQ(log.value(at + 2),
-              u"База данных занята другим процессом, перенос прерван перед строкой 2"_s);
-    EXPECT_EQ(log.filter(u"database is locked"_s).size(), 1) << "one wait, not one per row";
-    EXPECT_FALSE(logged(u"!! Критическая ошибка на шаге: 2"_s));
-    EXPECT_TRUE(logged(u"Импорт завершен"_s));
-    EXPECT_EQ(ws.state.LastUpdate, u"01.01.2020 00:00:00"_s);
-    EXPECT_EQ(employees(), 0);
+        const QStringList& log = ws.log.lines();
+        const qsizetype at = log.indexOf(u"!! Критическая ошибка на шаге: 1"_s);
+        ASSERT_GE(at, 0) << log.join(u'\n').toStdString();
+        EXPECT_TRUE(log.value(at + 1).contains(u"database is locked"_s))
+            << log.value(at + 1).toStdString();
+        EXPECT_EQ(log.value(at + 2),
+                  u"База данных занята другим процессом, перенос прерван перед строкой 2"_s);
+        EXPECT_EQ(log.filter(u"database is locked"_s).size(), 1)
+            << "one wait, not one per write: " << log.join(u'\n').toStdString();
+        EXPECT_FALSE(logged(u"!! Критическая ошибка на шаге: 2"_s));
+        EXPECT_TRUE(logged(u"Импорт завершен"_s));
+        EXPECT_EQ(ws.state.LastUpdate, u"01.01.2020 00:00:00"_s);
+        EXPECT_EQ(employees(), 0);
+    }
 }
 
 TEST_F(Import, DataFileDeletionFollowsTheRun) {
