@@ -176,11 +176,10 @@ bool expect(benchmark::State& state, const char* what, long long actual, long lo
 
 const QString kImported = u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Сотрудник%'"_s;
 
-void ImportRows(benchmark::State& state) {
-    const bool odbc = state.range(0) == 1;
-    const bool second = state.range(1) == 1;
-    const std::chrono::microseconds roundTrip(state.range(2));
-    const int rows = state.range(3) > 0 ? int(state.range(3)) : kRows;
+// One employee case: `keys` (1 or 2) keys per row, every row new or (`second`) imported
+// once before the timed run.
+void employeeCase(benchmark::State& state, bool odbc, bool second,
+                  std::chrono::microseconds roundTrip, int rows, int keys) {
     for (auto _ : state) {
         state.PauseTiming();
         Sandbox s;
@@ -188,14 +187,21 @@ void ImportRows(benchmark::State& state) {
             state.SkipWithError("sandbox not opened");
             return;
         }
-        fillTable(s.ws, baseMapping(), baseCells, rows);
+        if (keys == 1)
+            fillTable(s.ws, oneKeyMapping(), oneKeyCells, rows);
+        else
+            fillTable(s.ws, baseMapping(), baseCells, rows);
         if (second)
             ImportRun::run(s.ws);
         s.ws.db.setSimulatedRoundTrip(roundTrip);
         timedRun(state, s, rows);
         s.ws.db.setSimulatedRoundTrip({});
         if (!expect(state, "employees", s.count(kImported), rows) ||
-            !expect(state, "keys", s.count(u"SELECT count(*) FROM AcsKeys"_s), 2 * rows) ||
+            !expect(state, "keys", s.count(u"SELECT count(*) FROM AcsKeys"_s), keys * rows) ||
+            !expect(state, "schedule links",
+                    s.count(u"SELECT count(*) FROM EmployeeWorkSchedule"_s), rows) ||
+            !expect(state, "level links", s.count(u"SELECT count(*) FROM EmployeeAcsAccessLevel"_s),
+                    rows) ||
             !expect(state, "new employees logged",
                     s.ws.log.contains(u"Перенесенно новых записей: "_s +
                                       QString::number(second ? 0 : rows)),
@@ -205,31 +211,15 @@ void ImportRows(benchmark::State& state) {
     }
 }
 
+void ImportRows(benchmark::State& state) {
+    employeeCase(state, state.range(0) == 1, state.range(1) == 1,
+                 std::chrono::microseconds(state.range(2)),
+                 state.range(3) > 0 ? int(state.range(3)) : kRows, 2);
+}
+
 void ImportRowsOneKey(benchmark::State& state) {
-    const std::chrono::microseconds roundTrip(state.range(0));
-    const int rows = state.range(1) > 0 ? int(state.range(1)) : kRows;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Sandbox s;
-        if (!s.open(false)) {
-            state.SkipWithError("sandbox not opened");
-            return;
-        }
-        fillTable(s.ws, oneKeyMapping(), oneKeyCells, rows);
-        s.ws.db.setSimulatedRoundTrip(roundTrip);
-        timedRun(state, s, rows);
-        s.ws.db.setSimulatedRoundTrip({});
-        if (!expect(state, "employees", s.count(kImported), rows) ||
-            !expect(state, "keys", s.count(u"SELECT count(*) FROM AcsKeys"_s), rows) ||
-            !expect(state, "schedule links",
-                    s.count(u"SELECT count(*) FROM EmployeeWorkSchedule"_s), rows) ||
-            !expect(state, "level links", s.count(u"SELECT count(*) FROM EmployeeAcsAccessLevel"_s),
-                    rows) ||
-            !expect(state, "new employees logged",
-                    s.ws.log.contains(u"Перенесенно новых записей: "_s + QString::number(rows)), 1))
-            return;
-        state.ResumeTiming();
-    }
+    employeeCase(state, false, false, std::chrono::microseconds(state.range(0)),
+                 state.range(1) > 0 ? int(state.range(1)) : kRows, 1);
 }
 
 void ImportRowsWithExtras(benchmark::State& state) {
