@@ -182,7 +182,8 @@ bool TryParseDateByFormat(const QString& text, const QString& format, QDate& dat
     if (i != n)
         return false;
 
-    const int currentYear = Clock::now().date().year();
+    // Only a short year needs the clock, and reading it costs a look at the time zone.
+    auto currentYear = [] { return Clock::now().date().year(); };
     int year = 0, month = 0, day = 0;
     if (count == 3) {
         int yearDigits = 0;
@@ -192,9 +193,9 @@ bool TryParseDateByFormat(const QString& text, const QString& format, QDate& dat
             day = v[0], month = v[1], year = v[2], yearDigits = digits[2];
         }
         if (yearDigits <= 2)
-            year += currentYear / 100 * 100;
+            year += currentYear() / 100 * 100;
     } else {
-        year = currentYear;
+        year = currentYear();
         if (layout->yearFirst)
             month = v[0], day = v[1];
         else

@@ -1,7 +1,8 @@
 #include "KordonixDB/Dialect.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
 #include <algorithm>
+#include <cstdint>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -57,12 +58,50 @@ QString bracedId(const QString& id) {
     return t.isEmpty() ? QString() : u"{"_s + t.toUpper() + u"}"_s;
 }
 
+namespace {
+
+// A random (version 4) id in upper case. The bits come from the process's generator, which
+// is seeded from the system once: the system source reads the processor's random
+// instruction for every id, which costs microseconds on some machines, and a new row takes
+// several ids.
+QString newId(bool braces) {
+    quint32 words[4];
+    QRandomGenerator::global()->fillRange(words);
+    std::uint64_t hi = (std::uint64_t(words[0]) << 32) | words[1];
+    std::uint64_t lo = (std::uint64_t(words[2]) << 32) | words[3];
+    hi = (hi & ~0xF000ull) | 0x4000ull;             // version 4
+    lo = (lo & ~(0xC0ull << 56)) | (0x80ull << 56); // the RFC 4122 variant
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    QString s(braces ? 38 : 36, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    const auto put = [&out](std::uint64_t v, int digits) {
+        for (int i = digits - 1; i >= 0; --i)
+            *out++ = kDigits[(v >> (4 * i)) & 0xF];
+    };
+    if (braces)
+        *out++ = u'{';
+    put(hi >> 32, 8);
+    *out++ = u'-';
+    put(hi >> 16, 4);
+    *out++ = u'-';
+    put(hi, 4);
+    *out++ = u'-';
+    put(lo >> 48, 4);
+    *out++ = u'-';
+    put(lo, 12);
+    if (braces)
+        *out++ = u'}';
+    return s;
+}
+
+} // namespace
+
 QString newBracedId() {
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    return newId(true);
 }
 
 QString newUnbracedId() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return newId(false);
 }
 
 } // namespace KordonixDB

@@ -182,7 +182,7 @@ QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& c
                             const QString& parentId, bool inherit) {
     if (!c.isOpen() || name.isEmpty())
         return {};
-    const QString now = Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const QString now = Clock::stampText();
     const QString id = newBracedId();
     // Columns 7 to 14: IsRemoved, the three inheritance flags, a fourth flag, three NULLs.
     const QString flags = parentId.isEmpty() ? u"0, 0, 0, 0, 0"_s
@@ -206,7 +206,7 @@ QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& c
 QString InsertEmployeeGroupIfAbsent(Connection& c, const QString& name, const QString& parentId) {
     if (!c.isOpen() || name.isEmpty())
         return {};
-    const QString now = Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const QString now = Clock::stampText();
     const QString flags = parentId.isEmpty() ? u"0, 0, 0, 0, 0"_s : u"0, '1', 1, 1, 0"_s;
     const QString where = u"IsRemoved = 0 AND Name = :Name AND "_s +
                           (parentId.isEmpty() ? u"ParentID IS NULL"_s : u"ParentID = :ParentID"_s);

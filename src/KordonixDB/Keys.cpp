@@ -21,7 +21,7 @@ QString NormalizeKeyNumber(const QString& text) {
 void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& key, bool reassign) {
     if (key.key.isEmpty() || employeeId.isEmpty() || !c.isOpen())
         return;
-    const QString now = Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+    const QString now = Clock::stampText();
     const QString number = NormalizeKeyNumber(key.key);
     if (number.isEmpty())
         return;

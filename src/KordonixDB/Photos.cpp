@@ -24,7 +24,7 @@ bool writeImage(Connection& c, const QString& employeeId, int photoNumber, bool 
                 const std::function<std::optional<QByteArray>()>& image, QStringList* slotRows) {
     return guarded(c, "writeImage", false, [&]() -> bool {
         const QString id = newUnbracedId();
-        const QString now = Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s);
+        const QString now = Clock::stampText();
         Statement st(c);
         bool occupied = false;
         if (slotRows) {

@@ -192,7 +192,7 @@ std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employe
             .guid(u"AssignmentId"_s, newUnbracedId())
             .guid(u"EmployeeId"_s, employeeId)
             .text(u"KeyNumber"_s, key.key)
-            .text(u"ModificationDateTime"_s, Clock::now().toString(u"yyyy-MM-dd hh:mm:ss"_s))
+            .text(u"ModificationDateTime"_s, Clock::stampText())
             .integer(u"IndexNumber"_s, key.KeyInd.toInt())
             .execute();
         return std::optional<bool>(true);

@@ -7,6 +7,10 @@
 namespace Clock {
 
 QDateTime now();
+// Now as "yyyy-MM-dd hh:mm:ss", the form the database's time columns take. Kept for the
+// second it names: a run stamps many rows, and each reading of the local time looks at the
+// time zone.
+QString stampText();
 void setSource(std::function<QDateTime()> source); // empty restores the system clock
 
 } // namespace Clock

@@ -1,9 +1,12 @@
 #include "KordonixDB/Conversions.h"
 
+#include "KordonixDB/Dialect.h"
 #include "KordonixDB/Utilities.h"
 #include "shell/Clock.h"
 #include "support/CaseName.h"
 
+#include <QSet>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -212,6 +215,21 @@ TEST(Utilities, Comparisons) {
     const QDateTime utc(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
     EXPECT_FALSE(XSDateTimeDiffers(utc, utc.toOffsetFromUtc(3 * 3600)));
     EXPECT_TRUE(XSDateTimeDiffers(utc, std::nullopt));
+}
+
+TEST(Utilities, NewIdsAreDistinctRandomIdsInUpperCase) {
+    QSet<QString> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const bool braces = i % 2 == 0;
+        const QString id = braces ? newBracedId() : newUnbracedId();
+        const QUuid parsed(id);
+        ASSERT_EQ(id.size(), braces ? 38 : 36) << id.toStdString();
+        ASSERT_EQ(id, parsed.toString(braces ? QUuid::WithBraces : QUuid::WithoutBraces).toUpper());
+        ASSERT_EQ(parsed.version(), QUuid::Random) << id.toStdString();
+        ASSERT_EQ(parsed.variant(), QUuid::DCE) << id.toStdString();
+        seen.insert(unbracedId(id));
+    }
+    EXPECT_EQ(seen.size(), 2000);
 }
 
 TEST(Utilities, TextHelpers) {
