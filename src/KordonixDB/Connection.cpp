@@ -4,6 +4,8 @@
 #include "KordonixDB/QueryTimeout.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -15,6 +17,13 @@
 #include <thread>
 #include <utility>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
@@ -25,6 +34,10 @@ QAtomicInt g_connectionSerial;
 
 // Texts kept prepared per connection; a run uses a few dozen.
 constexpr qsizetype kPreparedTexts = 256;
+
+// A sandbox connection that has sent this many statements is in a long run: its log is
+// copied from then on by a Checkpointer.
+constexpr qint64 kCheckpointerAfterStatements = 2000;
 
 QString errorText(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
@@ -72,6 +85,26 @@ void setSandboxPragmas(QSqlDatabase& db) {
     q.exec(u"PRAGMA synchronous=OFF"_s);
     q.exec(u"PRAGMA wal_autocheckpoint=10000"_s);
     q.exec(u"PRAGMA journal_size_limit=67108864"_s);
+}
+
+// Hands what the OS holds of the file to the disk.
+void syncFileToDisk(const QString& path) {
+#ifdef Q_OS_WIN
+    const HANDLE h =
+        CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()),
+                    GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    FlushFileBuffers(h);
+    CloseHandle(h);
+#else
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+#endif
 }
 
 } // namespace
@@ -150,6 +183,8 @@ bool Connection::openSandbox(const QString& file, int busyTimeoutSeconds) {
         return false;
     }
     setSandboxPragmas(m_db);
+    m_sandboxFile = file;
+    m_statementsAtOpen = m_statements;
     return true;
 }
 
@@ -207,8 +242,16 @@ QStringList Connection::linkColumns(const QString& table) const {
 
 void Connection::close() {
     m_prepared.clear();
+    // Its copy under way ends and its connection closes first.
+    const bool copiedElsewhere = m_checkpointer != nullptr;
+    m_checkpointer.reset();
     if (isOpen() && m_dialect.kind() == Dialect::Kind::Sqlite)
         syncSandbox();
+    // The checkpoint syncs the file only when it copied pages itself; the checkpointer's
+    // copies are synced here.
+    if (copiedElsewhere)
+        syncFileToDisk(m_sandboxFile);
+    m_sandboxFile.clear();
     if (m_db.isValid())
         m_db.close();
 }
@@ -247,6 +290,9 @@ void Connection::noteStatement(const QString& text) {
     if (m_observer)
         m_observer(text);
     noteRoundTrip();
+    if (!m_checkpointer && !m_sandboxFile.isEmpty() && !m_writeRecorder &&
+        m_statements - m_statementsAtOpen >= kCheckpointerAfterStatements)
+        m_checkpointer = std::make_unique<Checkpointer>(m_sandboxFile);
 }
 
 void Connection::noteRoundTrip() {

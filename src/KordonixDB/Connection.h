@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KordonixDB/CallSite.h"
+#include "KordonixDB/Checkpointer.h"
 #include "KordonixDB/Dialect.h"
 #include "KordonixDB/LookupLists.h"
 #include "shell/KxError.h"
@@ -13,6 +14,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -139,6 +141,9 @@ private:
     StatementObserver m_observer;
     qint64 m_statements = 0;
     std::chrono::microseconds m_roundTrip{0};
+    QString m_sandboxFile; // a sandbox opened by QSQLITE, for its checkpointer
+    qint64 m_statementsAtOpen = 0;
+    std::unique_ptr<Checkpointer> m_checkpointer;
     struct TextHash {
         size_t operator()(const QString& s) const { return qHash(s); }
     };

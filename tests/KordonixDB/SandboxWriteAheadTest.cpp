@@ -5,6 +5,7 @@
 #include "KordonixDB/Statement.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -129,5 +130,40 @@ TEST_P(SandboxWriteAhead, AKilledWriterKeepsEveryCommitAndTheLogStaysBounded) {
 }
 
 KX_BOTH_DRIVERS(SandboxWriteAhead);
+
+// A long run of a QSQLITE connection: its log is copied into the database file as the run
+// goes on, by the checkpointer alone here (the writer's own checkpoint is off), and the
+// close stops it and leaves the file whole, with no connection left on it.
+TEST(SandboxCheckpointer, ALongRunsLogIsCopiedAsItGoesAndTheCloseLeavesTheFileWhole) {
+    SandboxDatabase sandbox(SandboxDriver::Sqlite);
+    KordonixDB::Connection& c = sandbox.connection();
+    QSqlQuery(c.database()).exec(u"PRAGMA wal_autocheckpoint=0"_s);
+    const qint64 before = QFileInfo(sandbox.file()).size();
+    const QByteArray filler(kRowBytes, 'x');
+    auto insert = [&](int i) {
+        KordonixDB::Statement s(c);
+        s.sql(u"INSERT INTO variables (name, value) VALUES (:Name, :Value)"_s)
+            .text(u"Name"_s, u"w%1"_s.arg(i))
+            .bytes(u"Value"_s, filler)
+            .execute();
+    };
+    int written = 0;
+    // Past the statements after which the checkpointer starts, then until the file grew.
+    for (; written < 2500; ++written)
+        insert(written);
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(sandbox.file()).size() < before + 1000 * kRowBytes && waited.elapsed() < 30000)
+        insert(written++);
+    EXPECT_GE(QFileInfo(sandbox.file()).size(), before + 1000 * kRowBytes)
+        << "the log was not copied while the run went on";
+
+    c.close();
+    EXPECT_FALSE(QFileInfo::exists(sandbox.file() + u"-wal"_s))
+        << "a connection to the file outlived the close";
+    ASSERT_TRUE(c.open(sandbox.connectionString()));
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM variables WHERE name LIKE 'w%'"_s), written);
+    EXPECT_EQ(sandbox.scalar(u"PRAGMA integrity_check"_s), u"ok"_s);
+}
 
 } // namespace
