@@ -12,7 +12,7 @@ namespace KordonixDB {
 namespace {
 
 QAtomicInt g_serial;
-constexpr std::chrono::milliseconds kInterval(50);
+constexpr std::chrono::milliseconds kInterval(20);
 
 } // namespace
 
@@ -38,8 +38,13 @@ void Checkpointer::loop() {
             QSqlQuery q(db);
             // As the writing connection: copies are not synced; its close syncs the file.
             q.exec(u"PRAGMA synchronous=OFF"_s);
+            qint64 copiedAfter = -1; // the statement count the last copy followed
             std::unique_lock lock(m_mutex);
             while (!m_wake.wait_for(lock, kInterval, [this] { return m_stop; })) {
+                const qint64 sent = m_statements.load(std::memory_order_relaxed);
+                if (sent == copiedAfter)
+                    continue;
+                copiedAfter = sent;
                 lock.unlock();
                 q.exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
                 q.finish();

@@ -290,8 +290,10 @@ void Connection::noteStatement(const QString& text) {
     if (m_observer)
         m_observer(text);
     noteRoundTrip();
-    if (!m_checkpointer && !m_sandboxFile.isEmpty() && !m_writeRecorder &&
-        m_statements - m_statementsAtOpen >= kCheckpointerAfterStatements)
+    if (m_checkpointer)
+        m_checkpointer->noteStatement();
+    else if (!m_sandboxFile.isEmpty() && !m_writeRecorder &&
+             m_statements - m_statementsAtOpen >= kCheckpointerAfterStatements)
         m_checkpointer = std::make_unique<Checkpointer>(m_sandboxFile);
 }
 
