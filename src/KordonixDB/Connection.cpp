@@ -1,5 +1,6 @@
 #include "KordonixDB/Connection.h"
 
+#include "KordonixDB/Checkpointer.h"
 #include "KordonixDB/ConnectionString.h"
 #include "KordonixDB/QueryTimeout.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "KordonixDB/CallSite.h"
-#include "KordonixDB/Checkpointer.h"
 #include "KordonixDB/Dialect.h"
 #include "KordonixDB/LookupLists.h"
 #include "shell/KxError.h"
@@ -24,6 +23,8 @@
 // sandbox file, QODBC for SQL Server (or a sandbox reached through an ODBC driver).
 // Error texts never contain the connection string.
 namespace KordonixDB {
+
+class Checkpointer;
 
 // A database or driver error that a routine lets pass to its caller. routine() names the
 // routine whose statement failed, when a Statement or Transaction raised it.
