@@ -28,6 +28,12 @@ QString Dialect::lockedRead() const {
     return m_kind == Kind::Sqlite ? QString() : u" WITH (UPDLOCK, HOLDLOCK)"_s;
 }
 
+QString Dialect::guidOrder(const QString& column) const {
+    // Hyphens stand at the same places in every id and digits sort before letters in any
+    // collation, so the text sorts as the sandbox's.
+    return m_kind == Kind::Sqlite ? column : u"CONVERT(nvarchar(36), "_s + column + u')';
+}
+
 QString Dialect::guidParameter(const QString& id) const {
     if (m_kind != Kind::Sqlite)
         return id.trimmed();

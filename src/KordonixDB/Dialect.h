@@ -32,6 +32,10 @@ public:
     // braces; SQL Server takes either form. Empty stays empty (bound as NULL).
     QString guidParameter(const QString& id) const;
 
+    // A guid column as an ORDER BY term that sorts as its text does in upper case, as the
+    // sandbox stores it; SQL Server would otherwise order uniqueidentifiers by byte groups.
+    QString guidOrder(const QString& column) const;
+
 private:
     Kind m_kind;
 };

@@ -1,6 +1,7 @@
 #include "KordonixDB/Keys.h"
 
 #include "KordonixDB/Conversions.h"
+#include "KordonixDB/Dialect.h"
 #include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 #include "shell/Clock.h"
@@ -18,17 +19,49 @@ QString NormalizeKeyNumber(const QString& text) {
     return QString::number(qint64(std::uint64_t(*v) & 0xFFFFFFFFFFFFull));
 }
 
-void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& key, bool reassign) {
+StoredKeyRow KeyRowOf(const QString& number, const TKeyData& key, const QString& index) {
+    const auto nullable = [](const QString& t) {
+        return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+    };
+    return {number, nullable(key.KeyComment), nullable(key.StartDate), nullable(key.EndDate),
+            u"Ключ "_s + index, true};
+}
+
+bool SameKeyRow(const StoredKeyRow& a, const StoredKeyRow& b) {
+    return a.number == b.number && a.comment == b.comment && a.start == b.start &&
+           a.end == b.end && a.name == b.name && a.otherColumnsNull == b.otherColumnsNull;
+}
+
+bool AssignedEarlier(const KeyAssignmentRow& a, const KeyAssignmentRow& b) {
+    if (a.modified != b.modified)
+        return a.modified < b.modified;
+    return a.id < b.id;
+}
+
+QDateTime AssignmentTime(const QString& text) {
+    for (const QString& format :
+         {u"yyyy-MM-dd hh:mm:ss"_s, u"yyyy-MM-dd hh:mm:ss.zzz"_s, u"yyyy-MM-ddThh:mm:ss.zzz"_s,
+          u"yyyy-MM-ddThh:mm:ss"_s, u"yyyy-MM-dd"_s}) {
+        const QDateTime t = QDateTime::fromString(text, format);
+        if (t.isValid())
+            return t;
+    }
+    return {};
+}
+
+std::optional<KeyWritten> AssignKeyDirect(Connection& c, const QString& employeeId,
+                                          const TKeyData& key, bool reassign) {
     if (key.key.isEmpty() || employeeId.isEmpty() || !c.isOpen())
-        return;
+        return std::nullopt;
     const QString now = Clock::stampText();
     const QString number = NormalizeKeyNumber(key.key);
     if (number.isEmpty())
-        return;
+        return std::nullopt;
     const QString index = (key.KeyInd == u"1"_s || key.KeyInd == u"2"_s || key.KeyInd == u"3"_s)
                               ? key.KeyInd
                               : u"1"_s;
-    guarded(c, "AssignKeyDirect", [&] {
+    return guarded(c, "AssignKeyDirect", std::optional<KeyWritten>(), [&] {
+        KeyWritten done;
         Transaction tx(c);
         Statement st(c);
         // One query says whether the key is held in force and whether its row exists.
@@ -41,11 +74,18 @@ void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& k
         const bool inForce = st.integerAt(0, u"InForce"_s) > 0;
         const bool stored = st.integerAt(0, u"Stored"_s) > 0;
         if (inForce) {
-            if (!reassign)
-                return;
+            if (!reassign) {
+                st.sql(u"SELECT EmployeeId FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = "
+                       ":KeyNumber AND AssignmentModificationType = 0"_s)
+                    .text(u"KeyNumber"_s, number)
+                    .open();
+                done.heldBy = st.guidAt(0, u"EmployeeId"_s);
+                return std::optional<KeyWritten>(done);
+            }
             st.sql(u"DELETE FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = :KeyNumber"_s)
                 .text(u"KeyNumber"_s, number)
                 .execute();
+            done.assignmentsDeleted = true;
         }
         if (stored)
             st.sql(u"DELETE FROM AcsKeys WHERE KeyNumber = :KeyNumber"_s)
@@ -60,16 +100,22 @@ void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& k
             .textOrNull(u"EndDate"_s, key.EndDate)
             .text(u"KeyName"_s, u"Ключ "_s + index)
             .execute();
+        const QString assignmentId = newUnbracedId();
         st.sql(u"INSERT INTO AcsKey2EmployeeAssignment VALUES (:AssignmentId, :EmployeeId, "
                u":KeyNumber, "
                ":ModificationDateTime, 0, :IndexNumber)"_s)
-            .guid(u"AssignmentId"_s, newUnbracedId())
+            .guid(u"AssignmentId"_s, assignmentId)
             .guid(u"EmployeeId"_s, employeeId)
             .text(u"KeyNumber"_s, number)
             .text(u"ModificationDateTime"_s, now)
             .integer(u"IndexNumber"_s, index.toInt())
             .execute();
         tx.commit();
+        done.written = true;
+        done.key = KeyRowOf(number, key, index);
+        done.assignment = {bracedId(assignmentId), bracedId(employeeId), number,
+                           AssignmentTime(now),    0,                   index.toInt()};
+        return std::optional<KeyWritten>(done);
     });
 }
 
@@ -111,7 +157,9 @@ QString GetEmployeeKey(Connection& c, const QString& employeeId, const QString& 
            "AcsKey2EmployeeAssignment ON Employee._id = AcsKey2EmployeeAssignment.EmployeeId "
            "WHERE IsRemoved = 0 AND AcsKeyId <> '0' AND AcsKeyId IS NOT NULL "
            "AND AssignmentModificationType = 0 AND EmployeeId = :EmployeeId "
-           "AND IndexNumberOfAssignedKey = :IndexNumber"_s)
+           "AND IndexNumberOfAssignedKey = :IndexNumber ORDER BY "
+           "AcsKey2EmployeeAssignment.AssignmentModificationDateTime, "_s +
+           c.dialect().guidOrder(u"AcsKey2EmployeeAssignment._id"_s))
         .guid(u"EmployeeId"_s, employeeId)
         .integer(u"IndexNumber"_s, slot);
     if (st.open() == 0)

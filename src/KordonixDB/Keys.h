@@ -3,7 +3,9 @@
 #include "KordonixDB/Connection.h"
 #include "KordonixDB/Records.h"
 
+#include <QDateTime>
 #include <QString>
+#include <optional>
 
 // Reads here throw DatabaseError; writes return their nothing value through guarded.
 // Keys (AcsKeys) and their assignments to employees (AcsKey2EmployeeAssignment).
@@ -12,16 +14,57 @@ namespace KordonixDB {
 // "-n": n + 2^32; otherwise the low 48 bits; empty for an invalid text or 0.
 QString NormalizeKeyNumber(const QString& text);
 
+// A row of AcsKeys as the import compares it; a text column read as NULL is a null
+// optional, so that '' and NULL stay apart.
+struct StoredKeyRow {
+    QString number;
+    std::optional<QString> comment, start, end;
+    QString name;                 // "Ключ " + slot as the key writes give it
+    bool otherColumnsNull = true; // the ten columns the key writes leave NULL
+};
+// The row a key write gives the key of slot `index` ("1" to "3").
+StoredKeyRow KeyRowOf(const QString& number, const TKeyData& key, const QString& index);
+bool SameKeyRow(const StoredKeyRow& a, const StoredKeyRow& b);
+
+// A row of AcsKey2EmployeeAssignment; ids braced upper case.
+struct KeyAssignmentRow {
+    QString id, employeeId, keyNumber;
+    QDateTime modified; // AssignmentModificationDateTime
+    int type = 0;       // AssignmentModificationType: 0 in force
+    int slot = 0;       // IndexNumberOfAssignedKey
+    bool inForce() const { return type == 0; }
+};
+// The order in which "the first" assignment of a slot is taken: by modification time,
+// then by id (as text), in every dialect.
+bool AssignedEarlier(const KeyAssignmentRow& a, const KeyAssignmentRow& b);
+// AssignmentModificationDateTime as the drivers give it: text or a date-time.
+QDateTime AssignmentTime(const QString& text);
+
+// What a key write did: `written` with the key row and the assignment it wrote, after
+// deleting every earlier assignment row of the key when `assignmentsDeleted`; or, not
+// written, the holder in force that kept the key (`heldBy`, braced).
+struct KeyWritten {
+    bool written = false;
+    bool assignmentsDeleted = false;
+    StoredKeyRow key;
+    KeyAssignmentRow assignment;
+    QString heldBy;
+};
+
 // Writes the key row afresh and assigns it to the employee. A key held in force by
-// anyone is left alone unless `reassign`. The writes run in one transaction: a failure
-// leaves the key and its assignments as they were.
-void AssignKeyDirect(Connection& c, const QString& employeeId, const TKeyData& key, bool reassign);
+// anyone is left alone unless `reassign`; with it every assignment row of the key goes
+// first. The writes run in one transaction: a failure leaves the key and its assignments
+// as they were. None when there is nothing to write (no key, no employee, not connected)
+// or on a database error.
+std::optional<KeyWritten> AssignKeyDirect(Connection& c, const QString& employeeId,
+                                          const TKeyData& key, bool reassign);
 
 // Sets StartDate and/or EndDate of the key from the dates that normalise; never clears.
 void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start,
                      const QString& end, const QString& dateFormat);
 
-// Key number of the live employee's assignment in force at `index` ("1", "2"); empty if none.
+// Key number of the live employee's first assignment in force at `index` ("1", "2") in the
+// order of AssignedEarlier; empty if none.
 QString GetEmployeeKey(Connection& c, const QString& employeeId, const QString& index);
 
 // Braced id of the one holder in force of the key; empty when none or several.

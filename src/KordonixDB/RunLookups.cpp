@@ -15,12 +15,16 @@ const QString kEmployeeEntryColumns =
     u"SELECT _id, FirstName, SecondName, LastName, Comment, RegistrationAddress, TableNumber, "
     "EmployeeGroupID, EmployeePositionID FROM EMPLOYEE WHERE IsRemoved = 0 AND "_s;
 
+StoredText storedText(const Statement& st, int i, const QString& column) {
+    return st.isNullAt(i, column) ? std::nullopt : StoredText(st.textAt(i, column));
+}
+
 EmployeeEntry employeeEntryAt(const Statement& st, int i) {
     return {st.guidAt(i, u"_id"_s),
-            st.textAt(i, u"FirstName"_s),
-            st.textAt(i, u"SecondName"_s),
-            st.textAt(i, u"LastName"_s),
-            st.textAt(i, u"Comment"_s),
+            storedText(st, i, u"FirstName"_s),
+            storedText(st, i, u"SecondName"_s),
+            storedText(st, i, u"LastName"_s),
+            storedText(st, i, u"Comment"_s),
             st.guidAt(i, u"EmployeePositionID"_s),
             st.guidAt(i, u"EmployeeGroupID"_s),
             st.textAt(i, u"RegistrationAddress"_s)};
@@ -57,32 +61,54 @@ QList<EmployeeEntry> LoadLiveEmployeesWithTableNumber(Connection& c, const QStri
     return found;
 }
 
-QHash<QString, KeyHolder> LoadKeyAssignmentsInForce(Connection& c) {
-    QHash<QString, KeyHolder> holders;
+QList<KeyAssignmentRow> LoadKeyAssignments(Connection& c) {
+    QList<KeyAssignmentRow> rows;
     if (!c.isOpen())
-        return holders;
+        return rows;
     Statement st(c);
-    const int n = st.sql(u"SELECT EmployeeId, AcsKeyId, IndexNumberOfAssignedKey FROM "
-                         "AcsKey2EmployeeAssignment WHERE AssignmentModificationType = 0"_s)
+    const int n = st.sql(u"SELECT _id, EmployeeId, AcsKeyId, AssignmentModificationDateTime, "
+                         "AssignmentModificationType, IndexNumberOfAssignedKey FROM "
+                         "AcsKey2EmployeeAssignment"_s)
                       .open();
-    holders.reserve(n);
+    rows.reserve(n);
     for (int i = 0; i < n; ++i)
-        holders.insert(
-            st.textAt(i, u"AcsKeyId"_s),
-            {st.guidAt(i, u"EmployeeId"_s), int(st.integerAt(i, u"IndexNumberOfAssignedKey"_s))});
-    return holders;
+        rows.append({st.guidAt(i, u"_id"_s), st.guidAt(i, u"EmployeeId"_s),
+                     st.textAt(i, u"AcsKeyId"_s),
+                     AssignmentTime(st.textAt(i, u"AssignmentModificationDateTime"_s)),
+                     int(st.integerAt(i, u"AssignmentModificationType"_s)),
+                     int(st.integerAt(i, u"IndexNumberOfAssignedKey"_s))});
+    return rows;
 }
 
 QList<StoredKeyRow> LoadStoredKeys(Connection& c) {
     QList<StoredKeyRow> keys;
     if (!c.isOpen())
         return keys;
+    // SQL Server keeps the period in date-time columns: a date reads back at midnight.
+    const bool dateTimes = !c.dialect().isSqlite();
+    const auto date = [dateTimes](StoredText t) {
+        if (dateTimes && t && t->endsWith(u" 00:00:00"_s))
+            t->chop(9);
+        return t;
+    };
+    // Only KeyNumber, StartDate and EndDate are known by name: the comment is the second
+    // column, the key's name the fifteenth, and the writes leave the others NULL.
     Statement st(c);
-    const int n = st.sql(u"SELECT KeyNumber, Comment, StartDate, EndDate FROM AcsKeys"_s).open();
+    const int n = st.sql(u"SELECT * FROM AcsKeys"_s).open();
+    const QStringList columns = st.columnNames();
+    if (columns.size() < 16)
+        throw DatabaseError(u"AcsKeys: нет описания столбцов"_s, u"LoadStoredKeys"_s);
     keys.reserve(n);
-    for (int i = 0; i < n; ++i)
-        keys.append({st.textAt(i, u"KeyNumber"_s), st.textAt(i, u"Comment"_s),
-                     st.textAt(i, u"StartDate"_s), st.textAt(i, u"EndDate"_s)});
+    for (int i = 0; i < n; ++i) {
+        bool othersNull = true;
+        for (int k = 4; k < columns.size(); ++k)
+            if (k != 14 && !st.isNullAt(i, columns[k]))
+                othersNull = false;
+        keys.append({st.textAt(i, u"KeyNumber"_s), storedText(st, i, columns[1]),
+                     date(storedText(st, i, u"StartDate"_s)),
+                     date(storedText(st, i, u"EndDate"_s)), st.textAt(i, columns[14]),
+                     othersNull});
+    }
     return keys;
 }
 
@@ -168,7 +194,7 @@ std::optional<bool> InsertAccessLevelLink(Connection& c, const QString& employee
 }
 
 std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employeeId,
-                                           const TKeyData& key) {
+                                           const TKeyData& key, KeyWritten* written) {
     if (!c.isOpen() || employeeId.isEmpty() || key.key.isEmpty())
         return false;
     return guarded(c, "AssignKeyDirect", std::optional<bool>(), [&] {
@@ -187,14 +213,23 @@ std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employe
                 .execute();
         if (stored == 0)
             return std::optional<bool>(false);
+        const QString assignmentId = newUnbracedId();
+        const QString now = Clock::stampText();
         st.sql(u"INSERT INTO AcsKey2EmployeeAssignment VALUES (:AssignmentId, :EmployeeId, "
                ":KeyNumber, :ModificationDateTime, 0, :IndexNumber)"_s)
-            .guid(u"AssignmentId"_s, newUnbracedId())
+            .guid(u"AssignmentId"_s, assignmentId)
             .guid(u"EmployeeId"_s, employeeId)
             .text(u"KeyNumber"_s, key.key)
-            .text(u"ModificationDateTime"_s, Clock::stampText())
+            .text(u"ModificationDateTime"_s, now)
             .integer(u"IndexNumber"_s, key.KeyInd.toInt())
             .execute();
+        if (written)
+            *written = {true,
+                        false,
+                        KeyRowOf(key.key, key, key.KeyInd),
+                        {bracedId(assignmentId), bracedId(employeeId), key.key,
+                         AssignmentTime(now), 0, key.KeyInd.toInt()},
+                        {}};
         return std::optional<bool>(true);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KordonixDB/Connection.h"
+#include "KordonixDB/Keys.h"
 #include "KordonixDB/Records.h"
 
 #include <QHash>
@@ -17,10 +18,13 @@
 // another writer works at the same time.
 namespace KordonixDB {
 
+// A text column as stored: NULL is a null optional, so that it stays apart from ''.
+using StoredText = std::optional<QString>;
+
 // A live employee as the import compares it; ids braced upper case.
 struct EmployeeEntry {
     QString id;
-    QString firstName, middleName, lastName, comment;
+    StoredText firstName, middleName, lastName, comment;
     QString positionId, groupId;
     QString registrationAddress;
 };
@@ -31,16 +35,9 @@ QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& 
 // writer took during the run.
 QList<EmployeeEntry> LoadLiveEmployeesWithTableNumber(Connection& c, const QString& number);
 
-// Key assignments in force: key number = (employee id, slot).
-struct KeyHolder {
-    QString employeeId;
-    int slot = 0;
-};
-QHash<QString, KeyHolder> LoadKeyAssignmentsInForce(Connection& c);
-// Every row of AcsKeys: number, comment and period as stored.
-struct StoredKeyRow {
-    QString number, comment, start, end;
-};
+// Every row of AcsKey2EmployeeAssignment, in force or not.
+QList<KeyAssignmentRow> LoadKeyAssignments(Connection& c);
+// Every row of AcsKeys as the key writes compare it.
 QList<StoredKeyRow> LoadStoredKeys(Connection& c);
 
 // The pairs "employee id|target id" (braced upper case) of a link table read by position
@@ -65,13 +62,13 @@ std::optional<bool> InsertWorkScheduleLink(Connection& c, const QString& employe
 std::optional<bool> InsertAccessLevelLink(Connection& c, const QString& employeeId,
                                           const QString& accessLevelId, bool checked);
 
-// Key `key` (normalised number) of slot `slot` stored and assigned to the employee: two
-// statements, each committing on its own. The key row is inserted by one statement that
+// Key `key` (normalised number) of slot `key.KeyInd` stored and assigned to the employee:
+// two statements, each committing on its own. The key row is inserted by one statement that
 // inserts only while no key has the number, safe against a concurrent writer; false,
 // with nothing assigned, when the number was stored already; none on a database error
-// (noted as AssignKeyDirect).
+// (noted as AssignKeyDirect). `written` gets the rows written when true.
 std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employeeId,
-                                           const TKeyData& key);
+                                           const TKeyData& key, KeyWritten* written = nullptr);
 
 // Photo rows (EmployeePhoto, without the images) by "employee id|photo number" (braced
 // upper-case id): the ids of the slot's rows.

@@ -211,6 +211,14 @@ QVariant Statement::cell(int row, const QString& column) const {
     return m_rows.at(row).at(*it);
 }
 
+QStringList Statement::columnNames() const {
+    QStringList names(m_columns.size());
+    for (auto it = m_columns.cbegin(); it != m_columns.cend(); ++it)
+        if (it.value() >= 0 && it.value() < names.size())
+            names[it.value()] = it.key();
+    return names;
+}
+
 QString Statement::textAt(int row, const QString& column) const {
     const QVariant v = cell(row, column);
     if (v.isNull())

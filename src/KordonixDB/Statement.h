@@ -51,6 +51,8 @@ public:
     qint64 integerAt(int row, const QString& column) const;
     QByteArray bytesAt(int row, const QString& column) const;
     bool isNullAt(int row, const QString& column) const;
+    // The names of the last result's columns, in their order (lower case).
+    QStringList columnNames() const;
 
 private:
     struct Param {

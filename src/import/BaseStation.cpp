@@ -54,7 +54,7 @@ int drawPin(const EmployeeLookups& lookups) {
 
 int drawKeyNumber(const EmployeeLookups& lookups) {
     return draw(kKeyLowest, kKeyHighest,
-                [&lookups](int key) { return lookups.keyHolders.contains(QString::number(key)); });
+                [&lookups](int key) { return lookups.keyInForce(QString::number(key)); });
 }
 
 namespace {
@@ -256,7 +256,7 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
 
     AcsKeySaveData key;
     const int keyNumber = drawKeyNumber(ctx.lookups);
-    ctx.lookups.keyHolders.insert(QString::number(keyNumber), {DB::bracedId(id), 1});
+    ctx.lookups.noteKeyInForce(QString::number(keyNumber), id, 1);
     key.setInt(u"KeyNumber"_s, keyNumber);
     if (const auto start = rowDate(u.KeyStart, u.DateFormat, Qt::LocalTime))
         key.set(u"StartDate"_s, serviceDateTime(*start));

@@ -3,6 +3,8 @@
 #include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/Dialect.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;
 
@@ -16,13 +18,13 @@ QString slotKey(const QString& employeeId, int slot) {
 
 void EmployeeLookups::load(DB::Connection& c, bool schedules, bool levels) {
     employeesByNumber = DB::LoadLiveEmployeesByTableNumber(c);
-    keyHolders = DB::LoadKeyAssignmentsInForce(c);
-    keyOfSlot.clear();
-    for (auto it = keyHolders.cbegin(); it != keyHolders.cend(); ++it)
-        keyOfSlot.insert(slotKey(it->employeeId, it->slot), it.key());
+    keyRows.clear();
+    slotRows.clear();
+    for (const DB::KeyAssignmentRow& row : DB::LoadKeyAssignments(c))
+        addKeyRow(row);
     storedKeys.clear();
     for (const DB::StoredKeyRow& k : DB::LoadStoredKeys(c))
-        storedKeys.insert(k.number, {k.comment, k.start, k.end});
+        storedKeys.insert(k.number, k);
     schedulesKnown = schedules && DB::LoadLinkPairs(c, u"EmployeeWorkSchedule"_s, scheduleLinks);
     levelsKnown = levels && DB::LoadLinkPairs(c, u"EmployeeAcsAccessLevel"_s, levelLinks);
     loaded = true;
@@ -65,7 +67,11 @@ void EmployeeLookups::loadVehicles(DB::Connection& c, bool employees) {
 
 void EmployeeLookups::loadBaseStation(DB::Connection& c) {
     DB::LoadEmployeePins(c, liveEmployees, pins);
-    keyHolders = DB::LoadKeyAssignmentsInForce(c);
+    keyRows.clear();
+    slotRows.clear();
+    for (const DB::KeyAssignmentRow& row : DB::LoadKeyAssignments(c))
+        if (row.inForce())
+            addKeyRow(row);
     phones.clear();
     phonesByNumber.clear();
     for (const DB::ContactRow& r : DB::LoadPhoneRows(c))
@@ -94,13 +100,96 @@ QString EmployeeLookups::employeeByPhone(const QString& countryCode, const QStri
     return {};
 }
 
-void EmployeeLookups::noteKey(const QString& number, const QString& employeeId, int slot,
-                              const StoredKey& stored) {
-    keyHolders.insert(number, {DB::bracedId(employeeId), slot});
-    keyOfSlot.insert(slotKey(employeeId, slot), number);
-    storedKeys.insert(number, stored);
+void EmployeeLookups::addKeyRow(const DB::KeyAssignmentRow& row) {
+    keyRows[row.keyNumber].append(row);
+    if (!row.inForce())
+        return;
+    QList<DB::KeyAssignmentRow>& rows = slotRows[slotKey(row.employeeId, row.slot)];
+    rows.insert(std::upper_bound(rows.begin(), rows.end(), row, DB::AssignedEarlier), row);
+}
+
+bool EmployeeLookups::keyInForce(const QString& number) const {
+    const auto rows = keyRows.constFind(number);
+    return rows != keyRows.cend() &&
+           std::any_of(rows->cbegin(), rows->cend(),
+                       [](const DB::KeyAssignmentRow& r) { return r.inForce(); });
+}
+
+void EmployeeLookups::noteKeyInForce(const QString& number, const QString& employeeId, int slot) {
+    addKeyRow({{}, DB::bracedId(employeeId), number, {}, 0, slot});
+}
+
+QList<DB::EmployeeEntry> EmployeeLookups::employeesWithNumber(const QString& number) const {
+    return number.isEmpty() ? QList<DB::EmployeeEntry>() : employeesByNumber.value(number);
+}
+
+QList<DB::KeyAssignmentRow> EmployeeLookups::assignmentsOfKey(const QString& number) const {
+    return keyRows.value(number);
+}
+
+std::optional<DB::StoredKeyRow> EmployeeLookups::storedKey(const QString& number) const {
+    const auto it = storedKeys.constFind(number);
+    return it == storedKeys.cend() ? std::nullopt : std::optional<DB::StoredKeyRow>(*it);
 }
 
 QString EmployeeLookups::keyOf(const QString& employeeId, int slot) const {
-    return keyOfSlot.value(slotKey(employeeId, slot));
+    const auto rows = slotRows.constFind(slotKey(employeeId, slot));
+    return rows == slotRows.cend() || rows->isEmpty() ? QString() : rows->first().keyNumber;
+}
+
+std::optional<bool> EmployeeLookups::hasLink(Link kind, const QString& employeeId,
+                                             const QString& targetId) const {
+    const bool known = kind == Link::WorkSchedule ? schedulesKnown : levelsKnown;
+    if (!known)
+        return std::nullopt;
+    const QSet<QString>& links = kind == Link::WorkSchedule ? scheduleLinks : levelLinks;
+    return links.contains(DB::LinkPair(employeeId, targetId));
+}
+
+void EmployeeLookups::employeesRead(const QString& number, const QList<DB::EmployeeEntry>& live) {
+    employeesByNumber[number] = live;
+}
+
+void EmployeeLookups::employeeCreated(const QString& number, const DB::EmployeeEntry& e) {
+    employeesByNumber[number].append(e);
+}
+
+void EmployeeLookups::employeeUpdated(const QString& number, const DB::EmployeeEntry& e) {
+    for (DB::EmployeeEntry& stored : employeesByNumber[number])
+        if (stored.id == e.id)
+            stored = e;
+}
+
+void EmployeeLookups::keyWritten(const DB::KeyWritten& w) {
+    if (!w.written)
+        return;
+    const QString& number = w.key.number;
+    if (w.assignmentsDeleted) {
+        for (const DB::KeyAssignmentRow& gone : keyRows.take(number)) {
+            if (!gone.inForce())
+                continue;
+            QList<DB::KeyAssignmentRow>& rows = slotRows[slotKey(gone.employeeId, gone.slot)];
+            rows.removeIf([&gone](const DB::KeyAssignmentRow& r) {
+                return r.keyNumber == gone.keyNumber && r.id == gone.id;
+            });
+        }
+    }
+    addKeyRow(w.assignment);
+    storedKeys.insert(number, w.key);
+}
+
+void EmployeeLookups::keyPeriodSet(const QString& number, const QString& start,
+                                   const QString& end) {
+    const auto it = storedKeys.find(number);
+    if (it == storedKeys.end())
+        return;
+    if (!start.isEmpty())
+        it->start = start;
+    if (!end.isEmpty())
+        it->end = end;
+}
+
+void EmployeeLookups::linkAdded(Link kind, const QString& employeeId, const QString& targetId) {
+    (kind == Link::WorkSchedule ? scheduleLinks : levelLinks)
+        .insert(DB::LinkPair(employeeId, targetId));
 }

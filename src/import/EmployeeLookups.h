@@ -3,6 +3,7 @@
 #include "KordonixDB/Contacts.h"
 #include "KordonixDB/RunLookups.h"
 #include "KordonixDB/Vehicles.h"
+#include "import/RunAnswers.h"
 
 #include <QHash>
 #include <QSet>
@@ -12,19 +13,26 @@ namespace KordonixDB {
 class Connection;
 }
 
-// What the rows of a run look up about employees, read once when the run starts and kept
-// current as the run writes: employees by personnel number, the keys in force and stored,
-// and the schedule and access-level links. Owned by the run (ImportContext).
-struct EmployeeLookups {
-    struct StoredKey {
-        QString comment, start, end;
-    };
-
+// What the rows of a run look up, read once when the run starts and kept current as the
+// run writes. Owned by the run (ImportContext).
+//
+// Employees, keys and links answer RunAnswers; they hold these invariants as long as every
+// write of the run is noted (the notes of RunAnswers) and no other writer changes them:
+// - `employeesByNumber[n]` is every live employee whose stored TableNumber is n;
+// - `keyRows[k]` is every AcsKey2EmployeeAssignment row of key k, in force or not, and
+//   `slotRows["employee|slot"]` every row in force of that employee and slot, in the order
+//   of KordonixDB::AssignedEarlier, the same rows: an assignment deleted is gone from both;
+// - `storedKeys[k]` is the AcsKeys row of k, as stored;
+// - a link pair is in `scheduleLinks` / `levelLinks` exactly when its row exists (while
+//   the table could be read: `schedulesKnown`, `levelsKnown`).
+// Another writer's employees and keys are found by the single writes, which check the
+// database themselves (InsertEmployeeIfNumberAbsent, InsertKeyAndAssignment).
+struct EmployeeLookups final : RunAnswers {
     bool loaded = false;
     QHash<QString, QList<KordonixDB::EmployeeEntry>> employeesByNumber;
-    QHash<QString, KordonixDB::KeyHolder> keyHolders; // key number = holder in force
-    QHash<QString, QString> keyOfSlot;                // "employee id|slot" = key number
-    QHash<QString, StoredKey> storedKeys;             // AcsKeys by key number
+    QHash<QString, QList<KordonixDB::KeyAssignmentRow>> keyRows;
+    QHash<QString, QList<KordonixDB::KeyAssignmentRow>> slotRows;
+    QHash<QString, KordonixDB::StoredKeyRow> storedKeys;
     bool schedulesKnown = false, levelsKnown = false; // the link tables could be read
     QSet<QString> scheduleLinks, levelLinks;          // KordonixDB::LinkPair
 
@@ -67,7 +75,25 @@ struct EmployeeLookups {
     QString employeeByPhone(const QString& countryCode, const QString& cityCode,
                             const QString& number) const;
 
-    void noteKey(const QString& number, const QString& employeeId, int slot,
-                 const StoredKey& stored);
-    QString keyOf(const QString& employeeId, int slot) const;
+    // A key number in force with anyone (the base-station draw), and a key the service
+    // assigned in force.
+    bool keyInForce(const QString& number) const;
+    void noteKeyInForce(const QString& number, const QString& employeeId, int slot);
+
+    QList<KordonixDB::EmployeeEntry> employeesWithNumber(const QString& number) const override;
+    QList<KordonixDB::KeyAssignmentRow> assignmentsOfKey(const QString& number) const override;
+    std::optional<KordonixDB::StoredKeyRow> storedKey(const QString& number) const override;
+    QString keyOf(const QString& employeeId, int slot) const override;
+    std::optional<bool> hasLink(Link kind, const QString& employeeId,
+                                const QString& targetId) const override;
+    void employeesRead(const QString& number,
+                       const QList<KordonixDB::EmployeeEntry>& live) override;
+    void employeeCreated(const QString& number, const KordonixDB::EmployeeEntry& e) override;
+    void employeeUpdated(const QString& number, const KordonixDB::EmployeeEntry& e) override;
+    void keyWritten(const KordonixDB::KeyWritten& w) override;
+    void keyPeriodSet(const QString& number, const QString& start, const QString& end) override;
+    void linkAdded(Link kind, const QString& employeeId, const QString& targetId) override;
+
+private:
+    void addKeyRow(const KordonixDB::KeyAssignmentRow& row);
 };

@@ -7,9 +7,12 @@
 #include "KordonixDB/Utilities.h"
 #include "import/ImportContext.h"
 #include "import/RowErrors.h"
+#include "import/RowReader.h"
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
 #include "workspace/Workspace.h"
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 namespace DB = KordonixDB;
@@ -58,63 +61,103 @@ namespace {
 bool heldBySeveral(ImportContext& ctx, const QString& number, qsizetype holders) {
     if (holders < 2)
         return false;
-    ctx.ws.log.add(u"Табельный номер "_s + number + u" принадлежит нескольким сотрудникам ("_s +
-                   QString::number(holders) + u"), строка пропущена"_s);
+    ctx.refuseRow(u"Табельный номер "_s + number + u" принадлежит нескольким сотрудникам ("_s +
+                  QString::number(holders) + u"), строка пропущена"_s);
     ctx.criticalError = true;
     ctx.rowSkipped = true;
     return true;
 }
 
-// The key of slot `slot` from the row, written only where the run's lookups say it differs;
-// `unknown` for an employee another writer created during the run, whose keys the run has
-// not read: the single write of the key then checks them itself.
-void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reassign, bool unknown) {
+// "Ключ K принадлежит сотруднику …, ключ не назначен": the holder by name and number.
+void refuseHeldKey(ImportContext& ctx, const QString& number, const QString& holderId) {
+    DB::TUserData holder;
+    QString who = holderId;
+    if (DB::LoadEmployeeById(ctx.ws.db, holderId, &holder) > 0) {
+        who = (holder.LASTNAME + u' ' + holder.FIRSTNAME + u' ' + holder.MIDDLENAME).simplified();
+        if (!holder.TabNumber.isEmpty())
+            who += u" (таб. "_s + holder.TabNumber + u')';
+    }
+    ctx.refuseRow(u"Ключ "_s + number + u" принадлежит сотруднику "_s + who +
+                  u", ключ не назначен"_s);
+}
+
+// The key of slot `slot` from the row (`cell` as written, `format` its selector), written
+// only where the answers say the key write would change something; `unknown` for an
+// employee another writer created during the run, whose keys the run has not read: the
+// single write of the key then checks them itself.
+void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reassign, bool unknown,
+               const QString& cell, const Selector& format) {
     DB::Connection& db = ctx.ws.db;
-    EmployeeLookups& l = ctx.lookups;
-    const QString& employeeId = ctx.record.Sid;
+    RunAnswers& answers = *ctx.answers;
+    const QString employeeId = DB::bracedId(ctx.record.Sid);
     const QString number = DB::NormalizeKeyNumber(row.key);
-    if (number.isEmpty())
+    if (number.isEmpty()) {
+        const QString code = RowReader::trim(cell);
+        if (!code.isEmpty() && code != u"Не назначен"_s)
+            ctx.refuseRow(u"Ключ «"_s + code + u"» не соответствует формату «"_s + format.text() +
+                          u"», ключ не назначен"_s);
         return;
+    }
     DB::TKeyData key = row;
     key.key = number;
     key.KeyInd = QString::number(slot);
-    const EmployeeLookups::StoredKey stored{key.KeyComment, key.StartDate, key.EndDate};
-    const auto holder = l.keyHolders.constFind(number);
-    if (holder != l.keyHolders.cend()) {
-        const auto now = l.storedKeys.constFind(number);
-        const bool same = !DB::TextDiffers(holder->employeeId, employeeId) &&
-                          holder->slot == slot && now != l.storedKeys.cend() &&
-                          now->comment == stored.comment && now->start == stored.start &&
-                          now->end == stored.end;
-        if (same || !reassign)
+    const QList<DB::KeyAssignmentRow> rows = answers.assignmentsOfKey(number);
+    const auto inForce = std::count_if(rows.cbegin(), rows.cend(),
+                                       [](const DB::KeyAssignmentRow& r) { return r.inForce(); });
+    const std::optional<DB::StoredKeyRow> stored = answers.storedKey(number);
+    if (inForce > 0) {
+        if (!reassign) {
+            // The holder keeps it; a key of this very employee is left as it is.
+            const auto other =
+                std::find_if(rows.cbegin(), rows.cend(), [&](const DB::KeyAssignmentRow& r) {
+                    return r.inForce() && r.employeeId != employeeId;
+                });
+            if (other != rows.cend())
+                refuseHeldKey(ctx, number, other->employeeId);
+            return;
+        }
+        // Reassigning deletes every assignment row of the key and writes both rows afresh:
+        // nothing changes only for the one row of this employee and slot, with this key row.
+        const bool same = rows.size() == 1 && rows.first().employeeId == employeeId &&
+                          rows.first().slot == slot && stored &&
+                          DB::SameKeyRow(*stored, DB::KeyRowOf(number, key, key.KeyInd));
+        if (same)
             return;
     }
-    std::optional<bool> inserted = false;
-    if (!unknown && holder == l.keyHolders.cend() && !l.storedKeys.contains(number)) {
-        inserted = DB::InsertKeyAndAssignment(db, employeeId, key);
+    if (!unknown && inForce == 0 && !stored) {
+        DB::KeyWritten written;
+        const std::optional<bool> inserted =
+            DB::InsertKeyAndAssignment(db, employeeId, key, &written);
         if (!inserted)
             return;
+        if (*inserted) {
+            answers.keyWritten(written);
+            return;
+        }
     }
     // Held or stored already, or stored by another writer since the run started: the whole
     // replacement, as a single write of the key does.
-    if (!*inserted)
-        DB::AssignKeyDirect(db, employeeId, key, reassign);
-    l.noteKey(number, employeeId, slot, stored);
+    const std::optional<DB::KeyWritten> written = DB::AssignKeyDirect(db, employeeId, key, reassign);
+    if (!written)
+        return;
+    answers.keyWritten(*written);
+    if (!written->written && !written->heldBy.isEmpty() && written->heldBy != employeeId)
+        refuseHeldKey(ctx, number, written->heldBy);
 }
 
-// A link of the employee, added unless the run knows it is there; `fresh` for an employee
+// A link of the employee, added unless the answers say it is there; `fresh` for an employee
 // this run created, which has none to look for.
 template <class Insert>
-void addLink(ImportContext& ctx, bool known, QSet<QString>& links, const QString& targetId,
-             bool fresh, Insert insert) {
+void addLink(ImportContext& ctx, RunAnswers::Link kind, const QString& targetId, bool fresh,
+             Insert insert) {
     const QString& employeeId = ctx.record.Sid;
     if (employeeId.isEmpty() || targetId.isEmpty())
         return;
-    const QString pair = DB::LinkPair(employeeId, targetId);
-    if (known && links.contains(pair))
+    if (!fresh && ctx.answers->hasLink(kind, employeeId, targetId).value_or(false))
         return;
+    // False: the link was there already (another writer's); either way it is there now.
     if (insert(employeeId, targetId, !fresh))
-        links.insert(pair);
+        ctx.answers->linkAdded(kind, employeeId, targetId);
 }
 
 // The run synchronises the employees its rows find by personnel number.
@@ -122,6 +165,11 @@ bool synchronises(const ImportContext& ctx) {
     const Options& o = ctx.ws.options;
     return (o.SyncEmpGenData || o.SyncEmpCom || o.SyncEmpPos || o.SyncEmpGroup) &&
            ctx.tabColumn() && !ctx.ws.state.LvkMode;
+}
+
+// A text as UpdateEmployee stores it: empty is NULL, or empty text where `emptyText`.
+DB::StoredText asWritten(const QString& value, bool emptyText = false) {
+    return value.isEmpty() && !emptyText ? std::nullopt : DB::StoredText(value);
 }
 
 } // namespace
@@ -133,12 +181,11 @@ void synchronise(ImportContext& ctx) {
         return;
     DB::TUserData& u = ctx.record;
     const QString number = DB::NormalizeTableNumber(u.TabNumber);
-    auto found = number.isEmpty() ? ctx.lookups.employeesByNumber.end()
-                                  : ctx.lookups.employeesByNumber.find(number);
-    if (found != ctx.lookups.employeesByNumber.end() && heldBySeveral(ctx, number, found->size()))
+    const QList<DB::EmployeeEntry> found = ctx.answers->employeesWithNumber(number);
+    if (heldBySeveral(ctx, number, found.size()))
         return;
-    if (found != ctx.lookups.employeesByNumber.end() && found->size() == 1) {
-        DB::EmployeeEntry& e = found->first();
+    if (found.size() == 1) {
+        DB::EmployeeEntry e = found.first();
         u.Sid = e.id;
         u.TabNumber = number;
         u.OldGroupid = e.groupId;
@@ -148,23 +195,30 @@ void synchronise(ImportContext& ctx) {
         const bool names = o.SyncEmpGenData && !(u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() &&
                                                  u.MIDDLENAME.isEmpty());
         // Without a name nothing else is synchronised either, as the single update does.
+        // A column is written when the value the update stores differs from the stored
+        // one, NULL and '' told apart.
         if (names || !o.SyncEmpGenData) {
-            changes.names = names && (u.LASTNAME != e.lastName || u.FIRSTNAME != e.firstName ||
-                                      u.MIDDLENAME != e.middleName);
-            changes.comment = o.SyncEmpCom && u.EmpComment != e.comment;
+            changes.names = names && (asWritten(u.LASTNAME, true) != e.lastName ||
+                                      asWritten(u.FIRSTNAME) != e.firstName ||
+                                      asWritten(u.MIDDLENAME) != e.middleName);
+            changes.comment = o.SyncEmpCom && asWritten(u.EmpComment) != e.comment;
             changes.position = o.SyncEmpPos && DB::TextDiffers(u.PositionId, e.positionId);
             changes.group = o.SyncEmpGroup && !u.Groupid.isEmpty() && u.Groupid != u.OldGroupid;
             if (DB::UpdateEmployeeColumns(ws.db, u, changes)) {
-                if (changes.names)
-                    e.lastName = u.LASTNAME, e.firstName = u.FIRSTNAME, e.middleName = u.MIDDLENAME;
+                if (changes.names) {
+                    e.lastName = asWritten(u.LASTNAME, true);
+                    e.firstName = asWritten(u.FIRSTNAME);
+                    e.middleName = asWritten(u.MIDDLENAME);
+                }
                 if (changes.comment)
-                    e.comment = u.EmpComment;
+                    e.comment = asWritten(u.EmpComment);
                 if (changes.position)
-                    e.positionId = u.PositionId;
+                    e.positionId = DB::bracedId(u.PositionId);
                 if (changes.group) {
-                    e.groupId = u.Groupid;
+                    e.groupId = DB::bracedId(u.Groupid);
                     u.NeedSyncGroup = true;
                 }
+                ctx.answers->employeeUpdated(number, e);
             }
             // Counted as every existing employee that the options synchronise, changed or not.
             if (names || o.SyncEmpCom || o.SyncEmpPos || changes.group)
@@ -172,18 +226,16 @@ void synchronise(ImportContext& ctx) {
         }
     }
     if (!u.Sid.isEmpty() && (!u.KeyStart.isEmpty() || !u.KeyEnd.isEmpty())) {
-        const QString key = ctx.lookups.keyOf(u.Sid, 1);
-        const auto stored = ctx.lookups.storedKeys.find(key);
+        // The period follows the employee's own key in slot 1, where there is one.
+        const QString key = ctx.answers->keyOf(u.Sid, 1);
+        const std::optional<DB::StoredKeyRow> stored = ctx.answers->storedKey(key);
         const QString start = DB::NormalizeDate(u.KeyStart, u.DateFormat);
         const QString end = DB::NormalizeDate(u.KeyEnd, u.DateFormat);
-        if (!key.isEmpty() && stored != ctx.lookups.storedKeys.end() &&
-            ((!start.isEmpty() && start != stored->start) ||
-             (!end.isEmpty() && end != stored->end))) {
+        if (!key.isEmpty() && stored &&
+            ((!start.isEmpty() && DB::StoredText(start) != stored->start) ||
+             (!end.isEmpty() && DB::StoredText(end) != stored->end))) {
             DB::UpdateKeyPeriod(ws.db, key, u.KeyStart, u.KeyEnd, u.DateFormat);
-            if (!start.isEmpty())
-                stored->start = start;
-            if (!end.isEmpty())
-                stored->end = end;
+            ctx.answers->keyPeriodSet(key, start, end);
         }
     }
 }
@@ -193,7 +245,7 @@ void createOrRecognise(ImportContext& ctx) {
     const Options& o = ws.options;
     DB::Connection& db = ws.db;
     DB::TUserData& u = ctx.record;
-    EmployeeLookups& l = ctx.lookups;
+    RunAnswers& answers = *ctx.answers;
     const bool accessLevelsInherited = !(u.AcsLevelInd >= 0 && !u.AcsLevelId.isEmpty());
     const bool schedulesInherited = u.SchedulesId.isEmpty();
 
@@ -202,13 +254,13 @@ void createOrRecognise(ImportContext& ctx) {
         return;
     const bool byNumber = ctx.tabColumn() && !u.TabNumber.isEmpty();
     if (byNumber) {
-        const auto found = l.employeesByNumber.constFind(u.TabNumber);
-        if (found != l.employeesByNumber.cend() && heldBySeveral(ctx, u.TabNumber, found->size()))
+        const QList<DB::EmployeeEntry> found = answers.employeesWithNumber(u.TabNumber);
+        if (heldBySeveral(ctx, u.TabNumber, found.size()))
             return;
-        if (found != l.employeesByNumber.cend() && found->size() == 1) {
+        if (found.size() == 1) {
             u.ExsistingUser = true;
             u.ExsistingTab = true;
-            u.Sid = found->first().id;
+            u.Sid = found.first().id;
         }
     }
     const bool complete = !u.Groupid.isEmpty() && !(u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() &&
@@ -231,9 +283,11 @@ void createOrRecognise(ImportContext& ctx) {
                 return;
             if (*inserted) {
                 fresh = true;
-                l.employeesByNumber[u.TabNumber].append({u.Sid, u.FIRSTNAME, u.MIDDLENAME,
-                                                         u.LASTNAME, u.EmpComment, u.PositionId,
-                                                         u.Groupid, QString()});
+                answers.employeeCreated(
+                    u.TabNumber, {DB::bracedId(u.Sid), asWritten(u.FIRSTNAME),
+                                  asWritten(u.MIDDLENAME), asWritten(u.LASTNAME, true),
+                                  asWritten(u.EmpComment), DB::bracedId(u.PositionId),
+                                  DB::bracedId(u.Groupid), QString()});
             } else {
                 // Another writer created it since the run started: from here the row goes on
                 // as a recognised one, synchronised too when the options say so.
@@ -241,7 +295,7 @@ void createOrRecognise(ImportContext& ctx) {
                     DB::LoadLiveEmployeesWithTableNumber(db, u.TabNumber);
                 if (holders.isEmpty())
                     return;
-                l.employeesByNumber[u.TabNumber] = holders;
+                answers.employeesRead(u.TabNumber, holders);
                 if (synchronises(ctx)) {
                     synchronise(ctx);
                     return;
@@ -258,7 +312,7 @@ void createOrRecognise(ImportContext& ctx) {
     if (u.Sid.isEmpty())
         return;
     if (complete) {
-        if (!u.key.isEmpty())
+        if (!u.key.isEmpty() || !ctx.cells[FieldCatalogue::Key1].isEmpty())
             assignKey(ctx,
                       {u.key,
                        {},
@@ -266,8 +320,8 @@ void createOrRecognise(ImportContext& ctx) {
                        u.KeyComment,
                        DB::NormalizeDate(u.KeyStart, u.DateFormat),
                        DB::NormalizeDate(u.KeyEnd, u.DateFormat)},
-                      1, o.ReasignKey, unknown);
-        if (!u.key2.isEmpty())
+                      1, o.ReasignKey, unknown, ctx.cells[FieldCatalogue::Key1], o.key1Format);
+        if (!u.key2.isEmpty() || !ctx.cells[FieldCatalogue::Key2].isEmpty())
             assignKey(ctx,
                       {u.key2,
                        {},
@@ -275,14 +329,14 @@ void createOrRecognise(ImportContext& ctx) {
                        u.Key2Comment,
                        DB::NormalizeDate(u.Key2Start, u.DateFormat),
                        DB::NormalizeDate(u.Key2End, u.DateFormat)},
-                      2, o.ReasignKey, unknown);
+                      2, o.ReasignKey, unknown, ctx.cells[FieldCatalogue::Key2], o.key2Format);
     }
-    addLink(ctx, l.schedulesKnown, l.scheduleLinks, u.SchedulesId, fresh,
+    addLink(ctx, RunAnswers::Link::WorkSchedule, u.SchedulesId, fresh,
             [&db](const QString& e, const QString& t, bool checked) {
                 return DB::InsertWorkScheduleLink(db, e, t, checked);
             });
     if (!accessLevelsInherited)
-        addLink(ctx, l.levelsKnown, l.levelLinks, u.AcsLevelId, fresh,
+        addLink(ctx, RunAnswers::Link::AccessLevel, u.AcsLevelId, fresh,
                 [&db](const QString& e, const QString& t, bool checked) {
                     return DB::InsertAccessLevelLink(db, e, t, checked);
                 });

@@ -38,6 +38,7 @@ struct ImportContext {
     int row = 0;               // the current table row
     bool rowSkipped = false;   // the current row is refused: no later step runs for it
     EmployeeLookups lookups;   // read when the run starts, kept current by its writes
+    RunAnswers* answers = &lookups; // employees, keys and links: the lookups, or a test's
 
     QString importGroupId; // the root group chosen or created for the run
     QString rootPath;      // path of the chosen root group

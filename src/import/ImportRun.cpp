@@ -359,6 +359,8 @@ void run(Workspace& ws, const Hooks& hooks) {
 
     ImportContext ctx(ws);
     ctx.preview = hooks.preview;
+    if (hooks.answers)
+        ctx.answers = hooks.answers;
     ws.service.clearOutage(); // a service that was down before is tried once more
     // Every error that a database routine swallows during the run is the run's to report.
     const KordonixDB::Connection::FailureSink previousSink = ws.db.failureSink();

@@ -3,6 +3,7 @@
 #include <functional>
 
 class PreviewRecorder;
+class RunAnswers;
 class Workspace;
 struct ImportContext;
 struct ImportCounters;
@@ -23,6 +24,8 @@ struct Hooks {
     // The run's lookups read afresh before every row (after rowStarted), as a run that
     // queried per row would see the database: a reference for the tests.
     bool lookupsPerRow = false;
+    // Answers employees, keys and links instead of the run's lookups: a test's reference.
+    RunAnswers* answers = nullptr;
 };
 
 void run(Workspace& ws, const Hooks& hooks = {});

@@ -29,9 +29,9 @@ QString cellAt(const ImportContext& ctx, FieldCatalogue::Fixed field) {
 
 // The one live employee with the personnel number, by the run's lookups.
 QString employeeOf(const ImportContext& ctx, const QString& number) {
-    const auto found = ctx.lookups.employeesByNumber.constFind(DB::NormalizeTableNumber(number));
-    return found != ctx.lookups.employeesByNumber.cend() && found->size() == 1 ? found->first().id
-                                                                               : QString();
+    const QList<DB::EmployeeEntry> found =
+        ctx.answers->employeesWithNumber(DB::NormalizeTableNumber(number));
+    return found.size() == 1 ? found.first().id : QString();
 }
 
 } // namespace

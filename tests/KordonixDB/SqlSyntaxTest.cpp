@@ -113,7 +113,7 @@ QStringList collectStatementTexts() {
         InsertEmployeeGroupIfAbsent(c, u"Свой"_s, kAccounts);
     }
     LoadLiveEmployeesByTableNumber(c);
-    LoadKeyAssignmentsInForce(c);
+    LoadKeyAssignments(c);
     LoadStoredKeys(c);
     QSet<QString> pairs;
     LoadLinkPairs(c, u"EmployeeWorkSchedule"_s, pairs);
@@ -201,9 +201,14 @@ TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
     const Dialect sqlite(Dialect::Kind::Sqlite);
     const QStringList phone{u"PhoneNumbers.CountryCode"_s, u"PhoneNumbers.CityCode"_s,
                             u"PhoneNumbers.Number"_s};
+    const QString assignmentId = u"AcsKey2EmployeeAssignment._id"_s;
     int replaced = 0;
     for (QString& t : texts) {
-        if (t == sqlite.truncate(u"Employee2Vehicles"_s)) {
+        if (t.endsWith(u", "_s + sqlite.guidOrder(assignmentId))) {
+            t.replace(t.size() - assignmentId.size(), assignmentId.size(),
+                      sqlServer.guidOrder(assignmentId));
+            ++replaced;
+        } else if (t == sqlite.truncate(u"Employee2Vehicles"_s)) {
             t = sqlServer.truncate(u"Employee2Vehicles"_s);
             ++replaced;
         } else if (t.contains(sqlite.concat(phone))) {
@@ -211,7 +216,7 @@ TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
             ++replaced;
         }
     }
-    EXPECT_EQ(replaced, 2);
+    EXPECT_EQ(replaced, 3);
     // The insert-if-absent statements read their check with SQL Server's locking hint,
     // which the sandbox leaves out: it goes after the checked table.
     static const QRegularExpression checkedRead(
