@@ -18,7 +18,7 @@ using F = FieldCatalogue;
 
 namespace {
 
-constexpr int kSeeds = 300;
+constexpr int kSeeds = 1000;
 
 struct Random {
     std::mt19937 engine;
@@ -41,13 +41,27 @@ QString generatedId(int block, int n) {
 const QString kGroups[] = {u"10000000-0000-0000-0000-000000000001"_s,
                            u"10000000-0000-0000-0000-000000000002"_s};
 
-// The statements that fill a fresh sample sandbox with the case's employees, keys and links.
-QStringList database(Random& r) {
+// The statements that fill a fresh sample sandbox with the case's employees, keys and
+// links, and the pairs (personnel number, key) of the assignments in force made, for
+// lists that restate them.
+struct Generated {
     QStringList sql;
+    QList<std::pair<QString, QString>> held;
+};
+
+Generated database(Random& r) {
+    QStringList sql;
+    QStringList numbers;
+    QList<bool> removed;
+    QList<std::pair<QString, QString>> held;
     const int employees = 4 + r.below(6);
     for (int e = 0; e < employees; ++e) {
-        const QString number =
-            r.chance(70) ? QString::number(2001 + r.below(6)) : QString(u"NULL"_s);
+        // Numbers of their own, but for a few held twice and a few left out.
+        const QString number = !r.chance(80)  ? QString(u"NULL"_s)
+                               : r.chance(15) ? QString::number(2001 + r.below(e + 1))
+                                              : QString::number(2001 + e);
+        numbers << number;
+        removed << r.chance(15);
         sql << u"INSERT INTO EMPLOYEE (_id, LastName, FirstName, SecondName, Comment, "
                "TableNumber, EmployeeGroupID, EmployeePositionID, IsRemoved) VALUES (%1, %2, "
                "%3, %4, %5, %6, %7, %8, %9)"_s.arg(sqlText(generatedId(1, e)))
@@ -59,28 +73,43 @@ QStringList database(Random& r) {
                    .arg(sqlText(kGroups[r.below(2)]))
                    .arg(r.chance(50) ? u"'40000000-0000-0000-0000-000000000001'"_s
                                      : u"NULL"_s)
-                   .arg(r.chance(15) ? 1 : 0);
+                   .arg(removed[e] ? 1 : 0);
     }
     for (int k = 1; k <= 6; ++k) {
         if (!r.chance(70))
             continue;
+        if (r.chance(60)) { // as a row without comment and period writes it
+            sql << u"INSERT INTO AcsKeys (KeyNumber, Name) VALUES ('55500%1', 'Ключ 1')"_s.arg(k);
+            continue;
+        }
         sql << u"INSERT INTO AcsKeys (KeyNumber, Comment, StartDate, EndDate, KeyCode, Name) "
                "VALUES ('55500%1', %2, %3, %4, %5, %6)"_s.arg(k)
-                   .arg(sqlText(r.of({u"карта"_s, u""_s, u"NULL"_s})))
-                   .arg(sqlText(r.of({u"2024-01-01"_s, u"2024-05-01"_s, u"NULL"_s})))
-                   .arg(sqlText(r.of({u"2024-12-31"_s, u"2024-05-31"_s, u"NULL"_s})))
+                   .arg(sqlText(r.of({u"карта"_s, u""_s, u"NULL"_s, u"NULL"_s})))
+                   .arg(sqlText(r.of({u"2024-01-01"_s, u"2024-05-01"_s, u"NULL"_s, u"NULL"_s})))
+                   .arg(sqlText(r.of({u"2024-12-31"_s, u"2024-05-31"_s, u"NULL"_s, u"NULL"_s})))
                    .arg(r.chance(10) ? u"'FF'"_s : u"NULL"_s)
-                   .arg(sqlText(r.of({u"Ключ 1"_s, u"Ключ 2"_s})));
+                   .arg(sqlText(r.of({u"Ключ 1"_s, u"Ключ 1"_s, u"Ключ 2"_s})));
     }
     const int assignments = r.below(11);
-    for (int a = 0; a < assignments; ++a)
-        sql << u"INSERT INTO AcsKey2EmployeeAssignment VALUES ('%1', '%2', '55500%3', "
+    for (int a = 0; a < assignments; ++a) {
+        const int holder = r.below(employees);
+        const QString key = u"55500%1"_s.arg(1 + r.below(6));
+        const bool inForce = r.chance(75);
+        sql << u"INSERT INTO AcsKey2EmployeeAssignment VALUES ('%1', '%2', '%3', "
                "'2024-01-%4 10:00:00', %5, %6)"_s.arg(generatedId(2, a))
-                   .arg(generatedId(1, r.below(employees)))
-                   .arg(1 + r.below(6))
+                   .arg(generatedId(1, holder))
+                   .arg(key)
                    .arg(1 + r.below(4), 2, 10, QChar(u'0'))
-                   .arg(r.chance(75) ? 0 : 1)
+                   .arg(inForce ? 0 : 1)
                    .arg(r.chance(80) ? 1 : 2);
+        if (inForce && numbers[holder] != u"NULL"_s && !removed[holder])
+            held.append({numbers[holder], key});
+        if (r.chance(40)) // a withdrawn assignment of the same key
+            sql << u"INSERT INTO AcsKey2EmployeeAssignment VALUES ('%1', '%2', '%3', "
+                   "'2023-12-01 10:00:00', 1, 1)"_s.arg(generatedId(5, a))
+                       .arg(generatedId(1, r.below(employees)))
+                       .arg(key);
+    }
     for (int l = 0; l < 3; ++l) {
         if (r.chance(50))
             sql << u"INSERT INTO EmployeeWorkSchedule VALUES ('%1', '%2', "
@@ -93,20 +122,28 @@ QStringList database(Random& r) {
                        .arg(generatedId(1, r.below(employees)))
                        .arg(2 + r.below(2));
     }
-    return sql;
+    return {sql, held};
 }
 
 const QList<int> kMapping = {F::FullName, F::TabNumber,   F::GroupPath,    F::Key1,
                              F::Key1Start, F::Key1End,    F::Key1Comment, F::Key2,
                              F::WorkSchedule, F::AccessLevel};
 
-QList<QStringList> list(Random& r) {
+QList<QStringList> list(Random& r, const QList<std::pair<QString, QString>>& held) {
     QList<QStringList> rows;
     const int count = 3 + r.below(8);
     for (int i = 0; i < count; ++i) {
+        if (!held.isEmpty() && r.chance(30)) { // an employee's own key, restated
+            const auto& [number, key] = held[r.below(int(held.size()))];
+            const bool period = r.chance(40);
+            rows.append({u"Иванов Иван"_s, number, u"Филиал"_s, key,
+                         period ? u"01.05.2024"_s : QString(), period ? u"31.05.2024"_s : QString(),
+                         {}, {}, {}, {}});
+            continue;
+        }
         const bool period = r.chance(35);
         const QString number =
-            r.chance(55)   ? QString::number(2001 + r.below(6))
+            r.chance(55)   ? QString::number(2001 + r.below(9))
             : r.chance(50) ? QString::number(5201 + r.below(3))
                            : r.of({u""_s, u"12a"_s, u"02002"_s});
         rows.append({r.chance(90) ? r.of({u"Иванов"_s, u"Петров"_s, u"Новиков"_s}) + u' ' +
@@ -195,7 +232,8 @@ struct GeneratedKeyCases : ImportFixture {
     Result importCase(unsigned seed, bool perRow) {
         Random r(seed);
         SandboxDatabase db(SandboxDriver::Sqlite);
-        for (const QString& statement : database(r))
+        const Generated generated = database(r);
+        for (const QString& statement : generated.sql)
             db.exec(statement);
         Workspace w;
         configure(w, &db);
@@ -206,7 +244,7 @@ struct GeneratedKeyCases : ImportFixture {
         o.SyncEmpPos = r.chance(40);
         o.SyncEmpGroup = r.chance(40);
         o.DotCreateEmpErrTab = r.chance(20);
-        const QList<QStringList> rows = list(r);
+        const QList<QStringList> rows = list(r, generated.held);
         w.table.resize(int(kMapping.size()), int(rows.size()) + 1);
         for (int c = 0; c < kMapping.size(); ++c)
             w.table.setCell(c, 0, w.catalogue.text(kMapping[c]));
@@ -227,11 +265,12 @@ struct GeneratedKeyCases : ImportFixture {
     // The list and the options of a seed, for a failure's message.
     static std::string describe(unsigned seed) {
         Random r(seed);
-        QStringList text = database(r);
+        const Generated generated = database(r);
+        QStringList text = generated.sql;
         text << u"options drawn next; rows:"_s;
         for (int i = 0; i < 6; ++i)
             r.chance(50);
-        for (const QStringList& row : list(r))
+        for (const QStringList& row : list(r, generated.held))
             text << row.join(u" | "_s);
         return text.join(u'\n').toStdString();
     }
