@@ -15,6 +15,7 @@ QString slotKey(const QString& employeeId, int slot) {
 } // namespace
 
 void EmployeeLookups::load(DB::Connection& c, bool schedules, bool levels) {
+    match = c.textMatch();
     employeesByNumber = DB::LoadLiveEmployeesByTableNumber(c);
     keyHolders = DB::LoadKeyAssignmentsInForce(c);
     keyOfSlot.clear();
@@ -30,6 +31,7 @@ void EmployeeLookups::load(DB::Connection& c, bool schedules, bool levels) {
 
 void EmployeeLookups::loadExtras(DB::Connection& c, bool withPhones, bool withEmails,
                                  bool withFields) {
+    match = c.textMatch();
     phones.clear();
     emails.clear();
     fieldKinds.clear();
@@ -55,6 +57,7 @@ void EmployeeLookups::loadPhotos(DB::Connection& c) {
 }
 
 void EmployeeLookups::loadVehicles(DB::Connection& c, bool employees) {
+    match = c.textMatch();
     vehicles = DB::LoadLiveVehicles(c, c.lists().VehicleIds);
     vehicleLinks = DB::LoadVehicleLinkPairs(c);
     employeesByNumber.clear();
@@ -64,6 +67,7 @@ void EmployeeLookups::loadVehicles(DB::Connection& c, bool employees) {
 }
 
 void EmployeeLookups::loadBaseStation(DB::Connection& c) {
+    match = c.textMatch();
     DB::LoadEmployeePins(c, liveEmployees, pins);
     keyHolders = DB::LoadKeyAssignmentsInForce(c);
     phones.clear();
@@ -79,17 +83,29 @@ void EmployeeLookups::loadBaseStation(DB::Connection& c) {
 
 void EmployeeLookups::notePhone(const DB::ContactRow& row) {
     phones[row.employeeId].append(row);
-    phonesByNumber[row.number].append(row);
+    notePhoneNumber(row);
+}
+
+void EmployeeLookups::notePhoneNumber(const DB::ContactRow& row) {
+    phonesByNumber[match.key(row.number)].append(row);
+}
+
+bool EmployeeLookups::phoneMatches(const DB::ContactRow& row, const QString& countryCode,
+                                   const QString& cityCode, const QString& number) const {
+    return match.equal(row.number, number) &&
+           (countryCode.isEmpty() || match.equal(row.countryCode, countryCode)) &&
+           (cityCode.isEmpty() || match.equal(row.cityCode, cityCode));
 }
 
 QString EmployeeLookups::employeeByPhone(const QString& countryCode, const QString& cityCode,
                                          const QString& number) const {
-    const auto rows = phonesByNumber.constFind(number);
-    if (number.isEmpty() || rows == phonesByNumber.cend())
+    if (number.isEmpty())
+        return {};
+    const auto rows = phonesByNumber.constFind(match.key(number));
+    if (rows == phonesByNumber.cend())
         return {};
     for (const DB::ContactRow& r : *rows)
-        if ((countryCode.isEmpty() || r.countryCode == countryCode) &&
-            (cityCode.isEmpty() || r.cityCode == cityCode) && liveEmployees.contains(r.employeeId))
+        if (phoneMatches(r, countryCode, cityCode, number) && liveEmployees.contains(r.employeeId))
             return r.employeeId;
     return {};
 }
