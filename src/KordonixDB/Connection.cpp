@@ -3,6 +3,7 @@
 #include "KordonixDB/Checkpointer.h"
 #include "KordonixDB/ConnectionString.h"
 #include "KordonixDB/QueryTimeout.h"
+#include "KordonixDB/Statement.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -134,7 +135,9 @@ QString routineName(const CallSite& where) {
     return f.mid(f.lastIndexOf(u"::"_s) + (f.contains(u"::"_s) ? 2 : 0));
 }
 
-Connection::Connection() : m_name(u"kx-db-%1"_s.arg(g_connectionSerial.fetchAndAddRelaxed(1))) {}
+Connection::Connection() : m_name(u"kx-db-%1"_s.arg(g_connectionSerial.fetchAndAddRelaxed(1))) {
+    m_lists.useTextMatch(m_textMatch);
+}
 
 Connection::~Connection() {
     close();
@@ -145,9 +148,32 @@ Connection::~Connection() {
 
 bool Connection::open(const QString& connectionString) {
     const bool ok = openTarget(connectionString);
-    if (ok)
+    if (ok) {
         readLinkColumns();
+        readTextMatch();
+    }
     return ok;
+}
+
+void Connection::readTextMatch() {
+    if (m_dialect.kind() != Dialect::Kind::SqlServer) {
+        setTextMatch(TextMatch());
+        return;
+    }
+    QString collation;
+    try {
+        Statement st(*this);
+        if (st.sql(collationStatement()).open() > 0)
+            collation = st.textAt(0, u"Collation"_s);
+    } catch (const std::exception&) {
+        // Not readable: the server's default, case-insensitive, is assumed.
+    }
+    setTextMatch(TextMatch::forCollation(collation));
+}
+
+void Connection::setTextMatch(const TextMatch& match) {
+    m_textMatch = match;
+    m_lists.useTextMatch(match);
 }
 
 bool Connection::openTarget(const QString& connectionString) {

@@ -3,6 +3,7 @@
 #include "KordonixDB/CallSite.h"
 #include "KordonixDB/Dialect.h"
 #include "KordonixDB/LookupLists.h"
+#include "KordonixDB/TextMatch.h"
 #include "shell/KxError.h"
 
 #include <QHash>
@@ -64,6 +65,12 @@ public:
     void close();
     bool isOpen() const;
     const Dialect& dialect() const { return m_dialect; }
+    // How the database's `=` compares texts, for the matches made in memory instead of a
+    // query: set when the connection opens (on SQL Server from the database's collation,
+    // read once; exact on the sandbox) and applied to the lookup lists by name. Tests set
+    // another one after the open.
+    const TextMatch& textMatch() const { return m_textMatch; }
+    void setTextMatch(const TextMatch& match);
     QString lastError() const { return m_lastError; }
     QSqlDatabase& database() { return m_db; }
     // The shared lookup lists of the database layer; kept across close and open.
@@ -133,11 +140,13 @@ private:
     bool openSandbox(const QString& file, int busyTimeoutSeconds);
     bool openOdbc(const QString& odbc, bool sqlite);
     void readLinkColumns();
+    void readTextMatch();
     void syncSandbox();
 
     QString m_name;
     QSqlDatabase m_db;
     Dialect m_dialect;
+    TextMatch m_textMatch;
     QString m_lastError;
     StatementObserver m_observer;
     qint64 m_statements = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KordonixDB/TextMatch.h"
 #include "shell/NameValueList.h"
 
 namespace KordonixDB {
@@ -18,6 +19,13 @@ struct LookupLists {
     NameValueList WorkScheduleIds; // work schedule name = id
     NameValueList AccessLevelIds;  // access level name = id
     NameValueList VehicleIds;      // registration number = vehicle id
+
+    // The lists by name (paths, positions, schedules, levels, registration numbers) ignore
+    // letter case on every database, as the system's lists always have. Where the
+    // database's `=` ignores trailing blanks (SQL Server) they ignore them too, in each
+    // level of a path, so that a name the database would find is found in memory. The
+    // lists by id keep the default.
+    void useTextMatch(const TextMatch& match);
 };
 
 } // namespace KordonixDB

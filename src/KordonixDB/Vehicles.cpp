@@ -19,8 +19,10 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId, KnownV
         u.AutoName = u.AutoNumber;
     return guarded(c, "FindOrCreateVehicle", false, [&]() -> bool {
         Statement st(c);
+        const TextMatch& match = c.textMatch();
         if (known) {
-            vehicleId = known->byNumber.value(u.AutoNumber, known->byName.value(u.AutoName));
+            vehicleId = known->byNumber.value(match.key(u.AutoNumber),
+                                              known->byName.value(match.key(u.AutoName)));
             if (!vehicleId.isEmpty())
                 return false;
         } else {
@@ -49,8 +51,8 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId, KnownV
             .execute();
         vehicleId = id;
         if (known) {
-            known->byNumber.insert(u.AutoNumber, bracedId(id));
-            known->byName.insert(u.AutoName, bracedId(id));
+            known->byNumber.insert(match.key(u.AutoNumber), bracedId(id));
+            known->byName.insert(match.key(u.AutoName), bracedId(id));
         }
         return true;
     });
@@ -123,16 +125,18 @@ KnownVehicles LoadLiveVehicles(Connection& c, NameValueList& numbers) {
     Statement st(c);
     const int n =
         st.sql(u"SELECT _id, Name, RegistrationNumber FROM Vehicle WHERE IsRemoved = 0"_s).open();
+    const TextMatch& match = c.textMatch();
     for (int i = 0; i < n; ++i) {
         const QString id = st.guidAt(i, u"_id"_s);
         const QString number = st.textAt(i, u"RegistrationNumber"_s);
-        const QString name = st.textAt(i, u"Name"_s);
         numbers.add(number, id);
+        const QString numberKey = match.key(number);
+        const QString nameKey = match.key(st.textAt(i, u"Name"_s));
         // The first one found stays, as a query's first row.
-        if (!known.byNumber.contains(number))
-            known.byNumber.insert(number, id);
-        if (!known.byName.contains(name))
-            known.byName.insert(name, id);
+        if (!known.byNumber.contains(numberKey))
+            known.byNumber.insert(numberKey, id);
+        if (!known.byName.contains(nameKey))
+            known.byName.insert(nameKey, id);
     }
     return known;
 }

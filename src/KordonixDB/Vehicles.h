@@ -15,7 +15,7 @@
 namespace KordonixDB {
 
 // Live vehicles as a run read them: registration number = braced id and name = braced id,
-// the first vehicle of each.
+// the first vehicle of each, both keyed by the connection's TextMatch::key.
 struct KnownVehicles {
     QHash<QString, QString> byNumber, byName;
 };

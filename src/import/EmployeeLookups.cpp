@@ -17,6 +17,7 @@ QString slotKey(const QString& employeeId, int slot) {
 } // namespace
 
 void EmployeeLookups::load(DB::Connection& c, bool schedules, bool levels) {
+    match = c.textMatch();
     employeesByNumber = DB::LoadLiveEmployeesByTableNumber(c);
     keyRows.clear();
     slotRows.clear();
@@ -32,6 +33,7 @@ void EmployeeLookups::load(DB::Connection& c, bool schedules, bool levels) {
 
 void EmployeeLookups::loadExtras(DB::Connection& c, bool withPhones, bool withEmails,
                                  bool withFields) {
+    match = c.textMatch();
     phones.clear();
     emails.clear();
     fieldKinds.clear();
@@ -57,6 +59,7 @@ void EmployeeLookups::loadPhotos(DB::Connection& c) {
 }
 
 void EmployeeLookups::loadVehicles(DB::Connection& c, bool employees) {
+    match = c.textMatch();
     vehicles = DB::LoadLiveVehicles(c, c.lists().VehicleIds);
     vehicleLinks = DB::LoadVehicleLinkPairs(c);
     employeesByNumber.clear();
@@ -66,6 +69,7 @@ void EmployeeLookups::loadVehicles(DB::Connection& c, bool employees) {
 }
 
 void EmployeeLookups::loadBaseStation(DB::Connection& c) {
+    match = c.textMatch();
     DB::LoadEmployeePins(c, liveEmployees, pins);
     keyRows.clear();
     slotRows.clear();
@@ -85,17 +89,29 @@ void EmployeeLookups::loadBaseStation(DB::Connection& c) {
 
 void EmployeeLookups::notePhone(const DB::ContactRow& row) {
     phones[row.employeeId].append(row);
-    phonesByNumber[row.number].append(row);
+    notePhoneNumber(row);
+}
+
+void EmployeeLookups::notePhoneNumber(const DB::ContactRow& row) {
+    phonesByNumber[match.key(row.number)].append(row);
+}
+
+bool EmployeeLookups::phoneMatches(const DB::ContactRow& row, const QString& countryCode,
+                                   const QString& cityCode, const QString& number) const {
+    return match.equal(row.number, number) &&
+           (countryCode.isEmpty() || match.equal(row.countryCode, countryCode)) &&
+           (cityCode.isEmpty() || match.equal(row.cityCode, cityCode));
 }
 
 QString EmployeeLookups::employeeByPhone(const QString& countryCode, const QString& cityCode,
                                          const QString& number) const {
-    const auto rows = phonesByNumber.constFind(number);
-    if (number.isEmpty() || rows == phonesByNumber.cend())
+    if (number.isEmpty())
+        return {};
+    const auto rows = phonesByNumber.constFind(match.key(number));
+    if (rows == phonesByNumber.cend())
         return {};
     for (const DB::ContactRow& r : *rows)
-        if ((countryCode.isEmpty() || r.countryCode == countryCode) &&
-            (cityCode.isEmpty() || r.cityCode == cityCode) && liveEmployees.contains(r.employeeId))
+        if (phoneMatches(r, countryCode, cityCode, number) && liveEmployees.contains(r.employeeId))
             return r.employeeId;
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "KordonixDB/Contacts.h"
 #include "KordonixDB/RunLookups.h"
+#include "KordonixDB/TextMatch.h"
 #include "KordonixDB/Vehicles.h"
 #include "import/RunAnswers.h"
 
@@ -29,6 +30,9 @@ class Connection;
 // database themselves (InsertEmployeeIfNumberAbsent, InsertKeyAndAssignment).
 struct EmployeeLookups final : RunAnswers {
     bool loaded = false;
+    // The database's comparison of texts (the connection's, taken by every load): phone
+    // and e-mail rows match by it, and phonesByNumber is keyed by its key.
+    KordonixDB::TextMatch match;
     QHash<QString, QList<KordonixDB::EmployeeEntry>> employeesByNumber;
     QHash<QString, QList<KordonixDB::KeyAssignmentRow>> keyRows;
     QHash<QString, QList<KordonixDB::KeyAssignmentRow>> slotRows;
@@ -54,7 +58,7 @@ struct EmployeeLookups final : RunAnswers {
     QSet<QString> vehicleLinks;
 
     // A base-station run: live employee ids, the PIN codes held by any employee, and the
-    // phone rows by number (the rows of `phones`, in the order read).
+    // phone rows by the key of their number (the rows of `phones`, in the order read).
     bool baseStationLoaded = false;
     QSet<QString> liveEmployees, pins;
     QHash<QString, QList<KordonixDB::ContactRow>> phonesByNumber;
@@ -70,6 +74,11 @@ struct EmployeeLookups final : RunAnswers {
 
     // A phone row the run wrote (or read): kept in `phones` and `phonesByNumber`.
     void notePhone(const KordonixDB::ContactRow& row);
+    // A row of `phones` that the run wrote: found by its number from now on.
+    void notePhoneNumber(const KordonixDB::ContactRow& row);
+    // Whether the stored row holds the number, and the country and city codes where given.
+    bool phoneMatches(const KordonixDB::ContactRow& row, const QString& countryCode,
+                      const QString& cityCode, const QString& number) const;
     // The first phone row of a live employee with the number, and the country and city
     // codes where given: the employee's braced id, or empty.
     QString employeeByPhone(const QString& countryCode, const QString& cityCode,

@@ -38,7 +38,8 @@ void saveFieldValue(ImportContext& ctx, const QString& fieldId, const QString& v
 }
 
 // A phone or e-mail row through the run's lookups: added when the employee has no row
-// with this value, the next ordinal after the employee's rows.
+// with this value (the same as the database's `=` would find it: EmployeeLookups::match),
+// the next ordinal after the employee's rows.
 template <class Same, class Insert>
 void addContact(QList<DB::ContactRow>& rows, DB::ContactRow row, Same same, Insert insert) {
     for (const DB::ContactRow& r : rows)
@@ -79,19 +80,18 @@ void savePhone(ImportContext& ctx, const QString& employeeId, const QString& cel
         DB::ContactRow row{{}, DB::bracedId(employeeId), p.CountryCode, p.CityCode, p.Number};
         QList<DB::ContactRow>& rows = ctx.lookups.phones[row.employeeId];
         const qsizetype before = rows.size();
+        const EmployeeLookups& lookups = ctx.lookups;
         addContact(
             rows, row,
-            [&p](const DB::ContactRow& r) {
-                return r.number == p.Number &&
-                       (p.CountryCode.isEmpty() || r.countryCode == p.CountryCode) &&
-                       (p.CityCode.isEmpty() || r.cityCode == p.CityCode);
+            [&](const DB::ContactRow& r) {
+                return lookups.phoneMatches(r, p.CountryCode, p.CityCode, p.Number);
             },
             [&](int ordinal) {
                 return DB::InsertPhoneRow(ctx.ws.db, employeeId, ctx.phoneDescription,
                                           p.CountryCode, p.CityCode, p.Number, ordinal);
             });
-        if (rows.size() > before) // found by its number from now on
-            ctx.lookups.phonesByNumber[p.Number].append(rows.last());
+        if (rows.size() > before)
+            ctx.lookups.notePhoneNumber(rows.last());
         return;
     }
     // Old and new values alike: an existing row keeps its number, a missing one is added.
@@ -110,10 +110,11 @@ void applyPhoneAndEmail(ImportContext& ctx) {
     }
     if (u.EmailInd >= 0) {
         const QString email = RowReader::trim(ctx.cells[FieldCatalogue::Email]);
+        const DB::TextMatch& match = ctx.lookups.match;
         if (!email.isEmpty() && ctx.lookups.extrasLoaded)
             addContact(
                 ctx.lookups.emails[DB::bracedId(u.Sid)], {{}, DB::bracedId(u.Sid), {}, {}, email},
-                [&email](const DB::ContactRow& r) { return r.number == email; },
+                [&](const DB::ContactRow& r) { return match.equal(r.number, email); },
                 [&](int ordinal) {
                     return DB::InsertEmailRow(ctx.ws.db, u.Sid, u"Email"_s, email, ordinal);
                 });

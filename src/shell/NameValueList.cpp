@@ -1,5 +1,7 @@
 #include "shell/NameValueList.h"
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 void NameValueList::clear() {
@@ -15,8 +17,22 @@ QStringList NameValueList::lines() const {
     return out;
 }
 
+QString NameValueList::keyOf(const QString& name) const {
+    return m_rule ? m_rule(name) : name.toCaseFolded();
+}
+
+void NameValueList::setKeyRule(KeyRule rule) {
+    m_rule = std::move(rule);
+    m_first.clear();
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const QString key = keyOf(m_items[i].name);
+        if (!m_first.contains(key))
+            m_first.insert(key, int(i));
+    }
+}
+
 void NameValueList::add(const QString& name, const QString& value) {
-    const QString key = name.toCaseFolded();
+    const QString key = keyOf(name);
     if (!m_first.contains(key))
         m_first.insert(key, int(m_items.size()));
     m_items.append({name, value});
@@ -31,7 +47,7 @@ void NameValueList::addLine(const QString& line) {
 }
 
 int NameValueList::indexOfName(const QString& name) const {
-    return m_first.value(name.toCaseFolded(), -1);
+    return m_first.value(keyOf(name), -1);
 }
 
 std::optional<QString> NameValueList::value(const QString& name) const {

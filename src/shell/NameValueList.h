@@ -4,12 +4,16 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
-// Items "name=value" in order; names compare without regard to letter case and the first item
-// of a name wins. Lookups are hashed, so a run can resolve every row from memory.
+// Items "name=value" in order; names compare without regard to letter case, or by the key
+// rule set, and the first item of a name wins. Lookups are hashed, so a run can resolve every
+// row from memory.
 class NameValueList {
 public:
+    // The form under which names are the same: two names match when their keys are equal.
+    using KeyRule = std::function<QString(const QString& name)>;
     struct Item {
         QString name;
         QString value;
@@ -34,9 +38,16 @@ public:
     // Sets the first item named `name`, appending one when there is none.
     void setValue(const QString& name, const QString& value);
 
+    // Replaces the rule (empty: case folding, the default) and indexes the items anew; the
+    // rule stays through clear().
+    void setKeyRule(KeyRule rule);
+
     bool operator==(const NameValueList& other) const { return m_items == other.m_items; }
 
 private:
+    QString keyOf(const QString& name) const;
+
     QList<Item> m_items;
-    QHash<QString, int> m_first; // case-folded name to the index of its first item
+    QHash<QString, int> m_first; // key of a name to the index of its first item
+    KeyRule m_rule;
 };

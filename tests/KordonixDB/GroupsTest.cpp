@@ -165,6 +165,36 @@ TEST_P(GroupsTest, BlankBeforeSeparatorMakesANewRootAndRemovedGroupsAreRemade) {
     EXPECT_EQ(lists().GroupIdsByPath.valueOr(u"Головной офис &Отдел кадров"_s), unit);
 }
 
+TEST_P(GroupsTest, UnderSqlServerRulesTrailingBlanksOfEveryLevelDoNotCount) {
+    // Where SQL Server's `=` finds each level by its name, the path map finds it too: the
+    // rows of the sandbox case above create nothing. The rule set after the load reindexes.
+    group(u"A"_s, {}, u" Цех "_s);
+    group(u"B"_s, u"A"_s, u"Участок "_s);
+    group(u"C"_s, u"B"_s, u"Смена"_s);
+    LoadGroupPathMap(db());
+    db().setTextMatch(TextMatch(TextMatch::Kind::PaddedCaseSensitive));
+    const struct {
+        QString path;
+        QString id;
+    } cases[] = {
+        {u"Головной офис &Отдел кадров"_s, kPersonnel},
+        {u"Головной офис&Отдел кадров  "_s, kPersonnel},
+        {u"Цех&Участок&Смена"_s, u"{C}"_s},
+        {u"ЦЕХ  &участок&СМЕНА "_s, u"{C}"_s}, // the lists ignore letter case everywhere
+        {u"Цех&Участок"_s, u"{B}"_s},
+    };
+    const qint64 before = statements();
+    for (const auto& c : cases)
+        EXPECT_EQ(EnsureGroupPath(db(), c.path), c.id) << c.path.toStdString();
+    EXPECT_EQ(statements(), before);
+    EXPECT_EQ(groups(), 9);
+
+    // Opening again restores the sandbox's own rule.
+    ASSERT_TRUE(db().open(sandbox->connectionString()));
+    EXPECT_EQ(db().textMatch().kind(), TextMatch::Kind::Exact);
+    EXPECT_FALSE(lists().GroupIdsByPath.hasName(u"Цех&Участок"_s));
+}
+
 TEST_P(GroupsTest, LevelThatCannotBeCreatedLeavesTheNextAsARoot) {
     sandbox->exec(u"CREATE TRIGGER refuse BEFORE INSERT ON EmployeeGroup WHEN NEW.Name = 'Плохой' "
                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);

@@ -53,6 +53,34 @@ TEST_P(ReferencesTest, MapLoadersListNamesInResultOrder) {
     EXPECT_EQ(LoadAccessLevelList(db(), levels), -1);
 }
 
+TEST_P(ReferencesTest, UnderSqlServerRulesANameFindsItsBlankEndedRow) {
+    sandbox->exec(u"INSERT INTO EmployeePosition VALUES ('40000000-0000-0000-0000-000000000009', "
+                  u"'Техник  ', '', 0, NULL)"_s);
+    sandbox->exec(u"INSERT INTO WorkSchedules VALUES ('50000000-0000-0000-0000-000000000009', "
+                  u"'Ночной ', '')"_s);
+    sandbox->exec(u"INSERT INTO AcsAccessLevel VALUES ('60000000-0000-0000-0000-000000000009', "
+                  u"'Гараж ', NULL, 0)"_s);
+    LoadPositionList(db());
+    LoadWorkScheduleList(db());
+    LoadAccessLevelMap(db());
+    const struct {
+        NameValueList* list;
+        QString name, id;
+    } cases[] = {
+        {&lists().PositionIds, u"Техник"_s, u"{40000000-0000-0000-0000-000000000009}"_s},
+        {&lists().WorkScheduleIds, u"ночной"_s, u"{50000000-0000-0000-0000-000000000009}"_s},
+        {&lists().AccessLevelIds, u"Гараж"_s, u"{60000000-0000-0000-0000-000000000009}"_s},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(c.list->hasName(c.name)) << c.name.toStdString(); // the sandbox's rule
+    for (const auto kind :
+         {TextMatch::Kind::PaddedCaseInsensitive, TextMatch::Kind::PaddedCaseSensitive}) {
+        db().setTextMatch(TextMatch(kind));
+        for (const auto& c : cases)
+            EXPECT_EQ(c.list->valueOr(c.name), c.id) << c.name.toStdString();
+    }
+}
+
 TEST_P(ReferencesTest, PositionsAndSchedulesFoundOrCreated) {
     EXPECT_EQ(FindOrCreatePosition(db(), u"Бухгалтер"_s, QString(), true), kClerk);
     const QString created = FindOrCreatePosition(db(), u"Бухгалтер"_s, QString(), false);

@@ -13,6 +13,7 @@
 #include "KordonixDB/Photos.h"
 #include "KordonixDB/References.h"
 #include "KordonixDB/RunLookups.h"
+#include "KordonixDB/TextMatch.h"
 #include "KordonixDB/Vehicles.h"
 
 #include <QFile>
@@ -232,6 +233,7 @@ TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
     // below a parent).
     EXPECT_EQ(hinted, 9);
     texts << u"SELECT "_s + sqlServer.top(1) + u"name FROM variables"_s + sqlServer.limit(1);
+    texts << collationStatement(); // run at the open on SQL Server only
 
     const QString node = QStandardPaths::findExecutable(u"node"_s);
     ASSERT_FALSE(node.isEmpty()) << "node not found: scripts/setup installs it";

@@ -178,6 +178,46 @@ TEST_F(RowExtras, AdditionalFieldsPhoneAndEmail) {
               u"a@b.ru|Email|1"_s);
 }
 
+TEST_F(RowExtras, StoredContactsAreFoundAsTheDatabaseComparesThem) {
+    // The rule is set on the test's sandbox connection, as the open sets SQL Server's.
+    using Kind = KordonixDB::TextMatch::Kind;
+    const struct {
+        const char* what;
+        Kind kind;
+        QString emails, phones; // the rows after the run, by ordinal
+    } cases[] = {
+        {"sandbox", Kind::Exact, u"иванов@mail.ru|1 Иванов@Mail.ru|2"_s, u"1234567 |1 1234567|2"_s},
+        {"SQL Server, case-insensitive", Kind::PaddedCaseInsensitive, u"иванов@mail.ru|1"_s,
+         u"1234567 |1"_s},
+        {"SQL Server, case-sensitive", Kind::PaddedCaseSensitive,
+         u"иванов@mail.ru|1 Иванов@Mail.ru|2"_s, u"1234567 |1"_s},
+    };
+    sandbox.exec(u"INSERT INTO EMPLOYEE (_id, LastName, TableNumber) VALUES "
+                 "('90000000-0000-0000-0000-000000000001', 'Иванов', '5')"_s);
+    table({F::LastName, F::TabNumber, F::Phone, F::Email},
+          {{u"Иванов"_s, u"5"_s, u"+7 916 123-45-67"_s, u"Иванов@Mail.ru "_s}});
+    for (const auto& c : cases) {
+        sandbox.exec(u"DELETE FROM EmailAddresses"_s);
+        sandbox.exec(u"DELETE FROM PhoneNumbers"_s);
+        sandbox.exec(u"INSERT INTO EmailAddresses VALUES ('E1', "
+                     "'90000000-0000-0000-0000-000000000001', 0, 'Email', 'иванов@mail.ru', 1)"_s);
+        sandbox.exec(u"INSERT INTO PhoneNumbers (_id, EmployeeId, NumberType, Description, "
+                     "CountryCode, CityCode, Number, Ordinal) VALUES ('P1', "
+                     "'90000000-0000-0000-0000-000000000001', 0, 'Телефон', '+7', '916', "
+                     "'1234567 ', 1)"_s);
+        ws.db.setTextMatch(KordonixDB::TextMatch(c.kind));
+        ImportRun::run(ws);
+        EXPECT_EQ(sandbox.scalar(u"SELECT group_concat(Email || '|' || Ordinal, ' ') FROM "
+                                 "(SELECT * FROM EmailAddresses ORDER BY Ordinal)"_s),
+                  c.emails)
+            << c.what;
+        EXPECT_EQ(sandbox.scalar(u"SELECT group_concat(Number || '|' || Ordinal, ' ') FROM "
+                                 "(SELECT * FROM PhoneNumbers ORDER BY Ordinal)"_s),
+                  c.phones)
+            << c.what;
+    }
+}
+
 TEST_F(RowExtras, PhoneDescriptionFallsBackToNumber) {
     ws.options.TelName.clear();
     table({F::LastName, F::Phone}, {{u"Номеров"_s, u"9161234567"_s}});

@@ -87,6 +87,35 @@ TEST_F(VehicleRows, UnknownPlatesWithoutPermissionAndTheClearingOfOneGroup) {
     EXPECT_TRUE(logged(u"Создано машин: 0"_s));
 }
 
+TEST_F(VehicleRows, APlateIsFoundAsTheDatabaseComparesIt) {
+    // The stored О001ОО77 partly in lower case, with blanks the number loses before it is
+    // looked for; the rule is set on the test's sandbox connection, as the open sets SQL Server's.
+    using Kind = KordonixDB::TextMatch::Kind;
+    const struct {
+        const char* what;
+        Kind kind;
+        int created;
+    } cases[] = {
+        {"sandbox", Kind::Exact, 1},
+        {"SQL Server, case-insensitive", Kind::PaddedCaseInsensitive, 0},
+        {"SQL Server, case-sensitive", Kind::PaddedCaseSensitive, 1},
+    };
+    ws.options.AddAuto = true;
+    table({F::VehicleNumber, F::TabNumber, F::GroupPath},
+          {{u"О 001 оо 77"_s, u"12"_s, u"Филиал"_s}});
+    for (const auto& c : cases) {
+        sandbox.exec(u"DELETE FROM Vehicle WHERE Name <> 'Старая'"_s);
+        sandbox.exec(u"DELETE FROM Employee2Vehicles WHERE EmployeeID <> '"_s + kEmployee + u"'"_s);
+        ws.db.setTextMatch(KordonixDB::TextMatch(c.kind));
+        ws.log.clear();
+        ImportRun::run(ws);
+        EXPECT_TRUE(logged(u"Создано машин: "_s + QString::number(c.created))) << c.what;
+        EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM Vehicle"_s), 1 + c.created) << c.what;
+        EXPECT_EQ(links(), c.created ? u"11-О001ОО77 12-О001оо77"_s : u"11-О001ОО77 12-О001ОО77"_s)
+            << c.what;
+    }
+}
+
 TEST_F(VehicleRows, TheStoredDueDate) {
     const struct {
         const char* what;

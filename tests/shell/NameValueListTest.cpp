@@ -51,4 +51,25 @@ TEST(NameValueList, AppendedAndClearedItemsKeepTheLookupInStep) {
     EXPECT_FALSE(list == same);
 }
 
+TEST(NameValueList, AKeyRuleReindexesTheItemsAndOutlivesClear) {
+    NameValueList list;
+    list.add(u"Цех "_s, u"1"_s);
+    list.add(u"цех"_s, u"2"_s);
+    EXPECT_EQ(list.valueOr(u"ЦЕХ"_s), u"2"_s); // the default: letter case only
+    // Trailing blanks cut: both names now share a key, and the first item wins.
+    list.setKeyRule([](const QString& name) {
+        QString key = name.toCaseFolded();
+        while (key.endsWith(u' '))
+            key.chop(1);
+        return key;
+    });
+    EXPECT_EQ(list.valueOr(u"ЦЕХ  "_s), u"1"_s);
+    list.clear();
+    list.add(u"Склад  "_s, u"3"_s);
+    EXPECT_EQ(list.valueOr(u"склад"_s), u"3"_s);
+    list.setKeyRule({});
+    EXPECT_FALSE(list.hasName(u"склад"_s));
+    EXPECT_EQ(list.valueOr(u"СКЛАД  "_s), u"3"_s);
+}
+
 } // namespace
