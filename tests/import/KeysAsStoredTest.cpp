@@ -51,14 +51,20 @@ struct KeysAsStored : ImportFixture {
         };
         ImportRun::run(ws, hooks);
     }
-    QString text(const QString& sql) { return sandbox.scalar(sql); }
-    QStringList column(const QString& sql) {
+    // The first column of every row, joined by " / ".
+    std::string column(const QString& sql) {
         QStringList out;
         QSqlQuery q(sandbox.connection().database());
         EXPECT_TRUE(q.exec(sql));
         while (q.next())
             out << (q.isNull(0) ? u"NULL"_s : q.value(0).toString());
-        return out;
+        return out.join(u" / "_s).toStdString();
+    }
+    std::string refusals() const {
+        QStringList out;
+        for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+            out << QString::number(it.key()) + u": "_s + it.value();
+        return out.join(u'\n').toStdString();
     }
 };
 
@@ -80,10 +86,10 @@ TEST_F(KeysAsStored, AKeyThatChangesHandsTakesNoPeriodOfItsOldHolder) {
     run();
     EXPECT_EQ(column(u"SELECT e.TableNumber FROM AcsKey2EmployeeAssignment a JOIN EMPLOYEE e ON "
                      "e._id = a.EmployeeId"_s),
-              QStringList{u"5201"_s});
+              "5201");
     EXPECT_EQ(column(u"SELECT ifnull(StartDate, 'NULL') || ' ' || ifnull(EndDate, 'NULL') FROM "
                      "AcsKeys"_s),
-              QStringList{u"NULL NULL"_s});
+              "NULL NULL");
 }
 
 TEST_F(KeysAsStored, APeriodGoesToTheFirstKeyInForceOfSlotOne) {
@@ -91,11 +97,11 @@ TEST_F(KeysAsStored, APeriodGoesToTheFirstKeyInForceOfSlotOne) {
     const struct {
         const char* what;
         QString firstTime, secondTime;
-        QString expected;
+        const char* expected;
     } cases[] = {
-        {"earlier time first", u"2024-01-02 10:00:00"_s, u"2024-01-01 10:00:00"_s, u"555002"_s},
+        {"earlier time first", u"2024-01-02 10:00:00"_s, u"2024-01-01 10:00:00"_s, "555002"},
         {"the same time, the lower id", u"2024-01-01 10:00:00"_s, u"2024-01-01 10:00:00"_s,
-         u"555001"_s},
+         "555001"},
     };
     for (const auto& c : cases) {
         sandbox.exec(u"DELETE FROM AcsKey2EmployeeAssignment"_s);
@@ -116,7 +122,7 @@ TEST_F(KeysAsStored, APeriodGoesToTheFirstKeyInForceOfSlotOne) {
         run();
         EXPECT_EQ(column(u"SELECT KeyNumber FROM AcsKeys WHERE StartDate = '2024-05-01' AND "
                          "EndDate = '2024-05-31'"_s),
-                  QStringList{c.expected})
+                  c.expected)
             << c.what;
     }
 }
@@ -137,12 +143,12 @@ TEST_F(KeysAsStored, ReassigningAKeyClearsEveryAssignmentRowOfIt) {
     run();
     EXPECT_EQ(column(u"SELECT e.TableNumber || ' ' || a.AssignmentModificationType FROM "
                      "AcsKey2EmployeeAssignment a JOIN EMPLOYEE e ON e._id = a.EmployeeId"_s),
-              QStringList{u"2001 0"_s});
+              "2001 0");
 
     // Its one row of this employee and slot, with the same key row, is left as it is.
-    const QString kept = text(u"SELECT _id FROM AcsKey2EmployeeAssignment"_s);
+    const std::string kept = column(u"SELECT _id FROM AcsKey2EmployeeAssignment"_s);
     run();
-    EXPECT_EQ(column(u"SELECT _id FROM AcsKey2EmployeeAssignment"_s), QStringList{kept});
+    EXPECT_EQ(column(u"SELECT _id FROM AcsKey2EmployeeAssignment"_s), kept);
 
     // A withdrawn row of the key beside it goes.
     assignment(u"00000000-0000-4000-9000-000000000004"_s, kA, u"555001"_s,
@@ -150,7 +156,7 @@ TEST_F(KeysAsStored, ReassigningAKeyClearsEveryAssignmentRowOfIt) {
     run();
     EXPECT_EQ(column(u"SELECT e.TableNumber || ' ' || a.AssignmentModificationType FROM "
                      "AcsKey2EmployeeAssignment a JOIN EMPLOYEE e ON e._id = a.EmployeeId"_s),
-              QStringList{u"2001 0"_s});
+              "2001 0");
 }
 
 TEST_F(KeysAsStored, AKeyNotIssuedIsARefusedRowAndTheEmployeeIsCreated) {
@@ -178,7 +184,7 @@ TEST_F(KeysAsStored, AKeyNotIssuedIsARefusedRowAndTheEmployeeIsCreated) {
         {2, u"Ключ 555037 принадлежит сотруднику Держатель Иван (таб. 2006), ключ не назначен"_s},
         {4, u"Табельный номер 2007 принадлежит нескольким сотрудникам (2), строка пропущена"_s},
     };
-    EXPECT_EQ(refused, expected);
+    EXPECT_EQ(refused, expected) << refusals();
     for (const QString& line : expected)
         EXPECT_TRUE(logged(line)) << line.toStdString();
     EXPECT_TRUE(std::any_of(ws.log.lines().cbegin(), ws.log.lines().cend(), [](const QString& l) {
@@ -187,8 +193,8 @@ TEST_F(KeysAsStored, AKeyNotIssuedIsARefusedRowAndTheEmployeeIsCreated) {
     // The three new employees are there, without a key; the holder keeps its own.
     EXPECT_EQ(column(u"SELECT TableNumber FROM EMPLOYEE WHERE TableNumber LIKE '53%' ORDER BY "
                      "1"_s),
-              (QStringList{u"5301"_s, u"5302"_s, u"5303"_s}));
-    EXPECT_EQ(column(u"SELECT EmployeeId FROM AcsKey2EmployeeAssignment"_s), QStringList{kA});
+              "5301 / 5302 / 5303");
+    EXPECT_EQ(column(u"SELECT EmployeeId FROM AcsKey2EmployeeAssignment"_s), kA.toStdString());
 
     // The preview gives the same reasons and changes nothing.
     PreviewRun::run(ws);
@@ -215,7 +221,7 @@ TEST_F(KeysAsStored, SynchronisingStoresAnEmptyTextAsTheUpdateDoes) {
     run();
     EXPECT_EQ(column(u"SELECT quote(LastName) || quote(FirstName) || quote(SecondName) || "
                      "quote(Comment) FROM EMPLOYEE"_s),
-              QStringList{u"'Пустов'NULLNULLNULL"_s});
+              "'Пустов'NULLNULLNULL");
     const qint64 first = ws.db.statementCount() - before;
     run();
     EXPECT_LT(ws.db.statementCount() - before - first, first);
