@@ -6,6 +6,8 @@
 #include "KordonixDB/Statement.h"
 #include "shell/Clock.h"
 
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
@@ -23,30 +25,71 @@ StoredKeyRow KeyRowOf(const QString& number, const TKeyData& key, const QString&
     const auto nullable = [](const QString& t) {
         return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
     };
-    return {number, nullable(key.KeyComment), nullable(key.StartDate), nullable(key.EndDate),
-            u"Ключ "_s + index, true};
+    return {number,
+            nullable(key.KeyComment),
+            nullable(key.StartDate),
+            nullable(key.EndDate),
+            u"Ключ "_s + index,
+            true};
 }
 
 bool SameKeyRow(const StoredKeyRow& a, const StoredKeyRow& b) {
-    return a.number == b.number && a.comment == b.comment && a.start == b.start &&
-           a.end == b.end && a.name == b.name && a.otherColumnsNull == b.otherColumnsNull;
+    return a.number == b.number && a.comment == b.comment && a.start == b.start && a.end == b.end &&
+           a.name == b.name && a.otherColumnsNull == b.otherColumnsNull;
 }
 
 bool AssignedEarlier(const KeyAssignmentRow& a, const KeyAssignmentRow& b) {
     if (a.modified != b.modified)
         return a.modified < b.modified;
-    return a.id < b.id;
+    const auto bare = [](const QString& id) {
+        QStringView v(id);
+        return v.startsWith(u'{') && v.endsWith(u'}') ? v.sliced(1, v.size() - 2) : v;
+    };
+    return QtPrivate::compareStrings(bare(a.id), bare(b.id), Qt::CaseInsensitive) < 0;
 }
 
-QDateTime AssignmentTime(const QString& text) {
-    for (const QString& format :
-         {u"yyyy-MM-dd hh:mm:ss"_s, u"yyyy-MM-dd hh:mm:ss.zzz"_s, u"yyyy-MM-ddThh:mm:ss.zzz"_s,
-          u"yyyy-MM-ddThh:mm:ss"_s, u"yyyy-MM-dd"_s}) {
-        const QDateTime t = QDateTime::fromString(text, format);
-        if (t.isValid())
-            return t;
+namespace {
+
+constexpr qint64 kUnreadableTime = std::numeric_limits<qint64>::min();
+
+qint64 timeKey(const QDate& date, qint64 msecsOfDay) {
+    return date.toJulianDay() * 86400000 + msecsOfDay;
+}
+
+} // namespace
+
+qint64 AssignmentTime(const QString& text) {
+    // Digits at fixed places: the stamps are read by the tens of thousands per run.
+    const auto digits = [&text](qsizetype from, qsizetype count, int& out) {
+        out = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-' || !digits(0, 4, y) ||
+        !digits(5, 2, mo) || !digits(8, 2, d))
+        return kUnreadableTime;
+    if (text.size() >= 19) {
+        if ((text[10] != u' ' && text[10] != u'T') || text[13] != u':' || text[16] != u':' ||
+            !digits(11, 2, h) || !digits(14, 2, mi) || !digits(17, 2, sec))
+            return kUnreadableTime;
+        if (text.size() >= 23 && text[19] == u'.' && !digits(20, 3, ms))
+            return kUnreadableTime;
     }
-    return {};
+    const QDate date(y, mo, d);
+    if (!date.isValid() || h > 23 || mi > 59 || sec > 59)
+        return kUnreadableTime;
+    return timeKey(date, ((h * 60 + mi) * 60 + sec) * 1000LL + ms);
+}
+
+qint64 AssignmentTime(const QDateTime& time) {
+    return time.isValid() ? timeKey(time.date(), time.time().msecsSinceStartOfDay())
+                          : kUnreadableTime;
 }
 
 std::optional<KeyWritten> AssignKeyDirect(Connection& c, const QString& employeeId,
@@ -113,8 +156,8 @@ std::optional<KeyWritten> AssignKeyDirect(Connection& c, const QString& employee
         tx.commit();
         done.written = true;
         done.key = KeyRowOf(number, key, index);
-        done.assignment = {bracedId(assignmentId), bracedId(employeeId), number,
-                           AssignmentTime(now),    0,                   index.toInt()};
+        done.assignment = {assignmentId, bracedId(employeeId), number, AssignmentTime(now), 0,
+                           index.toInt()};
         return std::optional<KeyWritten>(done);
     });
 }

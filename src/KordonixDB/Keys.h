@@ -26,19 +26,24 @@ struct StoredKeyRow {
 StoredKeyRow KeyRowOf(const QString& number, const TKeyData& key, const QString& index);
 bool SameKeyRow(const StoredKeyRow& a, const StoredKeyRow& b);
 
-// A row of AcsKey2EmployeeAssignment; ids braced upper case.
+// A row of AcsKey2EmployeeAssignment; the employee id braced upper case, the row's own id
+// as read (AssignedEarlier compares it without braces and letter case).
 struct KeyAssignmentRow {
     QString id, employeeId, keyNumber;
-    QDateTime modified; // AssignmentModificationDateTime
-    int type = 0;       // AssignmentModificationType: 0 in force
-    int slot = 0;       // IndexNumberOfAssignedKey
+    qint64 modified = 0; // AssignmentModificationDateTime as AssignmentTime gives it
+    int type = 0;        // AssignmentModificationType: 0 in force
+    int slot = 0;        // IndexNumberOfAssignedKey
     bool inForce() const { return type == 0; }
 };
 // The order in which "the first" assignment of a slot is taken: by modification time,
 // then by id (as text), in every dialect.
 bool AssignedEarlier(const KeyAssignmentRow& a, const KeyAssignmentRow& b);
-// AssignmentModificationDateTime as the drivers give it: text or a date-time.
-QDateTime AssignmentTime(const QString& text);
+// AssignmentModificationDateTime as a number that orders as the database orders the column:
+// milliseconds of the stamp's own calendar and clock (no time zone applied), from the text
+// "yyyy-MM-dd hh:mm:ss[.zzz]" (a "T" between too) or a date-time a driver gives; NULL and
+// an unreadable text order first.
+qint64 AssignmentTime(const QString& text);
+qint64 AssignmentTime(const QDateTime& time);
 
 // What a key write did: `written` with the key row and the assignment it wrote, after
 // deleting every earlier assignment row of the key when `assignmentsDeleted`; or, not

@@ -5,6 +5,9 @@
 #include "KordonixDB/Statement.h"
 #include "shell/Clock.h"
 
+#include <QRegularExpression>
+#include <QSqlRecord>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
@@ -15,19 +18,25 @@ const QString kEmployeeEntryColumns =
     u"SELECT _id, FirstName, SecondName, LastName, Comment, RegistrationAddress, TableNumber, "
     "EmployeeGroupID, EmployeePositionID FROM EMPLOYEE WHERE IsRemoved = 0 AND "_s;
 
-StoredText storedText(const Statement& st, int i, const QString& column) {
-    return st.isNullAt(i, column) ? std::nullopt : StoredText(st.textAt(i, column));
+StoredText storedText(const Statement& st, int i, int position) {
+    return st.isNullAt(i, position) ? std::nullopt : StoredText(st.textAt(i, position));
 }
 
-EmployeeEntry employeeEntryAt(const Statement& st, int i) {
-    return {st.guidAt(i, u"_id"_s),
-            storedText(st, i, u"FirstName"_s),
-            storedText(st, i, u"SecondName"_s),
-            storedText(st, i, u"LastName"_s),
-            storedText(st, i, u"Comment"_s),
-            st.guidAt(i, u"EmployeePositionID"_s),
-            st.guidAt(i, u"EmployeeGroupID"_s),
-            st.textAt(i, u"RegistrationAddress"_s)};
+// The columns of kEmployeeEntryColumns by position in the result.
+struct EmployeeColumns {
+    int id, first, second, last, comment, address, number, group, position;
+    explicit EmployeeColumns(const Statement& st)
+        : id(st.position(u"_id"_s)), first(st.position(u"FirstName"_s)),
+          second(st.position(u"SecondName"_s)), last(st.position(u"LastName"_s)),
+          comment(st.position(u"Comment"_s)), address(st.position(u"RegistrationAddress"_s)),
+          number(st.position(u"TableNumber"_s)), group(st.position(u"EmployeeGroupID"_s)),
+          position(st.position(u"EmployeePositionID"_s)) {}
+};
+
+EmployeeEntry employeeEntryAt(const Statement& st, int i, const EmployeeColumns& c) {
+    return {st.guidAt(i, c.id),        storedText(st, i, c.first),   storedText(st, i, c.second),
+            storedText(st, i, c.last), storedText(st, i, c.comment), st.guidAt(i, c.position),
+            st.guidAt(i, c.group),     st.textAt(i, c.address)};
 }
 
 } // namespace
@@ -38,12 +47,13 @@ QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& 
         return byNumber;
     Statement st(c);
     const int n = st.sql(kEmployeeEntryColumns + u"TableNumber IS NOT NULL"_s).open();
+    const EmployeeColumns columns(st);
     byNumber.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const QString number = st.textAt(i, u"TableNumber"_s);
+        const QString number = st.textAt(i, columns.number);
         if (number.isEmpty())
             continue;
-        byNumber[number].append(employeeEntryAt(st, i));
+        byNumber[number].append(employeeEntryAt(st, i, columns));
     }
     return byNumber;
 }
@@ -56,8 +66,9 @@ QList<EmployeeEntry> LoadLiveEmployeesWithTableNumber(Connection& c, const QStri
     const int n = st.sql(kEmployeeEntryColumns + u"TableNumber = :TableNumber"_s)
                       .text(u"TableNumber"_s, number)
                       .open();
+    const EmployeeColumns columns(st);
     for (int i = 0; i < n; ++i)
-        found.append(employeeEntryAt(st, i));
+        found.append(employeeEntryAt(st, i, columns));
     return found;
 }
 
@@ -71,12 +82,12 @@ QList<KeyAssignmentRow> LoadKeyAssignments(Connection& c) {
                          "AcsKey2EmployeeAssignment"_s)
                       .open();
     rows.reserve(n);
-    for (int i = 0; i < n; ++i)
-        rows.append({st.guidAt(i, u"_id"_s), st.guidAt(i, u"EmployeeId"_s),
-                     st.textAt(i, u"AcsKeyId"_s),
-                     AssignmentTime(st.textAt(i, u"AssignmentModificationDateTime"_s)),
-                     int(st.integerAt(i, u"AssignmentModificationType"_s)),
-                     int(st.integerAt(i, u"IndexNumberOfAssignedKey"_s))});
+    for (int i = 0; i < n; ++i) {
+        const QDateTime t = st.dateTimeAt(i, 3);
+        rows.append({st.textAt(i, 0), st.guidAt(i, 1), st.textAt(i, 2),
+                     t.isValid() ? AssignmentTime(t) : AssignmentTime(st.textAt(i, 3)),
+                     int(st.integerAt(i, 4)), int(st.integerAt(i, 5))});
+    }
     return rows;
 }
 
@@ -91,24 +102,32 @@ QList<StoredKeyRow> LoadStoredKeys(Connection& c) {
             t->chop(9);
         return t;
     };
-    // Only KeyNumber, StartDate and EndDate are known by name: the comment is the second
-    // column, the key's name the fifteenth, and the writes leave the others NULL.
-    Statement st(c);
-    const int n = st.sql(u"SELECT * FROM AcsKeys"_s).open();
-    const QStringList columns = st.columnNames();
-    if (columns.size() < 16)
+    // By position, as the key writes give the row: the number, the comment, the period,
+    // ten columns left NULL, the key's name, one more left NULL. The names come from the
+    // table's description (plain identifiers only), so that the ten are tested in the query.
+    static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+    const QSqlRecord record = c.database().record(u"AcsKeys"_s);
+    QStringList names;
+    for (int i = 0; i < record.count() && plain.match(record.fieldName(i)).hasMatch(); ++i)
+        names << record.fieldName(i);
+    if (names.size() != record.count() || names.size() < 16)
         throw DatabaseError(u"AcsKeys: нет описания столбцов"_s, u"LoadStoredKeys"_s);
+    QStringList others;
+    for (int k = 4; k < 16; ++k)
+        if (k != 14)
+            others << names[k] + u" IS NULL"_s;
+    Statement st(c);
+    const int n = st.sql(u"SELECT "_s + QStringList(names.mid(0, 4)).join(u", "_s) + u", "_s +
+                         names[14] + u", CASE WHEN "_s + others.join(u" AND "_s) +
+                         u" THEN 1 ELSE 0 END AS OthersNull FROM AcsKeys"_s)
+                      .open();
+    const auto text = [&st](int i, int position) {
+        return st.isNullAt(i, position) ? std::nullopt : StoredText(st.textAt(i, position));
+    };
     keys.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        bool othersNull = true;
-        for (int k = 4; k < columns.size(); ++k)
-            if (k != 14 && !st.isNullAt(i, columns[k]))
-                othersNull = false;
-        keys.append({st.textAt(i, u"KeyNumber"_s), storedText(st, i, columns[1]),
-                     date(storedText(st, i, u"StartDate"_s)),
-                     date(storedText(st, i, u"EndDate"_s)), st.textAt(i, columns[14]),
-                     othersNull});
-    }
+    for (int i = 0; i < n; ++i)
+        keys.append({st.textAt(i, 0), text(i, 1), date(text(i, 2)), date(text(i, 3)),
+                     st.textAt(i, 4), st.integerAt(i, u"OthersNull"_s) == 1});
     return keys;
 }
 
@@ -227,8 +246,8 @@ std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employe
             *written = {true,
                         false,
                         KeyRowOf(key.key, key, key.KeyInd),
-                        {bracedId(assignmentId), bracedId(employeeId), key.key,
-                         AssignmentTime(now), 0, key.KeyInd.toInt()},
+                        {assignmentId, bracedId(employeeId), key.key, AssignmentTime(now), 0,
+                         key.KeyInd.toInt()},
                         {}};
         return std::optional<bool>(true);
     });

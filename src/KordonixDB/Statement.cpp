@@ -219,8 +219,9 @@ QStringList Statement::columnNames() const {
     return names;
 }
 
-QString Statement::textAt(int row, const QString& column) const {
-    const QVariant v = cell(row, column);
+namespace {
+
+QString textOf(const QVariant& v) {
     if (v.isNull())
         return {};
     switch (v.typeId()) {
@@ -233,6 +234,43 @@ QString Statement::textAt(int row, const QString& column) const {
     default:
         return v.toString();
     }
+}
+
+} // namespace
+
+QString Statement::textAt(int row, const QString& column) const {
+    return textOf(cell(row, column));
+}
+
+QVariant Statement::cell(int row, int position) const {
+    if (row < 0 || row >= m_rows.size() || position < 0 || position >= m_rows.at(row).size())
+        return {};
+    return m_rows.at(row).at(position);
+}
+
+int Statement::position(const QString& column) const {
+    return m_columns.value(column.toLower(), -1);
+}
+
+QString Statement::textAt(int row, int position) const {
+    return textOf(cell(row, position));
+}
+
+QString Statement::guidAt(int row, int position) const {
+    return bracedId(textAt(row, position));
+}
+
+qint64 Statement::integerAt(int row, int position) const {
+    return cell(row, position).toLongLong();
+}
+
+bool Statement::isNullAt(int row, int position) const {
+    return cell(row, position).isNull();
+}
+
+QDateTime Statement::dateTimeAt(int row, int position) const {
+    const QVariant v = cell(row, position);
+    return v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
 }
 
 QString Statement::guidAt(int row, const QString& column) const {

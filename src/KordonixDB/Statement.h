@@ -51,6 +51,15 @@ public:
     qint64 integerAt(int row, const QString& column) const;
     QByteArray bytesAt(int row, const QString& column) const;
     bool isNullAt(int row, const QString& column) const;
+    // The same by the column's position in the result (position() of its name, -1 when
+    // absent), for reads of many rows.
+    int position(const QString& column) const;
+    QString textAt(int row, int position) const;
+    QString guidAt(int row, int position) const;
+    qint64 integerAt(int row, int position) const;
+    bool isNullAt(int row, int position) const;
+    // A date-time the driver gave as one; invalid for a text or NULL.
+    QDateTime dateTimeAt(int row, int position) const;
     // The names of the last result's columns, in their order (lower case).
     QStringList columnNames() const;
 
@@ -64,6 +73,7 @@ private:
     const Param* param(QStringView name) const;
     void set(const QString& name, Param p);
     QVariant cell(int row, const QString& column) const;
+    QVariant cell(int row, int position) const;
     void run(bool fetch);
     // What execute() would return, read without changing anything (a preview).
     int predictedCount();

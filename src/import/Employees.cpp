@@ -137,7 +137,8 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
     }
     // Held or stored already, or stored by another writer since the run started: the whole
     // replacement, as a single write of the key does.
-    const std::optional<DB::KeyWritten> written = DB::AssignKeyDirect(db, employeeId, key, reassign);
+    const std::optional<DB::KeyWritten> written =
+        DB::AssignKeyDirect(db, employeeId, key, reassign);
     if (!written)
         return;
     answers.keyWritten(*written);
@@ -283,11 +284,11 @@ void createOrRecognise(ImportContext& ctx) {
                 return;
             if (*inserted) {
                 fresh = true;
-                answers.employeeCreated(
-                    u.TabNumber, {DB::bracedId(u.Sid), asWritten(u.FIRSTNAME),
-                                  asWritten(u.MIDDLENAME), asWritten(u.LASTNAME, true),
-                                  asWritten(u.EmpComment), DB::bracedId(u.PositionId),
-                                  DB::bracedId(u.Groupid), QString()});
+                answers.employeeCreated(u.TabNumber,
+                                        {DB::bracedId(u.Sid), asWritten(u.FIRSTNAME),
+                                         asWritten(u.MIDDLENAME), asWritten(u.LASTNAME, true),
+                                         asWritten(u.EmpComment), DB::bracedId(u.PositionId),
+                                         DB::bracedId(u.Groupid), QString()});
             } else {
                 // Another writer created it since the run started: from here the row goes on
                 // as a recognised one, synchronised too when the options say so.

@@ -33,11 +33,11 @@ struct ImportContext {
     KordonixDB::TUserData record; // the row record: indexes once per run, values per row
     ColumnResolution columns;
     RowReader::RowFormats formats;
-    RowReader::RowCells cells; // the current row's mapped cells, read once for every step
-    RowReader::RowFlags flags; // of the current row
-    int row = 0;               // the current table row
-    bool rowSkipped = false;   // the current row is refused: no later step runs for it
-    EmployeeLookups lookups;   // read when the run starts, kept current by its writes
+    RowReader::RowCells cells;      // the current row's mapped cells, read once for every step
+    RowReader::RowFlags flags;      // of the current row
+    int row = 0;                    // the current table row
+    bool rowSkipped = false;        // the current row is refused: no later step runs for it
+    EmployeeLookups lookups;        // read when the run starts, kept current by its writes
     RunAnswers* answers = &lookups; // employees, keys and links: the lookups, or a test's
 
     QString importGroupId; // the root group chosen or created for the run

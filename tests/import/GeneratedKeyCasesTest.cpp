@@ -71,8 +71,7 @@ Generated database(Random& r) {
                    .arg(sqlText(r.of({u"старый"_s, u""_s, u"NULL"_s})))
                    .arg(sqlText(number))
                    .arg(sqlText(kGroups[r.below(2)]))
-                   .arg(r.chance(50) ? u"'40000000-0000-0000-0000-000000000001'"_s
-                                     : u"NULL"_s)
+                   .arg(r.chance(50) ? u"'40000000-0000-0000-0000-000000000001'"_s : u"NULL"_s)
                    .arg(removed[e] ? 1 : 0);
     }
     for (int k = 1; k <= 6; ++k) {
@@ -125,8 +124,8 @@ Generated database(Random& r) {
     return {sql, held};
 }
 
-const QList<int> kMapping = {F::FullName, F::TabNumber,   F::GroupPath,    F::Key1,
-                             F::Key1Start, F::Key1End,    F::Key1Comment, F::Key2,
+const QList<int> kMapping = {F::FullName,     F::TabNumber,  F::GroupPath,   F::Key1,
+                             F::Key1Start,    F::Key1End,    F::Key1Comment, F::Key2,
                              F::WorkSchedule, F::AccessLevel};
 
 QList<QStringList> list(Random& r, const QList<std::pair<QString, QString>>& held) {
@@ -136,22 +135,27 @@ QList<QStringList> list(Random& r, const QList<std::pair<QString, QString>>& hel
         if (!held.isEmpty() && r.chance(30)) { // an employee's own key, restated
             const auto& [number, key] = held[r.below(int(held.size()))];
             const bool period = r.chance(40);
-            rows.append({u"Иванов Иван"_s, number, u"Филиал"_s, key,
-                         period ? u"01.05.2024"_s : QString(), period ? u"31.05.2024"_s : QString(),
-                         {}, {}, {}, {}});
+            rows.append({u"Иванов Иван"_s,
+                         number,
+                         u"Филиал"_s,
+                         key,
+                         period ? u"01.05.2024"_s : QString(),
+                         period ? u"31.05.2024"_s : QString(),
+                         {},
+                         {},
+                         {},
+                         {}});
             continue;
         }
         const bool period = r.chance(35);
-        const QString number =
-            r.chance(55)   ? QString::number(2001 + r.below(9))
-            : r.chance(50) ? QString::number(5201 + r.below(3))
-                           : r.of({u""_s, u"12a"_s, u"02002"_s});
+        const QString number = r.chance(55)   ? QString::number(2001 + r.below(9))
+                               : r.chance(50) ? QString::number(5201 + r.below(3))
+                                              : r.of({u""_s, u"12a"_s, u"02002"_s});
         rows.append({r.chance(90) ? r.of({u"Иванов"_s, u"Петров"_s, u"Новиков"_s}) + u' ' +
                                         r.of({u"Иван"_s, u"Пётр"_s}) +
                                         (r.chance(50) ? u" Ильич"_s : QString())
                                   : QString(),
-                     number,
-                     r.chance(90) ? r.of({u"Филиал"_s, u"Головной офис"_s}) : QString(),
+                     number, r.chance(90) ? r.of({u"Филиал"_s, u"Головной офис"_s}) : QString(),
                      r.chance(70)   ? u"55500%1"_s.arg(1 + r.below(6))
                      : r.chance(20) ? u"ZZZZ"_s
                                     : QString(),
@@ -291,8 +295,7 @@ TEST_F(GeneratedKeyCases, TheRunsLookupsAnswerAsThePerRowQueries) {
         const Result lookups = importCase(seed, false);
         const Result reference = importCase(seed, true);
         const bool same = lookups.outcome == reference.outcome && lookups.log == reference.log;
-        EXPECT_TRUE(same) << "seed " << seed << " (rerun alone with KX_CASE_SEED=" << seed
-                          << ")\n"
+        EXPECT_TRUE(same) << "seed " << seed << " (rerun alone with KX_CASE_SEED=" << seed << ")\n"
                           << describe(seed) << "\n--- lookups:\n"
                           << lookups.outcome.toStdString() << '\n'
                           << lookups.log.toStdString() << "\n--- per-row queries:\n"

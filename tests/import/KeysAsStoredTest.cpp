@@ -117,8 +117,7 @@ TEST_F(KeysAsStored, APeriodGoesToTheFirstKeyInForceOfSlotOne) {
         assignment(u"00000000-0000-4000-9000-000000000001"_s, kA, u"555001"_s, c.firstTime);
         ws.options.SyncEmpCom = true;
         table({F::FullName, F::TabNumber, F::GroupPath, F::Key1Start, F::Key1End},
-              {{u"Двухключевой Иван"_s, u"2006"_s, u"Филиал"_s, u"01.05.2024"_s,
-                u"31.05.2024"_s}});
+              {{u"Двухключевой Иван"_s, u"2006"_s, u"Филиал"_s, u"01.05.2024"_s, u"31.05.2024"_s}});
         run();
         EXPECT_EQ(column(u"SELECT KeyNumber FROM AcsKeys WHERE StartDate = '2024-05-01' AND "
                          "EndDate = '2024-05-31'"_s),
@@ -135,8 +134,8 @@ TEST_F(KeysAsStored, ReassigningAKeyClearsEveryAssignmentRowOfIt) {
                u"2024-01-01 10:00:00"_s);
     assignment(u"00000000-0000-4000-9000-000000000002"_s, kB, u"555001"_s,
                u"2024-01-02 10:00:00"_s);
-    assignment(u"00000000-0000-4000-9000-000000000003"_s, kB, u"555001"_s,
-               u"2023-01-02 10:00:00"_s, 1);
+    assignment(u"00000000-0000-4000-9000-000000000003"_s, kB, u"555001"_s, u"2023-01-02 10:00:00"_s,
+               1);
     ws.options.ReasignKey = true;
     table({F::FullName, F::TabNumber, F::GroupPath, F::Key1},
           {{u"Второй Иван"_s, u"2001"_s, u"Филиал"_s, u"555001"_s}});
@@ -151,8 +150,8 @@ TEST_F(KeysAsStored, ReassigningAKeyClearsEveryAssignmentRowOfIt) {
     EXPECT_EQ(column(u"SELECT _id FROM AcsKey2EmployeeAssignment"_s), kept);
 
     // A withdrawn row of the key beside it goes.
-    assignment(u"00000000-0000-4000-9000-000000000004"_s, kA, u"555001"_s,
-               u"2023-01-02 10:00:00"_s, 1);
+    assignment(u"00000000-0000-4000-9000-000000000004"_s, kA, u"555001"_s, u"2023-01-02 10:00:00"_s,
+               1);
     run();
     EXPECT_EQ(column(u"SELECT e.TableNumber || ' ' || a.AssignmentModificationType FROM "
                      "AcsKey2EmployeeAssignment a JOIN EMPLOYEE e ON e._id = a.EmployeeId"_s),

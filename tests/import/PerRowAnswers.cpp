@@ -27,20 +27,18 @@ QList<DB::EmployeeEntry> PerRowAnswers::employeesWithNumber(const QString& numbe
         found.append({st.guidAt(i, u"_id"_s), nullable(st, i, u"FirstName"_s),
                       nullable(st, i, u"SecondName"_s), nullable(st, i, u"LastName"_s),
                       nullable(st, i, u"Comment"_s), st.guidAt(i, u"EmployeePositionID"_s),
-                      st.guidAt(i, u"EmployeeGroupID"_s),
-                      st.textAt(i, u"RegistrationAddress"_s)});
+                      st.guidAt(i, u"EmployeeGroupID"_s), st.textAt(i, u"RegistrationAddress"_s)});
     return found;
 }
 
 QList<DB::KeyAssignmentRow> PerRowAnswers::assignmentsOfKey(const QString& number) const {
     QList<DB::KeyAssignmentRow> rows;
     DB::Statement st(m_c);
-    const int n =
-        st.sql(u"SELECT * FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = :AcsKeyId"_s)
-            .text(u"AcsKeyId"_s, number)
-            .open();
+    const int n = st.sql(u"SELECT * FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = :AcsKeyId"_s)
+                      .text(u"AcsKeyId"_s, number)
+                      .open();
     for (int i = 0; i < n; ++i)
-        rows.append({st.guidAt(i, u"_id"_s), st.guidAt(i, u"EmployeeId"_s),
+        rows.append({st.textAt(i, u"_id"_s), st.guidAt(i, u"EmployeeId"_s),
                      st.textAt(i, u"AcsKeyId"_s),
                      DB::AssignmentTime(st.textAt(i, u"AssignmentModificationDateTime"_s)),
                      int(st.integerAt(i, u"AssignmentModificationType"_s)),
@@ -58,9 +56,9 @@ std::optional<DB::StoredKeyRow> PerRowAnswers::storedKey(const QString& number) 
         return std::nullopt;
     // By position: 2 the comment, 3 and 4 the period, 15 the name, the rest NULL.
     const QStringList columns = st.columnNames();
-    DB::StoredKeyRow row{st.textAt(0, columns[0]), nullable(st, 0, columns[1]),
+    DB::StoredKeyRow row{st.textAt(0, columns[0]),    nullable(st, 0, columns[1]),
                          nullable(st, 0, columns[2]), nullable(st, 0, columns[3]),
-                         st.textAt(0, columns[14]), true};
+                         st.textAt(0, columns[14]),   true};
     for (int k = 4; k < columns.size(); ++k)
         if (k != 14 && !st.isNullAt(0, columns[k]))
             row.otherColumnsNull = false;
