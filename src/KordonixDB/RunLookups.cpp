@@ -76,18 +76,53 @@ QList<KeyAssignmentRow> LoadKeyAssignments(Connection& c) {
     QList<KeyAssignmentRow> rows;
     if (!c.isOpen())
         return rows;
+    // The rows in force by holder and slot; of the others only the key (that they exist).
     Statement st(c);
-    const int n = st.sql(u"SELECT _id, EmployeeId, AcsKeyId, AssignmentModificationDateTime, "
-                         "AssignmentModificationType, IndexNumberOfAssignedKey FROM "
-                         "AcsKey2EmployeeAssignment"_s)
-                      .open();
+    int n = st.sql(u"SELECT EmployeeId, AcsKeyId, IndexNumberOfAssignedKey FROM "
+                   "AcsKey2EmployeeAssignment WHERE AssignmentModificationType = 0"_s)
+                .open();
     rows.reserve(n);
+    QHash<QString, int> perSlot;
     for (int i = 0; i < n; ++i) {
-        const QDateTime t = st.dateTimeAt(i, 3);
-        rows.append({st.textAt(i, 0), st.guidAt(i, 1), st.textAt(i, 2),
-                     t.isValid() ? AssignmentTime(t) : AssignmentTime(st.textAt(i, 3)),
-                     int(st.integerAt(i, 4)), int(st.integerAt(i, 5))});
+        rows.append({{}, st.guidAt(i, 0), st.textAt(i, 1), 0, 0, int(st.integerAt(i, 2))});
+        ++perSlot[rows.last().employeeId + u'|' + QString::number(rows.last().slot)];
     }
+    // What orders the rows of a slot that has several, read for their holders only: most
+    // slots hold one key.
+    QSet<QString> ordered;
+    for (auto it = perSlot.cbegin(); it != perSlot.cend(); ++it)
+        if (it.value() > 1)
+            ordered.insert(it.key().section(u'|', 0, 0));
+    if (!ordered.isEmpty()) {
+        rows.removeIf(
+            [&ordered](const KeyAssignmentRow& r) { return ordered.contains(r.employeeId); });
+        const QStringList holders(ordered.cbegin(), ordered.cend());
+        constexpr qsizetype kChunk = 500;
+        for (qsizetype from = 0; from < holders.size(); from += kChunk) {
+            const QStringList chunk = holders.mid(from, kChunk);
+            QStringList names;
+            for (qsizetype k = 0; k < chunk.size(); ++k)
+                names << u":Employee"_s + QString::number(k);
+            st.sql(u"SELECT _id, EmployeeId, AcsKeyId, AssignmentModificationDateTime, "
+                   "IndexNumberOfAssignedKey FROM AcsKey2EmployeeAssignment WHERE "
+                   "AssignmentModificationType = 0 AND EmployeeId IN ("_s +
+                   names.join(u", "_s) + u')');
+            for (qsizetype k = 0; k < chunk.size(); ++k)
+                st.guid(names[k].mid(1), chunk[k]);
+            n = st.open();
+            for (int i = 0; i < n; ++i) {
+                const QDateTime t = st.dateTimeAt(i, 3);
+                rows.append({st.textAt(i, 0), st.guidAt(i, 1), st.textAt(i, 2),
+                             t.isValid() ? AssignmentTime(t) : AssignmentTime(st.textAt(i, 3)), 0,
+                             int(st.integerAt(i, 4))});
+            }
+        }
+    }
+    n = st.sql(u"SELECT AcsKeyId FROM AcsKey2EmployeeAssignment WHERE "
+               "AssignmentModificationType <> 0 OR AssignmentModificationType IS NULL"_s)
+            .open();
+    for (int i = 0; i < n; ++i)
+        rows.append({{}, {}, st.textAt(i, 0), 0, 1, 0});
     return rows;
 }
 
@@ -116,10 +151,11 @@ QList<StoredKeyRow> LoadStoredKeys(Connection& c) {
     for (int k = 4; k < 16; ++k)
         if (k != 14)
             others << names[k] + u" IS NULL"_s;
+    // The name only where the ten are NULL: a row the key writes could have given.
     Statement st(c);
-    const int n = st.sql(u"SELECT "_s + QStringList(names.mid(0, 4)).join(u", "_s) + u", "_s +
-                         names[14] + u", CASE WHEN "_s + others.join(u" AND "_s) +
-                         u" THEN 1 ELSE 0 END AS OthersNull FROM AcsKeys"_s)
+    const int n = st.sql(u"SELECT "_s + QStringList(names.mid(0, 4)).join(u", "_s) +
+                         u", CASE WHEN "_s + others.join(u" AND "_s) + u" THEN "_s + names[14] +
+                         u" ELSE NULL END AS PlainName FROM AcsKeys"_s)
                       .open();
     const auto text = [&st](int i, int position) {
         return st.isNullAt(i, position) ? std::nullopt : StoredText(st.textAt(i, position));
@@ -127,7 +163,7 @@ QList<StoredKeyRow> LoadStoredKeys(Connection& c) {
     keys.reserve(n);
     for (int i = 0; i < n; ++i)
         keys.append({st.textAt(i, 0), text(i, 1), date(text(i, 2)), date(text(i, 3)),
-                     st.textAt(i, 4), st.integerAt(i, u"OthersNull"_s) == 1});
+                     st.textAt(i, 4), !st.isNullAt(i, 4)});
     return keys;
 }
 

@@ -35,9 +35,12 @@ QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& 
 // writer took during the run.
 QList<EmployeeEntry> LoadLiveEmployeesWithTableNumber(Connection& c, const QString& number);
 
-// Every row of AcsKey2EmployeeAssignment, in force or not.
+// Every row of AcsKey2EmployeeAssignment, in force or not. Of a row not in force only its
+// key number is read; the id and time of a row in force only where its holder has several
+// rows in one slot (AssignedEarlier needs them there alone).
 QList<KeyAssignmentRow> LoadKeyAssignments(Connection& c);
-// Every row of AcsKeys as the key writes compare it.
+// Every row of AcsKeys as the key writes compare it: `name` and `otherColumnsNull` only say
+// whether it is a row a key write gives (`otherColumnsNull` false, `name` empty otherwise).
 QList<StoredKeyRow> LoadStoredKeys(Connection& c);
 
 // The pairs "employee id|target id" (braced upper case) of a link table read by position

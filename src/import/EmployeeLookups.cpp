@@ -185,9 +185,8 @@ void EmployeeLookups::keyWritten(const DB::KeyWritten& w) {
             if (!gone.inForce())
                 continue;
             QList<DB::KeyAssignmentRow>& rows = slotRows[slotKey(gone.employeeId, gone.slot)];
-            rows.removeIf([&gone](const DB::KeyAssignmentRow& r) {
-                return r.keyNumber == gone.keyNumber && r.id == gone.id;
-            });
+            rows.removeIf(
+                [&gone](const DB::KeyAssignmentRow& r) { return r.keyNumber == gone.keyNumber; });
         }
     }
     addKeyRow(w.assignment);

@@ -25,6 +25,7 @@
 #include "shell/Secrets.h"
 #include "support/EndToEnd.h"
 #include "support/LocalHttpServer.h"
+#include "support/OutcomeDump.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -214,6 +215,7 @@ TEST_P(ImportCase, RunsUnattended) {
         }
     }
 
+    const QSet<QString> before = OutcomeDump::valuesBefore(db);
     std::unique_ptr<SandboxService> service;
     QString ini = expand(readText(dir.filePath(u"settings.ini"_s)));
     ini.replace(u"[settings]\n"_s, u"[settings]\nFilePath="_s + data + u'\n');
@@ -237,6 +239,15 @@ TEST_P(ImportCase, RunsUnattended) {
     EXPECT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
 
     const QStringList log = e.logLines();
+    // KX_E2E_DUMP=FOLDER: the tables and the log of the case, for a differential run.
+    if (const QString dump = qEnvironmentVariable("KX_E2E_DUMP"); !dump.isEmpty()) {
+        QDir().mkpath(dump);
+        QFile out(dump + u'/' + GetParam() + u".txt"_s);
+        if (out.open(QIODevice::WriteOnly))
+            out.write((OutcomeDump::tables(db, before) + u"== log\n"_s +
+                       OutcomeDump::log(log, e.folder()))
+                          .toUtf8());
+    }
     const QString logProblem = checkLog(log, readText(dir.filePath(u"log.txt"_s)).split(u'\n'));
     EXPECT_TRUE(logProblem.isEmpty()) << logProblem.toStdString() << "\n--- log:\n"
                                       << log.join(u'\n').toStdString();

@@ -40,7 +40,10 @@ EndToEnd::~EndToEnd() {
 }
 
 QString EndToEnd::builtExecutable(const QString& name) {
-    return QDir(QString::fromUtf8(KX_BIN_DIR)).filePath(name + kExecutableSuffix);
+    // KX_E2E_BIN_DIR runs the programs of another build (a differential run).
+    const QString other = qEnvironmentVariable("KX_E2E_BIN_DIR");
+    return QDir(other.isEmpty() ? QString::fromUtf8(KX_BIN_DIR) : other)
+        .filePath(name + kExecutableSuffix);
 }
 
 QString EndToEnd::folder() const {
