@@ -120,9 +120,12 @@ std::optional<KeyWritten> AssignKeyDirect(Connection& c, const QString& employee
             if (!reassign) {
                 st.sql(u"SELECT EmployeeId FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = "
                        ":KeyNumber AND AssignmentModificationType = 0"_s)
-                    .text(u"KeyNumber"_s, number)
-                    .open();
-                done.heldBy = st.guidAt(0, u"EmployeeId"_s);
+                    .text(u"KeyNumber"_s, number);
+                for (int i = 0, n = st.open(); i < n; ++i) {
+                    const QString holder = st.guidAt(i, u"EmployeeId"_s);
+                    if (done.heldBy.isEmpty() || holder < done.heldBy)
+                        done.heldBy = holder;
+                }
                 return std::optional<KeyWritten>(done);
             }
             st.sql(u"DELETE FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = :KeyNumber"_s)

@@ -47,7 +47,7 @@ qint64 AssignmentTime(const QDateTime& time);
 
 // What a key write did: `written` with the key row and the assignment it wrote, after
 // deleting every earlier assignment row of the key when `assignmentsDeleted`; or, not
-// written, the holder in force that kept the key (`heldBy`, braced).
+// written, the holder in force that kept the key (`heldBy`, braced; the lowest id of several).
 struct KeyWritten {
     bool written = false;
     bool assignmentsDeleted = false;

@@ -107,13 +107,18 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
     const std::optional<DB::StoredKeyRow> stored = answers.storedKey(number);
     if (inForce > 0) {
         if (!reassign) {
-            // The holder keeps it; a key of this very employee is left as it is.
-            const auto other =
-                std::find_if(rows.cbegin(), rows.cend(), [&](const DB::KeyAssignmentRow& r) {
-                    return r.inForce() && r.employeeId != employeeId;
-                });
-            if (other != rows.cend())
-                refuseHeldKey(ctx, number, other->employeeId);
+            // The holder keeps it; a key this very employee holds is left as it is. Of
+            // several holders the message names the one with the lowest id.
+            QString other;
+            for (const DB::KeyAssignmentRow& r : rows) {
+                if (!r.inForce())
+                    continue;
+                if (r.employeeId == employeeId)
+                    return;
+                if (other.isEmpty() || r.employeeId < other)
+                    other = r.employeeId;
+            }
+            refuseHeldKey(ctx, number, other);
             return;
         }
         // Reassigning deletes every assignment row of the key and writes both rows afresh:
