@@ -14,9 +14,13 @@ namespace OutcomeDump {
 
 namespace {
 
-const QRegularExpression kId(
-    u"^\\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}?$"_s);
+const QRegularExpression
+    kId(u"^\\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}?$"_s);
 const QRegularExpression kStamp(u"^\\d{4}-\\d\\d-\\d\\d[ T]\\d\\d:\\d\\d:\\d\\d"_s);
+// The times a run writes into names and lines: the system's date formats and file names.
+const QRegularExpression
+    kTimes(u"\\d\\d?[./ ]([A-Za-z]{3}|\\d\\d)[./ ]\\d{4},? \\d\\d:\\d\\d(:\\d\\d)?|"
+           "\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d{4}|\\d\\d_\\d\\d_\\d{4}"_s);
 
 QString bare(const QString& id) {
     QString t = id.toUpper();
@@ -84,9 +88,8 @@ QString tables(const QString& sandboxFile, const QSet<QString>& before) {
             return i < 0 ? QString() : row[i];
         };
         for (const QStringList& row : rows)
-            names.insert(bare(at(row, u"_id"_s)),
-                         u"<employee "_s + at(row, u"TableNumber"_s) + u' ' +
-                             at(row, u"LastName"_s) + u'>');
+            names.insert(bare(at(row, u"_id"_s)), u"<employee "_s + at(row, u"TableNumber"_s) +
+                                                      u' ' + at(row, u"LastName"_s) + u'>');
     });
     QStringList out;
     eachTable(sandboxFile, [&](const QString& table, const QStringList& columns,
@@ -100,7 +103,7 @@ QString tables(const QString& sandboxFile, const QSet<QString>& before) {
                 else if (kStamp.match(cell).hasMatch() && !before.contains(cell))
                     cells << u"<stamp>"_s;
                 else
-                    cells << cell;
+                    cells << QString(cell).replace(kTimes, u"<time>"_s);
             }
             lines << cells.join(u'|');
         }
@@ -112,13 +115,10 @@ QString tables(const QString& sandboxFile, const QSet<QString>& before) {
 }
 
 QString log(const QStringList& lines, const QString& folder) {
-    static const QRegularExpression times(
-        u"\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d(:\\d\\d)?|\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d{4}|"
-        "\\d\\d_\\d\\d_\\d{4}"_s);
     QStringList out;
     for (QString line : lines) {
         line.replace(folder, u"{DIR}"_s);
-        line.replace(times, u"<time>"_s);
+        line.replace(kTimes, u"<time>"_s);
         out << line;
     }
     return out.join(u'\n') + u'\n';
