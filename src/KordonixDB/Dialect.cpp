@@ -60,6 +60,10 @@ QString unbracedId(const QString& id) {
 }
 
 QString bracedId(const QString& id) {
+    // Most ids arrive braced upper case already: handed on without a copy.
+    if (id.size() == 38 && id.front() == u'{' && id.back() == u'}' &&
+        std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.isLower(); }))
+        return id;
     const QString t = unbracedId(id);
     return t.isEmpty() ? QString() : u"{"_s + t.toUpper() + u"}"_s;
 }

@@ -56,9 +56,25 @@ qint64 timeKey(const QDate& date, qint64 msecsOfDay) {
     return date.toJulianDay() * 86400000 + msecsOfDay;
 }
 
+qint64 parseAssignmentTime(const QString& text);
+
 } // namespace
 
 qint64 AssignmentTime(const QString& text) {
+    // A run stamps its writes with the same text for a second at a time.
+    thread_local QString lastText;
+    thread_local qint64 lastTime = 0;
+    if (!lastText.isEmpty() && text == lastText)
+        return lastTime;
+    const qint64 time = parseAssignmentTime(text);
+    lastText = text;
+    lastTime = time;
+    return time;
+}
+
+namespace {
+
+qint64 parseAssignmentTime(const QString& text) {
     // Digits at fixed places: the stamps are read by the tens of thousands per run.
     const auto digits = [&text](qsizetype from, qsizetype count, int& out) {
         out = 0;
@@ -86,6 +102,8 @@ qint64 AssignmentTime(const QString& text) {
         return kUnreadableTime;
     return timeKey(date, ((h * 60 + mi) * 60 + sec) * 1000LL + ms);
 }
+
+} // namespace
 
 qint64 AssignmentTime(const QDateTime& time) {
     return time.isValid() ? timeKey(time.date(), time.time().msecsSinceStartOfDay())
