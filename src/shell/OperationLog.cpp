@@ -7,27 +7,52 @@
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
 void LogPane::add(const QString& line) {
     m_lines.append(line);
     Q_EMIT lineAdded(line);
+    show(line);
+}
+
+void LogPane::show(const QString& line) {
+    if (m_holds > 0)
+        m_held.append(line);
+    else
+        Q_EMIT linesShown({line});
+}
+
+void LogPane::holdShown() {
+    ++m_holds;
+}
+
+void LogPane::releaseShown(bool keepHolding) {
+    if (!keepHolding && m_holds > 0)
+        --m_holds;
+    if (m_held.isEmpty())
+        return;
+    const QStringList batch = std::exchange(m_held, {});
+    Q_EMIT linesShown(batch);
 }
 
 void LogPane::clear() {
     m_clearedUnsaved += m_lines.mid(m_saved);
     m_lines.clear();
+    m_held.clear();
     m_saved = 0;
     Q_EMIT cleared();
 }
 
 void LogPane::restore(const Snapshot& s) {
     m_lines.clear();
+    m_held.clear();
     Q_EMIT cleared();
     for (const QString& line : s.lines) {
         m_lines.append(line);
         Q_EMIT lineAdded(line);
+        show(line);
     }
     m_clearedUnsaved = s.clearedUnsaved;
     m_saved = s.saved;

@@ -7,6 +7,9 @@
 // The log pane's content: lines that commands append; only a double-click empties it.
 // Views listen to the signals; the model never trims itself. It remembers how many of its
 // lines the day's log file already holds, so that each save appends only the new ones.
+// A view shows lines as `linesShown` hands them on: at once, or, while a long loop holds
+// them (holdShown), in one batch when it lets them go (releaseShown), so that a line a row
+// does not make the view lay itself out per row. `lineAdded` follows every line at once.
 class LogPane : public QObject {
     Q_OBJECT
 public:
@@ -32,12 +35,22 @@ public:
     Snapshot snapshot() const { return {m_lines, m_clearedUnsaved, m_saved}; }
     void restore(const Snapshot& s);
 
+    // While held, the lines for the views wait; release hands them on in one batch (also
+    // when nothing is held any more). Holds nest.
+    void holdShown();
+    void releaseShown(bool keepHolding = false);
+
 Q_SIGNALS:
     void lineAdded(const QString& line);
+    void linesShown(const QStringList& lines);
     void cleared();
 
 private:
+    void show(const QString& line);
+
     QStringList m_lines;
+    QStringList m_held;
+    int m_holds = 0;
     QStringList m_clearedUnsaved;
     int m_saved = 0;
 };

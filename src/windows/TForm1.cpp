@@ -80,7 +80,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     m_dialogs = std::make_unique<WidgetDialogs>(this);
     m_ws.setPorts(&m_pump, m_progressPort.get(), m_dialogs.get(), this);
 
-    connect(&m_ws.log, &LogPane::lineAdded, m_memo, &QPlainTextEdit::appendPlainText);
+    // One append per batch of lines: the box lays itself out once for it.
+    connect(&m_ws.log, &LogPane::linesShown, m_memo,
+            [box = m_memo](const QStringList& lines) { box->appendPlainText(lines.join(u'\n')); });
     connect(&m_ws.log, &LogPane::cleared, m_memo, &QPlainTextEdit::clear);
 
     installAllCommands(m_ws);

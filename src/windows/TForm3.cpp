@@ -52,7 +52,9 @@ TForm3::TForm3(Workspace& ws, QWidget* parent, Dialogs* dialogs)
     LogPane& log = m_structure->log;
     for (const QString& line : log.lines())
         m_log->appendPlainText(line);
-    connect(&log, &LogPane::lineAdded, m_log, &QPlainTextEdit::appendPlainText);
+    // One append per batch of lines: the box lays itself out once for it.
+    connect(&log, &LogPane::linesShown, m_log,
+            [box = m_log](const QStringList& lines) { box->appendPlainText(lines.join(u'\n')); });
     connect(&log, &LogPane::cleared, m_log, &QPlainTextEdit::clear);
     connect(m_log, &LogMemo::doubleClicked, this, [this] { m_structure->log.clear(); });
     connect(m_analyse, &QPushButton::clicked, this, [this] { run(&GroupStructure::analyse); });
