@@ -6,6 +6,7 @@
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/CodePage.h"
+#include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
 #include <QFile>
@@ -31,20 +32,17 @@ int tabNumberColumn(const Workspace& ws) {
 // Reads the list's numbers; false when a stop ended the reading.
 bool readNumbers(Workspace& ws, QSet<QString>& numbers) {
     const int column = tabNumberColumn(ws);
-    ws.progress().setMaximum(ws.table.rowCount());
-    for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
-        ws.pump().processEvents();
-        ws.progress().setValue(r);
-        if (ws.state.StopRequested) {
-            ws.log.add(u"Процесс прерван"_s);
-            return false;
-        }
+    LongLoop loop(ws, LongLoop::Order::ProgressThenStop);
+    loop.setMaximum(ws.table.rowCount());
+    const LongLoop::Stopped stopped = loop.forEachRow([&](int r) {
         if (column < 0)
-            continue;
+            return;
         if (const auto n = listNumber(ws.table.cellView(column, r)))
             numbers.insert(*n);
-    }
-    return true;
+    });
+    if (stopped)
+        ws.log.add(u"Процесс прерван"_s);
+    return !stopped;
 }
 
 // Rows one per line, in the 8-bit code page; an existing file is replaced.
@@ -112,22 +110,19 @@ void run(Workspace& ws) {
     }
     ws.log.add(u"Загруженно из БД записей для анализа: "_s + QString::number(scope.size()) + u' ' +
                now());
-    ws.progress().setMaximum(int(scope.size()));
+    LongLoop loop(ws, LongLoop::Order::ProgressThenStop);
+    loop.setMaximum(int(scope.size()));
 
     int found = 0;
-    for (qsizetype i = 0; i < scope.size(); ++i) {
-        ws.pump().processEvents();
-        ws.progress().setValue(int(i) + 1);
-        if (st.StopRequested) {
-            ws.log.add(u"Процесс прерван"_s);
-            break;
-        }
+    const LongLoop::Stopped stopped = loop.forEachItem(int(scope.size()), [&](int i) {
         const KordonixDB::TAnalysisEmployee& e = scope[i];
         if (e.tabNumber.isEmpty() || numbers.contains(e.tabNumber))
-            continue;
+            return;
         CandidateAnalysis::addCandidate(ws.candidates, e, {}, {});
         ++found;
-    }
+    });
+    if (stopped)
+        ws.log.add(u"Процесс прерван"_s);
     scope.clear();
     numbers.clear();
     ws.candidates.sortByDate();

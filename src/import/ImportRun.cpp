@@ -16,6 +16,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 #include "shell/LocalFormats.h"
+#include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
 #include <QFile>
@@ -156,13 +157,14 @@ QString pictureNote(const ImportContext& ctx) {
     return {};
 }
 
-void processRow(ImportContext& ctx) {
+// The row is shown on the progress once its cells are read.
+void processRow(ImportContext& ctx, LongLoop& loop) {
     Workspace& ws = ctx.ws;
     KordonixDB::TUserData& u = ctx.record;
 
     ctx.cells.read(ws.table, ctx.row, ctx.columns);
     ctx.flags = RowReader::readRow(ctx.cells, u, ctx.formats);
-    ws.progress().setValue(ctx.row);
+    loop.showProgress();
 
     ImportReferences::resolveRow(ctx);
     if (ctx.vehicleRun()) {
@@ -237,15 +239,11 @@ QString thrownText(const std::exception& e) {
     return text.isEmpty() ? u"unknown error"_s : text;
 }
 
+// The progress maximum is set by prepare(), before the count line.
 void rowLoop(ImportContext& ctx, const Hooks& hooks) {
     Workspace& ws = ctx.ws;
-    for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
-        ws.pump().processEvents();
-        if (ws.state.StopRequested) {
-            // Rows from here on are untouched: the operator learns where to resume.
-            ws.log.add(u"Перенос остановлен перед строкой "_s + QString::number(r));
-            break;
-        }
+    LongLoop loop(ws, LongLoop::Order::StepShowsProgress);
+    const LongLoop::Stopped stopped = loop.forEachRow([&](int r) {
         ctx.row = r;
         ctx.rowSkipped = false;
         ctx.rowFailures.clear();
@@ -260,7 +258,7 @@ void rowLoop(ImportContext& ctx, const Hooks& hooks) {
         bool busy = false;
         QString thrownLine;
         try {
-            processRow(ctx);
+            processRow(ctx, loop);
         } catch (const std::exception& e) {
             thrown = true;
             busy = busyError(e);
@@ -284,9 +282,12 @@ void rowLoop(ImportContext& ctx, const Hooks& hooks) {
             hooks.rowDone(ctx, before);
         if (busy) {
             stopOnBusyDatabase(ctx, r + 1);
-            break;
+            loop.endAfterStep();
         }
-    }
+    });
+    // Rows from here on are untouched: the operator learns where to resume.
+    if (stopped)
+        ws.log.add(u"Перенос остановлен перед строкой "_s + QString::number(*stopped));
 }
 
 void summary(ImportContext& ctx) {

@@ -11,6 +11,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 #include "source/ColumnMapping.h"
+#include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
 #include <QFile>
@@ -69,14 +70,9 @@ void exportEmployees(Workspace& ws, const QString& folder) {
     const QString format = ws.options.SaveFotoFormat.value();
     const int number = ws.options.PhotoNumber;
     const QList<Employee> employees = liveEmployees(ws.db);
-    ws.progress().setMaximum(int(employees.size()));
-    for (int i = 0; i < employees.size(); ++i) {
-        ws.pump().processEvents();
-        if (ws.state.StopRequested) {
-            ws.log.add(u"Процесс прерван"_s);
-            break;
-        }
-        ws.progress().setValue(i + 1);
+    LongLoop loop(ws, LongLoop::Order::StopThenProgress);
+    loop.setMaximum(int(employees.size()));
+    const LongLoop::Stopped stopped = loop.forEachItem(int(employees.size()), [&](int i) {
         PhotoRunSteps::guardedStep(ws, i + 1, [&] {
             const Employee& e = employees[i];
             const QByteArray image = KordonixDB::LoadPhotoStream(ws.db, e.id, number);
@@ -90,7 +86,9 @@ void exportEmployees(Workspace& ws, const QString& folder) {
                 ErrorReport::toStderr(u"photo export"_s, failure);
             }
         });
-    }
+    });
+    if (stopped)
+        ws.log.add(u"Процесс прерван"_s);
 }
 
 // The listed row's employee: by personnel number when that cell is filled, else by id.
@@ -122,15 +120,13 @@ QString listedFileName(Workspace& ws, const QString& format, int row, const TUse
 void exportRows(Workspace& ws, const QString& folder, TUserData& u) {
     const QString format = ws.options.SaveFotoFormat.value();
     const int number = ws.options.PhotoNumber;
-    ws.progress().setMaximum(ws.table.rowCount() - 1);
+    LongLoop loop(ws, LongLoop::Order::StopThenProgress);
+    loop.setMaximum(ws.table.rowCount() - 1);
     int saved = 0;
-    for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
-        ws.pump().processEvents();
-        if (ws.state.StopRequested)
-            break;
+    // A stop ends the rows without a line of its own.
+    loop.forEachRow([&](int r) {
         PhotoRunSteps::guardedStep(ws, r, [&] {
             KordonixDB::ClearUserData(u);
-            ws.progress().setValue(r);
             findListed(ws, r, u);
             if (u.Sid.isEmpty())
                 return;
@@ -142,7 +138,7 @@ void exportRows(Workspace& ws, const QString& folder, TUserData& u) {
                 throw KxError(failure);
             ++saved;
         });
-    }
+    });
     PhotoRunSteps::finishListedRun(ws, u"Сохранено фото: "_s + QString::number(saved),
                                    u"Экспорт завершен"_s);
 }

@@ -7,6 +7,7 @@
 #include "KordonixDB/Utilities.h"
 #include "photos/PhotoRunSteps.h"
 #include "source/ColumnMapping.h"
+#include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
 #include <QFileInfo>
@@ -63,17 +64,15 @@ struct ListedRun {
         keyFormat = ws.options.key1Format.value();
         mask = ws.options.MaskFileFoto;
         photoNumber = ws.options.PhotoNumber;
-        ws.progress().setMaximum(ws.table.rowCount() - 1);
-        for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
-            ws.pump().processEvents();
-            if (ws.state.StopRequested)
-                break;
+        LongLoop loop(ws, LongLoop::Order::StopThenProgress);
+        loop.setMaximum(ws.table.rowCount() - 1);
+        // A stop ends the rows without a line of its own.
+        loop.forEachRow([&](int r) {
             PhotoRunSteps::guardedStep(ws, r, [&] {
                 KordonixDB::ClearUserData(u);
-                ws.progress().setValue(r);
                 row(r);
             });
-        }
+        });
         PhotoRunSteps::finishListedRun(ws, u"Импортировано фото: "_s + QString::number(imported),
                                        u"Импорт завершен"_s);
     }
@@ -103,21 +102,19 @@ void importById(Workspace& ws) {
             return;
         ws.log.add(u"Считанно фото: "_s + QString::number(files->size()));
         ws.state.StopRequested = false;
-        ws.progress().setMaximum(int(files->size()));
+        LongLoop loop(ws, LongLoop::Order::StopThenProgress);
+        loop.setMaximum(int(files->size()));
         int imported = 0;
-        for (int i = 0; i < files->size(); ++i) {
-            ws.pump().processEvents();
-            if (ws.state.StopRequested)
-                break;
+        // A stop ends the files without a line of its own.
+        loop.forEachItem(int(files->size()), [&](int i) {
             // Positions of the files count from 0 in the log.
             PhotoRunSteps::guardedStep(ws, i, [&] {
-                ws.progress().setValue(i + 1);
                 const QString& path = files->at(i);
                 if (KordonixDB::SavePhotoFromFile(ws.db, employeeIdFromPath(path), 1, path,
                                                   QString(), true))
                     ++imported;
             });
-        }
+        });
         PhotoRunSteps::finishListedRun(ws, u"Импортировано фото: "_s + QString::number(imported),
                                        u"Импорт завершен"_s);
     });

@@ -7,6 +7,7 @@
 #include "shell/Clock.h"
 #include "shell/IniFile.h"
 #include "source/ColumnMapping.h"
+#include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,18 +33,15 @@ struct Listing {
 Listing listRows(Workspace& ws, int column, int group) {
     RightsList& rights = ws.rights;
     int added = 0;
-    ws.progress().setMaximum(ws.table.rowCount() - 1);
-    for (int r = ws.options.HeadrLine + 1; r < ws.table.rowCount(); ++r) {
-        ws.pump().processEvents();
-        if (ws.state.StopRequested)
-            return {added, r};
-        ws.progress().setValue(r);
+    LongLoop loop(ws, LongLoop::Order::StopThenProgress);
+    loop.setMaximum(ws.table.rowCount() - 1);
+    const LongLoop::Stopped stopped = loop.forEachRow([&](int r) {
         try {
             KordonixDB::TUserData found;
             const QString id = KordonixDB::FindEmployeeByTableNumber(
                 ws.db, ws.table.cell(column, r).trimmed(), true, &found);
             if (id.isEmpty() || rights.isListed(id))
-                continue;
+                return;
             rights.addListed(id);
             RightsEntry e;
             e.group = group;
@@ -57,8 +55,8 @@ Listing listRows(Workspace& ws, int column, int group) {
         } catch (const std::exception&) {
             ws.log.add(u"!! Критическая ошибка на шаге: "_s + QString::number(r));
         }
-    }
-    return {added, -1};
+    });
+    return {added, stopped.value_or(-1)};
 }
 
 } // namespace

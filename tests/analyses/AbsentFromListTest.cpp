@@ -218,6 +218,31 @@ TEST_F(AbsentFromListRun, AStopEndsBothLoopsAndTheRunStillReports) {
     }
 }
 
+TEST_F(AbsentFromListRun, AStopStillShowsTheRowOrRecordItEndsAt) {
+    for (int i = 1; i <= 5; ++i)
+        employee(i, u"Сотрудник%1"_s.arg(i), QString::number(100 + i));
+    list({u"1"_s, u"2"_s, u"3"_s});
+    // Both loops show a position before they look at the stop request.
+    const struct {
+        int stopAt; // processEvents call that presses the stop
+        QList<int> values;
+    } cases[] = {
+        {2, {1, 2, 1, 0}},                 // at row 2 of the list; the analysis ends at once
+        {4 + 3, {1, 2, 3, 1, 2, 3, 4, 0}}, // at the 4th record
+    };
+    for (const auto& c : cases) {
+        ports.pump.processed = 0;
+        ports.progress.values.clear();
+        ports.pump.onProcess = [this, stopAt = c.stopAt](int n) {
+            if (n == stopAt)
+                ws.state.StopRequested = true;
+        };
+        AbsentFromList::run(ws);
+        EXPECT_EQ(ports.progress.values, c.values) << c.stopAt;
+        EXPECT_EQ(ports.progress.maximum, 5);
+    }
+}
+
 TEST_F(AbsentFromListRun, ADatabaseErrorIsShownAndNothingIsSaved) {
     list({u"1"_s});
     sandbox.exec(u"DROP TABLE EmployeeGroup"_s);

@@ -23,9 +23,15 @@ public:
 class ScriptedProgress : public Progress {
 public:
     void setMaximum(int maximum) override { this->maximum = maximum; }
-    void setValue(int value) override { values.append(value); }
+    void setValue(int value) override {
+        values.append(value);
+        if (onValue)
+            onValue(value);
+    }
     int maximum = 0;
     QList<int> values;
+    // Runs inside setValue(), e.g. to trace it among the other calls.
+    std::function<void(int)> onValue;
 };
 
 class ScriptedDialogs : public Dialogs {
