@@ -10,10 +10,13 @@
 class EventPump {
 public:
     virtual ~EventPump() = default;
-    // Lets pending window events run (once per row of a long loop).
+    // Lets pending window events run (by a long loop, at most once per frameIntervalMs()).
     virtual void processEvents() = 0;
     // Waits `ms` milliseconds while events keep running.
     virtual void wait(int ms) = 0;
+    // How often a long loop lets events run, shows its progress and its log lines: a
+    // window is redrawn at a human rate, not per row. 0: before every step.
+    virtual int frameIntervalMs() const { return 50; }
 };
 
 class Progress {

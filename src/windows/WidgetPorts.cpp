@@ -15,6 +15,15 @@ void QtEventPump::processEvents() {
     QCoreApplication::processEvents();
 }
 
+int QtEventPump::frameIntervalMs() const {
+    static const int interval = [] {
+        bool ok = false;
+        const int ms = qEnvironmentVariableIntValue("KX_LOOP_FRAME_MS", &ok);
+        return ok && ms >= 0 ? ms : 50;
+    }();
+    return interval;
+}
+
 void QtEventPump::wait(int ms) {
     QElapsedTimer t;
     t.start();

@@ -10,6 +10,8 @@ class QtEventPump : public EventPump {
 public:
     void processEvents() override;
     void wait(int ms) override;
+    // 50 ms, or KX_LOOP_FRAME_MS when set (0: every step, for tests that act mid-loop).
+    int frameIntervalMs() const override;
 };
 
 class ProgressBarPort : public Progress {

@@ -6,10 +6,12 @@
 class Workspace;
 
 // The frame of the commands' long loops (the import's rows, the photo export and import,
-// the list analysis, the rights filling): before each step it lets pending events run,
-// polls the stop request and shows the progress, in the order the loop was built with.
-// Those loops pump events and show their progress through here only. The stop request
-// is not cleared here: each command clears it where it starts.
+// the list analysis, the rights filling): before each step it polls the stop request and,
+// once per frame of the pump's interval (EventPump::frameIntervalMs, and at the first
+// step), lets pending events run, shows the progress and hands the log pane's lines to
+// its views, in the order the loop was built with; the last position and the lines are
+// shown when the loop ends. Those loops pump events and show their progress through here
+// only. The stop request is not cleared here: each command clears it where it starts.
 class LongLoop {
 public:
     // What follows the events of a step, in order.
@@ -34,7 +36,7 @@ public:
     // Items 0 .. count - 1; the progress shows i + 1.
     Stopped forEachItem(int count, const std::function<void(int i)>& step);
 
-    // Shows the running step's position (StepShowsProgress).
+    // Shows the running step's position (StepShowsProgress), when its step began a frame.
     void showProgress();
     // Ends the loop once the running step returns; not a stop.
     void endAfterStep() { m_ended = true; }
@@ -47,4 +49,7 @@ private:
     Order m_order;
     int m_shown = 0;
     bool m_ended = false;
+    bool m_frame = true;         // the running step began a frame
+    std::optional<int> m_wanted; // the last position a step asked to show
+    std::optional<int> m_set;    // the last position shown
 };

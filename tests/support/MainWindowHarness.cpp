@@ -13,6 +13,10 @@ using namespace Qt::Literals::StringLiterals;
 MainWindowHarness::MainWindowHarness(const QString& settings, const QStringList& arguments,
                                      Start start) {
     AppPaths::setExecutableDir(m_folder.path());
+    // The window's long loops let events run before every row, so that a test acts
+    // mid-run as a click would (read once per process).
+    if (qEnvironmentVariableIsEmpty("KX_LOOP_FRAME_MS"))
+        qputenv("KX_LOOP_FRAME_MS", "0");
     if (!settings.isEmpty())
         m_folder.write(u"DoziVuvaviRevav.ini"_s,
                        Windows1251::encode(u"[settings]\r\n"_s + settings));

@@ -18,6 +18,9 @@ public:
     int waitedMs = 0;
     // Runs inside processEvents(), e.g. to press "Остановить перенос" mid-loop.
     std::function<void(int)> onProcess;
+    // Long loops pump before every step unless a test sets the window's interval.
+    int frameMs = 0;
+    int frameIntervalMs() const override { return frameMs; }
 };
 
 class ScriptedProgress : public Progress {

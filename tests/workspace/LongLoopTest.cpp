@@ -79,8 +79,8 @@ TEST_F(LongLoopFrame, EachFormKeepsItsOrderAndAStopEndsBeforeTheStepItNames) {
         ws.state.StopRequested = c.stopBefore;
         stopAt = c.stopAt;
         LongLoop loop(ws, c.order);
-        const LongLoop::Stopped stopped =
-            c.rows ? loop.forEachRow(step(loop, c.order)) : loop.forEachItem(2, step(loop, c.order));
+        const LongLoop::Stopped stopped = c.rows ? loop.forEachRow(step(loop, c.order))
+                                                 : loop.forEachItem(2, step(loop, c.order));
         EXPECT_EQ(trace, c.expected) << trace.join(u", "_s).toStdString();
         EXPECT_EQ(stopped, c.stopped);
     }
