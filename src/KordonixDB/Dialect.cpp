@@ -64,8 +64,21 @@ QString bracedId(const QString& id) {
     if (id.size() == 38 && id.front() == u'{' && id.back() == u'}' &&
         std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.isLower(); }))
         return id;
-    const QString t = unbracedId(id);
-    return t.isEmpty() ? QString() : u"{"_s + t.toUpper() + u"}"_s;
+    // One allocation for the common rest: an id read without braces.
+    QStringView t = QStringView(id).trimmed();
+    if (t.startsWith(u'{'))
+        t = t.sliced(1);
+    if (t.endsWith(u'}'))
+        t.chop(1);
+    if (t.isEmpty())
+        return {};
+    QString braced;
+    braced.reserve(t.size() + 2);
+    braced.append(u'{');
+    for (const QChar c : t)
+        braced.append(c.toUpper());
+    braced.append(u'}');
+    return braced;
 }
 
 namespace {

@@ -41,19 +41,23 @@ EmployeeEntry employeeEntryAt(const Statement& st, int i, const EmployeeColumns&
 
 } // namespace
 
-QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& c) {
+QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& c, bool compared) {
     QHash<QString, QList<EmployeeEntry>> byNumber;
     if (!c.isOpen())
         return byNumber;
     Statement st(c);
-    const int n = st.sql(kEmployeeEntryColumns + u"TableNumber IS NOT NULL"_s).open();
-    const EmployeeColumns columns(st);
+    // The columns not read stay empty in the entries (EmployeeColumns gives -1 for them).
+    const QString columns = compared ? kEmployeeEntryColumns
+                                     : u"SELECT _id, TableNumber FROM EMPLOYEE WHERE "
+                                       "IsRemoved = 0 AND "_s;
+    const int n = st.sql(columns + u"TableNumber IS NOT NULL"_s).open();
+    const EmployeeColumns at(st);
     byNumber.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const QString number = st.textAt(i, columns.number);
+        const QString number = st.textAt(i, at.number);
         if (number.isEmpty())
             continue;
-        byNumber[number].append(employeeEntryAt(st, i, columns));
+        byNumber[number].append(employeeEntryAt(st, i, at));
     }
     return byNumber;
 }

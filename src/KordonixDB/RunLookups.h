@@ -30,7 +30,10 @@ struct EmployeeEntry {
 };
 
 // Live employees that have a personnel number, by the stored number.
-QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& c);
+// Without `compared` only the ids are read: a run that synchronises nothing compares no
+// other column.
+QHash<QString, QList<EmployeeEntry>> LoadLiveEmployeesByTableNumber(Connection& c,
+                                                                    bool compared = true);
 // The live employees holding the normalised number `number`: for a number that another
 // writer took during the run.
 QList<EmployeeEntry> LoadLiveEmployeesWithTableNumber(Connection& c, const QString& number);

@@ -16,9 +16,9 @@ QString slotKey(const QString& employeeId, int slot) {
 
 } // namespace
 
-void EmployeeLookups::load(DB::Connection& c, bool schedules, bool levels) {
+void EmployeeLookups::load(DB::Connection& c, bool schedules, bool levels, bool compared) {
     match = c.textMatch();
-    employeesByNumber = DB::LoadLiveEmployeesByTableNumber(c);
+    employeesByNumber = DB::LoadLiveEmployeesByTableNumber(c, compared);
     keyRows.clear();
     slotRows.clear();
     for (const DB::KeyAssignmentRow& row : DB::LoadKeyAssignments(c))
@@ -64,7 +64,7 @@ void EmployeeLookups::loadVehicles(DB::Connection& c, bool employees) {
     vehicleLinks = DB::LoadVehicleLinkPairs(c);
     employeesByNumber.clear();
     if (employees)
-        employeesByNumber = DB::LoadLiveEmployeesByTableNumber(c);
+        employeesByNumber = DB::LoadLiveEmployeesByTableNumber(c, false);
     vehiclesLoaded = true;
 }
 

@@ -64,7 +64,8 @@ struct EmployeeLookups final : RunAnswers {
     QHash<QString, QList<KordonixDB::ContactRow>> phonesByNumber;
 
     // Reads everything; database errors pass to the caller.
-    void load(KordonixDB::Connection& c, bool schedules, bool levels);
+    // `compared`: the employees with what synchronisation compares, else their ids only.
+    void load(KordonixDB::Connection& c, bool schedules, bool levels, bool compared = true);
     void loadExtras(KordonixDB::Connection& c, bool phones, bool emails, bool fields);
     void loadPhotos(KordonixDB::Connection& c);
     // Vehicles and their links; employees by number too when `employees`.

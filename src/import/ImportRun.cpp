@@ -61,7 +61,9 @@ void loadLookups(ImportContext& ctx) {
         if (u.PhoneInd >= 0)
             ctx.lookups.loadBaseStation(ws.db);
     } else {
-        ctx.lookups.load(ws.db, u.SchedulesInd >= 0, u.AcsLevelInd >= 0);
+        const Options& o = ws.options;
+        ctx.lookups.load(ws.db, u.SchedulesInd >= 0, u.AcsLevelInd >= 0,
+                         o.SyncEmpGenData || o.SyncEmpCom || o.SyncEmpPos || o.SyncEmpGroup);
         ctx.lookups.loadExtras(ws.db, u.PhoneInd >= 0, u.EmailInd >= 0,
                                !ctx.columns.AddFieldColumns.isEmpty());
         if (!ctx.columns.PhotoContentColumns.isEmpty())
