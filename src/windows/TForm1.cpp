@@ -80,9 +80,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     m_dialogs = std::make_unique<WidgetDialogs>(this);
     m_ws.setPorts(&m_pump, m_progressPort.get(), m_dialogs.get(), this);
 
-    // One append per batch of lines: the box lays itself out once for it.
-    connect(&m_ws.log, &LogPane::linesShown, m_memo,
-            [box = m_memo](const QStringList& lines) { box->appendPlainText(lines.join(u'\n')); });
+    // One append per batch of lines: the box lays itself out once for it. An unattended run
+    // on the offscreen platform has no one to show them to (the day's file gets them all).
+    static const bool offscreen = QGuiApplication::platformName() == u"offscreen"_s;
+    connect(&m_ws.log, &LogPane::linesShown, m_memo, [this](const QStringList& lines) {
+        if (!(offscreen && m_ws.state.AutoMode))
+            m_memo->appendPlainText(lines.join(u'\n'));
+    });
     connect(&m_ws.log, &LogPane::cleared, m_memo, &QPlainTextEdit::clear);
 
     installAllCommands(m_ws);
