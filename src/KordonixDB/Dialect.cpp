@@ -74,11 +74,16 @@ QString bracedId(const QString& id) {
         return {};
     QString braced;
     braced.reserve(t.size() + 2);
-    braced.append(u'{');
-    for (const QChar c : t)
-        braced.append(c.toUpper());
-    braced.append(u'}');
+    appendBracedUpper(braced, t);
     return braced;
+}
+
+void appendBracedUpper(QString& out, QStringView id) {
+    out.append(u'{');
+    for (const QChar c : id)
+        out.append(c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - 32)
+                                                              : c.toUpper());
+    out.append(u'}');
 }
 
 namespace {

@@ -42,6 +42,8 @@ private:
 
 // Ids as the routines hand them on: braced upper case, as read from the database.
 QString bracedId(const QString& id);
+// Appends "{" + `id` in upper case + "}" (`id` already without blanks and braces).
+void appendBracedUpper(QString& out, QStringView id);
 QString unbracedId(const QString& id);
 // A new random id, upper case, braced or not.
 QString newBracedId();

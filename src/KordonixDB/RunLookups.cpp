@@ -172,7 +172,25 @@ QList<StoredKeyRow> LoadStoredKeys(Connection& c) {
 }
 
 QString LinkPair(const QString& employeeId, const QString& targetId) {
-    return bracedId(employeeId) + u'|' + bracedId(targetId);
+    // As bracedId(employeeId) + "|" + bracedId(targetId), in one allocation: a run reads
+    // the pairs of whole link tables.
+    const auto bare = [](const QString& id) {
+        QStringView t = QStringView(id).trimmed();
+        if (t.startsWith(u'{'))
+            t = t.sliced(1);
+        if (t.endsWith(u'}'))
+            t.chop(1);
+        return t;
+    };
+    const QStringView e = bare(employeeId), t = bare(targetId);
+    QString pair;
+    pair.reserve(e.size() + t.size() + 5);
+    if (!e.isEmpty())
+        appendBracedUpper(pair, e);
+    pair.append(u'|');
+    if (!t.isEmpty())
+        appendBracedUpper(pair, t);
+    return pair;
 }
 
 bool LoadLinkPairs(Connection& c, const QString& table, QSet<QString>& pairs) {
@@ -186,7 +204,7 @@ bool LoadLinkPairs(Connection& c, const QString& table, QSet<QString>& pairs) {
                       .open();
     pairs.reserve(n);
     for (int i = 0; i < n; ++i)
-        pairs.insert(LinkPair(st.guidAt(i, u"EmployeeId"_s), st.guidAt(i, u"TargetId"_s)));
+        pairs.insert(LinkPair(st.textAt(i, 0), st.textAt(i, 1)));
     return true;
 }
 
