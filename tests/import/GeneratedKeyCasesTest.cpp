@@ -9,8 +9,6 @@
 #include "import/ImportRun.h"
 #include "shell/Clock.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <random>
 
 using namespace Qt::Literals::StringLiterals;
@@ -198,20 +196,9 @@ QStringList outcome(SandboxDatabase& db) {
         "upper(trim(g.ParentID, '{}'))"_s,
     };
     QStringList out;
-    for (const QString& text : tables) {
-        QSqlQuery q(db.connection().database());
-        EXPECT_TRUE(q.exec(text)) << text.toStdString();
-        QStringList rows;
-        while (q.next()) {
-            QStringList columns;
-            for (int c = 0; c < q.record().count(); ++c)
-                columns << (q.isNull(c) ? u"NULL"_s : q.value(c).toString());
-            rows << columns.join(u'|');
-        }
-        rows.sort();
+    for (const QString& text : tables)
         out << text.section(u" FROM "_s, -1).section(u' ', 0, 0) + u":\n  "_s +
-                   rows.join(u"\n  "_s);
-    }
+                   ImportFixture::sortedRows(db, text).join(u"\n  "_s);
     return out;
 }
 
@@ -249,12 +236,7 @@ struct GeneratedKeyCases : ImportFixture {
         o.SyncEmpGroup = r.chance(40);
         o.DotCreateEmpErrTab = r.chance(20);
         const QList<QStringList> rows = list(r, generated.held);
-        w.table.resize(int(kMapping.size()), int(rows.size()) + 1);
-        for (int c = 0; c < kMapping.size(); ++c)
-            w.table.setCell(c, 0, w.catalogue.text(kMapping[c]));
-        for (int i = 0; i < rows.size(); ++i)
-            for (int c = 0; c < rows[i].size(); ++c)
-                w.table.setCell(c, i + 1, rows[i][c]);
+        fill(w, kMapping, rows);
 
         PerRowAnswers reference(w.db);
         ImportRun::Hooks hooks;

@@ -8,6 +8,8 @@
 #include "support/TempFolder.h"
 #include "workspace/Workspace.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 struct ImportFixture : ::testing::Test {
@@ -57,12 +59,30 @@ struct ImportFixture : ::testing::Test {
 
     // Row 0 maps each column to `mapping`; the rows below hold `rows`.
     void table(const QList<int>& mapping, const QList<QStringList>& rows) {
-        ws.table.resize(int(mapping.size()), int(rows.size()) + 1);
+        fill(ws, mapping, rows);
+    }
+    static void fill(Workspace& w, const QList<int>& mapping, const QList<QStringList>& rows) {
+        w.table.resize(int(mapping.size()), int(rows.size()) + 1);
         for (int c = 0; c < mapping.size(); ++c)
-            ws.table.setCell(c, 0, ws.catalogue.text(mapping[c]));
+            w.table.setCell(c, 0, w.catalogue.text(mapping[c]));
         for (int r = 0; r < rows.size(); ++r)
             for (int c = 0; c < rows[r].size(); ++c)
-                ws.table.setCell(c, r + 1, rows[r][c]);
+                w.table.setCell(c, r + 1, rows[r][c]);
+    }
+    // Every row of the query, its columns joined by "|" ("NULL" for NULL), sorted.
+    static QStringList sortedRows(SandboxDatabase& db, const QString& sql) {
+        using namespace Qt::Literals::StringLiterals;
+        QSqlQuery q(db.connection().database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        QStringList rows;
+        while (q.next()) {
+            QStringList columns;
+            for (int c = 0; c < q.record().count(); ++c)
+                columns << (q.isNull(c) ? u"NULL"_s : q.value(c).toString());
+            rows << columns.join(u'|');
+        }
+        rows.sort();
+        return rows;
     }
     bool logged(const QString& line) const { return ws.log.contains(line); }
 };

@@ -6,8 +6,6 @@
 #include "import/ImportRun.h"
 #include "shell/Clock.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,20 +47,9 @@ const QString kOutcome[] = {
 // Every row of each query, its columns joined, sorted: one text per query.
 QStringList outcome(SandboxDatabase& db) {
     QStringList tables;
-    for (const QString& text : kOutcome) {
-        QSqlQuery q(db.connection().database());
-        EXPECT_TRUE(q.exec(text)) << text.toStdString();
-        QStringList rows;
-        while (q.next()) {
-            QStringList columns;
-            for (int c = 0; c < q.record().count(); ++c)
-                columns << (q.isNull(c) ? u"NULL"_s : q.value(c).toString());
-            rows << columns.join(u'|');
-        }
-        rows.sort();
+    for (const QString& text : kOutcome)
         tables << text.section(u" FROM "_s, 1, 1).section(u' ', 0, 0) + u": "_s +
-                      rows.join(u" / "_s);
-    }
+                      ImportFixture::sortedRows(db, text).join(u" / "_s);
     return tables;
 }
 
@@ -94,14 +81,6 @@ struct RunLookupsReference : ImportFixture {
     void TearDown() override {
         Clock::setSource({});
         ImportFixture::TearDown();
-    }
-    static void fill(Workspace& w, const QList<int>& mapping, const QList<QStringList>& rows) {
-        w.table.resize(int(mapping.size()), int(rows.size()) + 1);
-        for (int c = 0; c < mapping.size(); ++c)
-            w.table.setCell(c, 0, w.catalogue.text(mapping[c]));
-        for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < rows[r].size(); ++c)
-                w.table.setCell(c, r + 1, rows[r][c]);
     }
     // The same run on both sandboxes: `w` with the run's lookups, `reference` reading them
     // before every row; `second` is what another writer does on the run's database as the
