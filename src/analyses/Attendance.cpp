@@ -6,6 +6,7 @@
 #include "commands/CandidateProcessing.h"
 #include "shell/Clock.h"
 #include "shell/KxError.h"
+#include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -60,15 +61,10 @@ int collect(Workspace& ws, Mode mode, const std::optional<QDateTime>& from) {
         KordonixDB::LoadEmployeesWithLastPassage(ws.db, CandidateAnalysis::rootGroup(ws.options));
     ws.log.add(u"Загруженно из БД записей для анализа: "_s + QString::number(scope.size()) +
                u" | "_s + CandidateAnalysis::now());
-    ws.progress().setMaximum(int(scope.size()));
+    LongLoop loop(ws, LongLoop::Order::ProgressThenStop);
+    loop.setMaximum(int(scope.size()));
     int added = 0;
-    for (qsizetype i = 0; i < scope.size(); ++i) {
-        ws.pump().processEvents();
-        ws.progress().setValue(int(i) + 1);
-        if (ws.state.StopRequested) {
-            ws.log.add(u"Процесс прерван"_s);
-            break;
-        }
+    const LongLoop::Stopped stopped = loop.forEachItem(int(scope.size()), [&](int i) {
         const KordonixDB::TAnalysisEmployee& e = scope[i];
         const std::optional<PassageTime> newest =
             e.value.isEmpty() ? std::nullopt : std::optional(passageTime(e.value));
@@ -76,11 +72,13 @@ int collect(Workspace& ws, Mode mode, const std::optional<QDateTime>& from) {
         // empty date) that lies in no window of the other modes.
         const bool listed = mode == Mode::LastPassage ? e.passed : !newest || newest->before(*from);
         if (!listed)
-            continue;
+            return;
         const QString date = newest ? newest->date.toString(u"dd.MM.yyyy"_s) : QString();
         CandidateAnalysis::addCandidate(ws.candidates, e, date, CandidateList::kBlock);
         ++added;
-    }
+    });
+    if (stopped)
+        ws.log.add(u"Процесс прерван"_s);
     return added;
 }
 

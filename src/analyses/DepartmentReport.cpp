@@ -7,6 +7,7 @@
 #include "shell/Clock.h"
 #include "shell/LocalFormats.h"
 #include "shell/SafeFileName.h"
+#include "workspace/LongLoop.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,13 +112,9 @@ void DepartmentReport::analyse() {
     }
     try {
         const QList<GroupRow> top = LoadActiveChildGroups(m_c, QString());
-        m_progress.setMaximum(int(top.size()));
-        int done = 0;
-        for (const GroupRow& g : top) {
-            m_progress.setValue(++done);
-            m_pump.processEvents();
-            addNode(g.id, g.name, -1);
-        }
+        LongLoop loop(m_pump, m_progress, nullptr, nullptr, LongLoop::Order::ProgressThenEvents);
+        loop.setMaximum(int(top.size()));
+        loop.forEachItem(int(top.size()), [&](int i) { addNode(top[i].id, top[i].name, -1); });
     } catch (const DatabaseError& e) {
         m_dialogs.showError(e.text());
     }
@@ -160,15 +157,13 @@ void DepartmentReport::headCounts(int node) {
         t.rows.append({d.name, groups.headCount.value(d.id)});
         t.total = t.rows.first().count;
         const QList<GroupRow> subs = groups.children.value(d.id);
-        m_progress.setMaximum(int(subs.size()));
-        int done = 0;
-        for (const GroupRow& s : subs) {
-            m_progress.setValue(++done);
-            m_pump.processEvents();
-            const int total = groups.total(s.id);
+        LongLoop loop(m_pump, m_progress, nullptr, nullptr, LongLoop::Order::ProgressThenEvents);
+        loop.setMaximum(int(subs.size()));
+        loop.forEachItem(int(subs.size()), [&](int i) {
+            const int total = groups.total(subs[i].id);
             t.total += total;
-            t.rows.append({s.name, total});
-        }
+            t.rows.append({subs[i].name, total});
+        });
         m_table = std::move(t);
     } catch (const DatabaseError& e) {
         m_dialogs.showError(e.text());
@@ -215,24 +210,21 @@ void DepartmentReport::exportPhotos(int node) {
     m_stop = false;
     try {
         const QList<GroupEmployee> employees = LoadGroupEmployees(m_c, groupId);
-        m_progress.setMaximum(int(employees.size()));
-        int done = 0;
-        for (const GroupEmployee& e : employees) {
-            m_pump.processEvents();
-            if (m_stop)
-                break;
-            m_progress.setValue(++done);
+        LongLoop loop(m_pump, m_progress, &m_stop, nullptr, LongLoop::Order::StopThenProgress);
+        loop.setMaximum(int(employees.size()));
+        loop.forEachItem(int(employees.size()), [&](int i) {
+            const GroupEmployee& e = employees[i];
             const QString name = DepartmentPhotos::photoName(e);
             if (name.isEmpty())
-                continue;
+                return;
             const QByteArray photo = LoadPhotoStream(m_c, e.id, 1);
             if (photo.size() <= 100)
-                continue;
+                return;
             // A photo that cannot be written is skipped.
             QSaveFile file(dir.filePath(safeFileName(name)));
             if (file.open(QIODevice::WriteOnly) && file.write(photo) == photo.size())
                 file.commit();
-        }
+        });
     } catch (const DatabaseError& e) {
         m_dialogs.showError(e.text());
     }

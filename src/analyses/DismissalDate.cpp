@@ -5,6 +5,7 @@
 #include "analyses/CandidateAnalysis.h"
 #include "shell/Clock.h"
 #include "shell/LocalFormats.h"
+#include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,34 +37,37 @@ void run(Workspace& ws) {
         return;
     }
     ws.log.add(u"Полученно записей для анализа: "_s + QString::number(records.size()));
-    ws.progress().setMaximum(int(records.size()));
+    LongLoop loop(ws, LongLoop::Order::StopThenProgress);
+    loop.setMaximum(int(records.size()));
 
     const QDate limit =
         ws.options.AnalysisDate.isValid() ? ws.options.AnalysisDate.date() : Clock::now().date();
     int found = 0;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        ws.pump().processEvents();
-        if (st.StopRequested) {
-            ws.log.add(u"Процесс прерван"_s);
-            break;
-        }
-        ws.progress().setValue(int(i) + 1);
+    std::optional<QString> unreadable; // the value that is no date ends the loop
+    const LongLoop::Stopped stopped = loop.forEachItem(int(records.size()), [&](int i) {
         const KordonixDB::TAnalysisEmployee& e = records[i];
         if (e.value.isEmpty())
-            continue;
+            return;
         const std::optional<QDate> date = readDate(e.value);
         if (!date) {
-            // The rows found so far stay in the list; the window stays closed.
-            ws.progress().setValue(0);
-            CandidateAnalysis::reportFailure(ws,
-                                             u"'%1' не является правильной датой"_s.arg(e.value));
+            unreadable = e.value;
+            loop.endAfterStep();
             return;
         }
         if (*date < limit) {
             CandidateAnalysis::addCandidate(ws.candidates, e, {}, {});
             ++found;
         }
+    });
+    if (unreadable) {
+        // The rows found so far stay in the list; the window stays closed.
+        ws.progress().setValue(0);
+        CandidateAnalysis::reportFailure(ws,
+                                         u"'%1' не является правильной датой"_s.arg(*unreadable));
+        return;
     }
+    if (stopped)
+        ws.log.add(u"Процесс прерван"_s);
     ws.progress().setValue(0);
     KordonixDB::TrimWorkingSet();
     ws.log.add(u"Сотрудников с просроченной датой: "_s + QString::number(found));

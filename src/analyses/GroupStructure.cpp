@@ -4,6 +4,7 @@
 #include "KordonixDB/Groups.h"
 #include "shell/Clock.h"
 #include "shell/LocalFormats.h"
+#include "workspace/LongLoop.h"
 
 #include <QHash>
 
@@ -91,12 +92,11 @@ void GroupStructure::buildTree(bool emptyLog) {
         return n;
     };
 
-    m_progress.setMaximum(int(g.roots.size()));
-    int done = 0;
+    LongLoop loop(m_pump, m_progress, nullptr, &log, LongLoop::Order::ProgressThenEvents);
+    loop.setMaximum(int(g.roots.size()));
     QList<std::pair<int, int>> pending; // (row, node) whose children are still to add
-    for (int root : g.roots) {
-        m_progress.setValue(++done);
-        m_pump.processEvents();
+    loop.forEachItem(int(g.roots.size()), [&](int i) {
+        const int root = g.roots[i];
         const int node = addNode(root, -1);
         m_roots.append(node);
         // Depth first, children in name order.
@@ -112,7 +112,7 @@ void GroupStructure::buildTree(bool emptyLog) {
             for (auto it = added.crbegin(); it != added.crend(); ++it)
                 pending.append(*it);
         }
-    }
+    });
     m_progress.setValue(0);
     log.add(u"Процесс анализа закончен "_s + now());
 }
@@ -151,13 +151,13 @@ void GroupStructure::markEmptyGroup(const GroupIndex& g, int i, bool write, QStr
 // Every active child counts as a sub-group; only those the SAP box lets through are
 // visited, children before their parent. Yes when every visited sub-group was marked
 // removed; a failure to mark one ends the walk of `group` with no.
-bool GroupStructure::walkEmptyGroups(const GroupIndex& g, int group, bool write,
-                                     QStringList& names) {
+bool GroupStructure::walkEmptyGroups(const GroupIndex& g, int group, bool write, QStringList& names,
+                                     LongLoop& loop) {
     bool allRemoved = true;
     for (int s : g.children[group]) {
         if (options.sapParentIntIdNull && g.rows[s].hasParentIntId)
             continue;
-        m_pump.processEvents();
+        loop.letEventsRun();
         const int m = g.members(s, true);
         const int c = int(g.children[s].size());
         if (c == 0 && m == 0) {
@@ -167,7 +167,7 @@ bool GroupStructure::walkEmptyGroups(const GroupIndex& g, int group, bool write,
                 return false;
             }
         } else if (c > 0) {
-            if (walkEmptyGroups(g, s, write, names) && g.members(s, true) == 0) {
+            if (walkEmptyGroups(g, s, write, names, loop) && g.members(s, true) == 0) {
                 try {
                     markEmptyGroup(g, s, write, names);
                 } catch (const DatabaseError&) {
@@ -187,18 +187,17 @@ QStringList GroupStructure::markEmptyGroups(const GroupIndex& g, bool write) {
     QStringList names;
     const auto members = [&](int i) { return g.members(i, true); };
     const auto childCount = [&](int i) { return int(g.children[i].size()); };
-    m_progress.setMaximum(int(g.roots.size()));
-    int done = 0;
-    for (int top : g.roots) {
-        m_pump.processEvents();
-        m_progress.setValue(++done);
+    LongLoop loop(m_pump, m_progress, nullptr, &log, LongLoop::Order::ProgressThenStop);
+    loop.setMaximum(int(g.roots.size()));
+    loop.forEachItem(int(g.roots.size()), [&](int i) {
+        const int top = g.roots[i];
         const int m = members(top);
         const int c = childCount(top);
         if (c == 0 && m == 0)
             markEmptyGroup(g, top, write, names);
-        else if (c > 0 && walkEmptyGroups(g, top, write, names) && m == 0)
+        else if (c > 0 && walkEmptyGroups(g, top, write, names, loop) && m == 0)
             markEmptyGroup(g, top, write, names);
-    }
+    });
     m_progress.setValue(0);
     return names;
 }

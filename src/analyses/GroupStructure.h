@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+class LongLoop;
+
 // The group structure analysis ("Анализ структуры"): the groups as a tree with member
 // counts, and the pass that marks empty groups removed, bottom-up. Headless: the window
 // binds its check boxes to `options`, shows `log` and draws the tree from nodes().
@@ -60,7 +62,8 @@ private:
     // The bottom-up walk of the removal pass: the names of the groups it marks removed;
     // with `write` false nothing is written or logged (the list before asking).
     QStringList markEmptyGroups(const GroupIndex& g, bool write);
-    bool walkEmptyGroups(const GroupIndex& g, int group, bool write, QStringList& names);
+    bool walkEmptyGroups(const GroupIndex& g, int group, bool write, QStringList& names,
+                         LongLoop& loop);
     void markEmptyGroup(const GroupIndex& g, int i, bool write, QStringList& names);
 
     KordonixDB::Connection& m_c;

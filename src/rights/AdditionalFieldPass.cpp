@@ -30,7 +30,7 @@ void changeAdditionalField(Workspace& ws) {
     const QString fieldId = ws.options.FieldTermination.value();
     const QString value = rights.valueText();
     PassTally tally;
-    forEachMarkedEntry(ws, [&](int i, const RightsEntry& e) {
+    forEachMarkedEntry(ws, [&](LongLoop&, int i, const RightsEntry& e) {
         // ID_KX without its braces.
         const QString id = e.id.mid(1, e.id.size() - 2);
         bool written = false;

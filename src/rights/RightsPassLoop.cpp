@@ -2,27 +2,36 @@
 
 #include "KordonixDB/Utilities.h"
 #include "shell/OperationLog.h"
+#include "workspace/LongLoop.h"
+#include "workspace/WindowProgress.h"
 #include "workspace/Workspace.h"
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace RightsAdministration {
 
-void forEachMarkedEntry(Workspace& ws, const std::function<void(int, const RightsEntry&)>& step) {
+void forEachMarkedEntry(Workspace& ws, const MarkedEntryStep& step) {
     RightsList& rights = ws.rights;
     const int count = int(rights.entries().size());
     rights.setProgress(0, count);
-    for (int i = 0; i < count && i < rights.entries().size(); ++i) {
-        rights.setProgress(i, count);
-        if (ws.state.StopRequested)
-            break;
-        ws.pump().processEvents();
-        if (i >= rights.entries().size())
-            break;
-        const RightsEntry entry = rights.entries()[i];
-        if (entry.marked)
-            step(i, entry);
-    }
+    // The window's log box shows each line as it comes: no lines to hold.
+    WindowProgress progress(
+        [&rights](int value, int maximum) { rights.setProgress(value, maximum); }, count);
+    LongLoop loop(ws.pump(), progress, &ws.state.StopRequested, nullptr,
+                  LongLoop::Order::ProgressStopThenEvents);
+    loop.forEach(
+        0, [&] { return std::min(count, int(rights.entries().size())); }, 0,
+        [&](int i) {
+            if (i >= rights.entries().size()) {
+                loop.endAfterStep();
+                return;
+            }
+            const RightsEntry entry = rights.entries()[i];
+            if (entry.marked)
+                step(loop, i, entry);
+        });
 }
 
 void logTally(RightsList& rights, const PassTally& tally) {

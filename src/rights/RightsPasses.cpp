@@ -11,6 +11,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/LocalFormats.h"
 #include "shell/OperationLog.h"
+#include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,9 +39,9 @@ struct PassFrame {
     QString endLine;
 };
 
-// What a command does: once per marked entry, and once after the loop.
+// What a command does: once per marked entry (in the pass's loop), and once after it.
 struct PassSteps {
-    std::function<void(ServiceConnection&, const RightsEntry&, PassTally&)> entry;
+    std::function<void(ServiceConnection&, const RightsEntry&, PassTally&, LongLoop&)> entry;
     std::function<void(ServiceConnection&, PassTally&)> afterLoop;
 };
 
@@ -78,9 +79,9 @@ void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
     rights.clearLog();
     rights.log(frame.startLine + now());
     PassTally tally;
-    forEachMarkedEntry(ws, [&](int, const RightsEntry& entry) {
+    forEachMarkedEntry(ws, [&](LongLoop& loop, int, const RightsEntry& entry) {
         if (steps.entry)
-            steps.entry(connection, entry, tally);
+            steps.entry(connection, entry, tally, loop);
     });
     if (steps.afterLoop)
         steps.afterLoop(connection, tally);
@@ -103,8 +104,8 @@ PassSteps levelSteps(Workspace& ws, LevelCommand command) {
         ws.rights.endDateOn() ? std::optional(serviceDateTime(ws.rights.endDate())) : std::nullopt;
     const QString comment = ws.rights.comment();
     PassSteps steps;
-    steps.entry = [&ws, command, ticked, endDate, comment](ServiceConnection& c,
-                                                           const RightsEntry& e, PassTally& tally) {
+    steps.entry = [&ws, command, ticked, endDate, comment](
+                      ServiceConnection& c, const RightsEntry& e, PassTally& tally, LongLoop&) {
         try {
             c.header().extend();
             c.attachToConfiguration();
@@ -148,7 +149,7 @@ PassSteps levelSteps(Workspace& ws, LevelCommand command) {
 PassSteps lockSteps(Workspace& ws, bool lock) {
     auto marked = std::make_shared<QList<RightsEntry>>();
     PassSteps steps;
-    steps.entry = [marked](ServiceConnection&, const RightsEntry& e, PassTally&) {
+    steps.entry = [marked](ServiceConnection&, const RightsEntry& e, PassTally&, LongLoop&) {
         marked->append(e);
     };
     steps.afterLoop = [&ws, marked, lock](ServiceConnection& c, PassTally& tally) {
@@ -220,9 +221,10 @@ void unblockEmployees(Workspace& ws) {
 
 void removeEmployees(Workspace& ws) {
     PassSteps steps;
-    steps.entry = [&ws](ServiceConnection& c, const RightsEntry& e, PassTally& tally) {
+    steps.entry = [&ws](ServiceConnection& c, const RightsEntry& e, PassTally& tally,
+                        LongLoop& loop) {
         try {
-            ws.pump().processEvents();
+            loop.letEventsRun();
             c.header().extend();
             c.attachToConfiguration();
             c.configuration().RemoveAcsEmployee(e.id);

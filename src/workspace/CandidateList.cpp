@@ -2,6 +2,8 @@
 
 #include "shell/LocalFormats.h"
 #include "shell/OperationLog.h"
+#include "workspace/LongLoop.h"
+#include "workspace/WindowProgress.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -188,20 +190,23 @@ void CandidateList::deletePass(const CandidatePassContext& ctx) {
     int deleted = 0;
     const int maximum = int(m_rows.size()) + 1; // the header row counts
     setProgress(0, maximum);
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        setProgress(int(i) + 1, maximum);
-        if (!m_rows[i].hasMark || !m_rows[i].marked)
-            continue;
-        const TCandidateRow r = m_rows[i];
-        ctx.pump.processEvents();
-        // Refreshed before every call, so that a pass longer than the header's lifetime
-        // does not fail half-way.
-        connection.header().refresh();
-        connection.attachToConfiguration();
-        connection.configuration().RemoveAcsEmployee(r.id);
-        ctx.log.add(u"Удален "_s + names(r));
-        ++deleted;
-    }
+    WindowProgress progress([this](int value, int max) { setProgress(value, max); }, maximum);
+    LongLoop loop(ctx.pump, progress, nullptr, &ctx.log, LongLoop::Order::StepLetsEventsRun);
+    loop.forEach(
+        0, [this] { return int(m_rows.size()); }, 1,
+        [&](int i) {
+            if (!m_rows[i].hasMark || !m_rows[i].marked)
+                return;
+            const TCandidateRow r = m_rows[i];
+            loop.letEventsRun();
+            // Refreshed before every call, so that a pass longer than the header's lifetime
+            // does not fail half-way.
+            connection.header().refresh();
+            connection.attachToConfiguration();
+            connection.configuration().RemoveAcsEmployee(r.id);
+            ctx.log.add(u"Удален "_s + names(r));
+            ++deleted;
+        });
     finish(ctx, {u"Всего удаленно сотрудников: "_s + QString::number(deleted)});
 }
 
@@ -212,8 +217,8 @@ void CandidateList::blockPass(const CandidatePassContext& ctx) {
     open(ctx);
     int blocked = 0, unblocked = 0;
     QStringList blockBatch, unblockBatch;
+    // Events run before each call: in the loop once per frame, then before each last batch.
     auto send = [&](QStringList& batch, bool lock) {
-        ctx.pump.processEvents();
         connection.header().refresh();
         connection.attachToConfiguration();
         connection.configuration().LockAcsEmployee(batch, lock);
@@ -221,32 +226,43 @@ void CandidateList::blockPass(const CandidatePassContext& ctx) {
     };
     const int maximum = int(m_rows.size()) + 1;
     setProgress(0, maximum);
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        setProgress(int(i) + 1, maximum);
-        const TCandidateRow& r = m_rows[i];
-        const bool selected = r.hasMark && r.marked;
-        const bool toBlock = selected && r.status == kBlock;
-        const bool toUnblock = selected && r.status == kUnblock;
-        const QString id = r.id, line = names(r);
-        if (toBlock) {
-            blockBatch.append(id);
-            ++blocked;
-            ctx.log.add(u"Заблокирован "_s + line);
-        }
-        if (blockBatch.size() == kBatch)
-            send(blockBatch, true);
-        if (toUnblock) {
-            unblockBatch.append(id);
-            ++unblocked;
-            ctx.log.add(u"Разблокирован "_s + line);
-        }
-        if (unblockBatch.size() == kBatch)
-            send(unblockBatch, false);
-    }
-    if (!blockBatch.isEmpty())
+    WindowProgress progress([this](int value, int max) { setProgress(value, max); }, maximum);
+    LongLoop loop(ctx.pump, progress, nullptr, &ctx.log, LongLoop::Order::StepLetsEventsRun);
+    const auto sendInLoop = [&](QStringList& batch, bool lock) {
+        loop.letEventsRun();
+        send(batch, lock);
+    };
+    loop.forEach(
+        0, [this] { return int(m_rows.size()); }, 1,
+        [&](int i) {
+            const TCandidateRow& r = m_rows[i];
+            const bool selected = r.hasMark && r.marked;
+            const bool toBlock = selected && r.status == kBlock;
+            const bool toUnblock = selected && r.status == kUnblock;
+            const QString id = r.id, line = names(r);
+            if (toBlock) {
+                blockBatch.append(id);
+                ++blocked;
+                ctx.log.add(u"Заблокирован "_s + line);
+            }
+            if (blockBatch.size() == kBatch)
+                sendInLoop(blockBatch, true);
+            if (toUnblock) {
+                unblockBatch.append(id);
+                ++unblocked;
+                ctx.log.add(u"Разблокирован "_s + line);
+            }
+            if (unblockBatch.size() == kBatch)
+                sendInLoop(unblockBatch, false);
+        });
+    if (!blockBatch.isEmpty()) {
+        ctx.pump.processEvents();
         send(blockBatch, true);
-    if (!unblockBatch.isEmpty())
+    }
+    if (!unblockBatch.isEmpty()) {
+        ctx.pump.processEvents();
         send(unblockBatch, false);
+    }
     finish(ctx, {u"Всего заблокировано сотрудников: "_s + QString::number(blocked),
                  u"Всего разблокировано сотрудников: "_s + QString::number(unblocked)});
 }

@@ -31,12 +31,15 @@ struct LongLoopFrame : ::testing::Test {
         ws.table.resize(1, 5);
     }
 
-    // The step of every case: traced, and showing its own progress in the form that asks it.
+    // The step of every case: traced, and showing its own progress or letting the events
+    // run in the form that asks it.
     std::function<void(int)> step(LongLoop& loop, Order order) {
         return [this, &loop, order](int p) {
             trace << u"step %1"_s.arg(p);
             if (order == Order::StepShowsProgress)
                 loop.showProgress();
+            if (order == Order::StepLetsEventsRun)
+                loop.letEventsRun();
         };
     }
 };
@@ -70,6 +73,15 @@ TEST_F(LongLoopFrame, EachFormKeepsItsOrderAndAStopEndsBeforeTheStepItNames) {
         {"a stop left before the loop", Order::StopThenProgress, true, true, 0, {e}, 2},
         {"a stop left, progress then stop", Order::ProgressThenStop, true, true, 0,
          {e, u"progress 2"_s}, 2},
+        {"rows, progress then events", Order::ProgressThenEvents, true, false, 2,
+         {u"progress 2"_s, e, u"step 2"_s, u"progress 3"_s, e}, 3},
+        // A stop pressed in the events is read before the next step: this one still runs.
+        {"rows, progress, stop, events", Order::ProgressStopThenEvents, true, false, 2,
+         {u"progress 2"_s, e, u"step 2"_s, u"progress 3"_s, e, u"step 3"_s, u"progress 4"_s},
+         4},
+        {"rows, the step lets events run", Order::StepLetsEventsRun, true, false, 2,
+         {u"progress 2"_s, u"step 2"_s, e, u"progress 3"_s, u"step 3"_s, e, u"progress 4"_s},
+         4},
     };
     // clang-format on
     for (const auto& c : cases) {
