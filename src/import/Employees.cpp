@@ -68,8 +68,11 @@ bool heldBySeveral(ImportContext& ctx, const QString& number, qsizetype holders)
     return true;
 }
 
-// "Ключ K принадлежит сотруднику …, ключ не назначен": the holder by name and number.
-void refuseHeldKey(ImportContext& ctx, const QString& number, const QString& holderId) {
+// "Ключ K принадлежит сотруднику …, ключ не назначен": the holder by name and number. Key 1
+// of a run that also assigns it through the service is forced there, so it is not refused.
+void refuseHeldKey(ImportContext& ctx, const QString& number, const QString& holderId, int slot) {
+    if (slot == 1 && ctx.ws.options.KeyFromApi)
+        return;
     DB::TUserData holder;
     QString who = holderId;
     if (DB::LoadEmployeeById(ctx.ws.db, holderId, &holder) > 0) {
@@ -118,7 +121,7 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
                 if (other.isEmpty() || r.employeeId < other)
                     other = r.employeeId;
             }
-            refuseHeldKey(ctx, number, other);
+            refuseHeldKey(ctx, number, other, slot);
             return;
         }
         // Reassigning deletes every assignment row of the key and writes both rows afresh:
@@ -148,7 +151,7 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
         return;
     answers.keyWritten(*written);
     if (!written->written && !written->heldBy.isEmpty() && written->heldBy != employeeId)
-        refuseHeldKey(ctx, number, written->heldBy);
+        refuseHeldKey(ctx, number, written->heldBy, slot);
 }
 
 // A link of the employee, added unless the answers say it is there; `fresh` for an employee

@@ -225,3 +225,18 @@ TEST_F(KeysAsStored, SynchronisingStoresAnEmptyTextAsTheUpdateDoes) {
     run();
     EXPECT_LT(ws.db.statementCount() - before - first, first);
 }
+
+TEST_F(KeysAsStored, AKeyForcedThroughTheServiceIsNotRefusedAsHeld) {
+    // With "Добавлять ключ по API" key 1 is forced through the service after the SQL write,
+    // which takes it from its holder: the row answers for the service's outcome only.
+    employee(kA, u"2006"_s, u"Держатель"_s);
+    key(u"555001"_s);
+    assignment(u"00000000-0000-4000-9000-000000000001"_s, kA, u"555001"_s,
+               u"2024-01-01 10:00:00"_s);
+    ws.options.ReasignKey = false;
+    ws.options.KeyFromApi = true;
+    table({F::FullName, F::TabNumber, F::GroupPath, F::Key1},
+          {{u"Чужой Пётр"_s, u"5302"_s, u"Филиал"_s, u"555001"_s}});
+    run();
+    EXPECT_EQ(refusals(), "1: Ошибка присвоения ключа для сотрудника Чужой Пётр ");
+}
