@@ -39,6 +39,8 @@ struct KeysAsStored : ImportFixture {
                      employeeId + u"', '"_s + key + u"', '"_s + time + u"', "_s +
                      QString::number(type) + u", 1)"_s);
     }
+    // Employee 2006 (kA) holding key 555001 in slot 1.
+    void holder(const QString& last);
     void key(const QString& number) {
         sandbox.exec(u"INSERT INTO AcsKeys (KeyNumber, Name) VALUES ('"_s + number +
                      u"', 'Ключ 1')"_s);
@@ -71,13 +73,17 @@ struct KeysAsStored : ImportFixture {
 const QString kA = u"00000000-0000-4000-8000-000000002006"_s;
 const QString kB = u"00000000-0000-4000-8000-000000002001"_s;
 
-} // namespace
-
-TEST_F(KeysAsStored, AKeyThatChangesHandsTakesNoPeriodOfItsOldHolder) {
-    employee(kA, u"2006"_s, u"Прежний"_s);
+void KeysAsStored::holder(const QString& last) {
+    employee(kA, u"2006"_s, last);
     key(u"555001"_s);
     assignment(u"00000000-0000-4000-9000-000000000001"_s, kA, u"555001"_s,
                u"2024-01-01 10:00:00"_s);
+}
+
+} // namespace
+
+TEST_F(KeysAsStored, AKeyThatChangesHandsTakesNoPeriodOfItsOldHolder) {
+    holder(u"Прежний"_s);
     ws.options.ReasignKey = true;
     ws.options.SyncEmpGenData = true;
     table({F::FullName, F::TabNumber, F::GroupPath, F::Key1, F::Key1Start, F::Key1End},
@@ -159,10 +165,7 @@ TEST_F(KeysAsStored, ReassigningAKeyClearsEveryAssignmentRowOfIt) {
 }
 
 TEST_F(KeysAsStored, AKeyNotIssuedIsARefusedRowAndTheEmployeeIsCreated) {
-    employee(kA, u"2006"_s, u"Держатель"_s);
-    key(u"555001"_s);
-    assignment(u"00000000-0000-4000-9000-000000000001"_s, kA, u"555001"_s,
-               u"2024-01-01 10:00:00"_s);
+    holder(u"Держатель"_s);
     employee(u"00000000-0000-4000-8000-000000000701"_s, u"2007"_s, u"Двойник"_s);
     employee(u"00000000-0000-4000-8000-000000000702"_s, u"2007"_s, u"Двойник"_s);
     ws.options.key1Format.clear();
@@ -229,10 +232,7 @@ TEST_F(KeysAsStored, SynchronisingStoresAnEmptyTextAsTheUpdateDoes) {
 TEST_F(KeysAsStored, AKeyForcedThroughTheServiceIsNotRefusedAsHeld) {
     // With "Добавлять ключ по API" key 1 is forced through the service after the SQL write,
     // which takes it from its holder: the row answers for the service's outcome only.
-    employee(kA, u"2006"_s, u"Держатель"_s);
-    key(u"555001"_s);
-    assignment(u"00000000-0000-4000-9000-000000000001"_s, kA, u"555001"_s,
-               u"2024-01-01 10:00:00"_s);
+    holder(u"Держатель"_s);
     ws.options.ReasignKey = false;
     ws.options.KeyFromApi = true;
     table({F::FullName, F::TabNumber, F::GroupPath, F::Key1},
