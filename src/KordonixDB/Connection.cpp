@@ -238,22 +238,29 @@ bool Connection::openOdbc(const QString& odbc, bool sqlite) {
     return true;
 }
 
-void Connection::readLinkColumns() {
-    // Names go into statement texts: only plain identifiers are taken.
+QStringList Connection::plainColumnNames(const QString& table) {
     static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
+    const QSqlRecord rec = m_db.record(table);
+    QStringList names;
+    for (int i = 0; i < rec.count(); ++i) {
+        if (!plain.match(rec.fieldName(i)).hasMatch())
+            return {};
+        names.append(rec.fieldName(i));
+    }
+    return names;
+}
+
+void Connection::readLinkColumns() {
     m_linkColumns.clear();
     m_linkColumnsProblem.clear();
     QStringList problems;
     for (const QString& table : {u"EmployeeWorkSchedule"_s, u"EmployeeAcsAccessLevel"_s}) {
-        const QSqlRecord rec = m_db.record(table);
-        QStringList names;
-        for (int i = 0; i < rec.count(); ++i)
-            names.append(rec.fieldName(i));
+        const int described = m_db.record(table).count();
+        const QStringList names = plainColumnNames(table);
         QString problem;
-        if (names.size() < 3)
+        if (described < 3)
             problem = u"нет описания столбцов"_s;
-        else if (!std::all_of(names.cbegin(), names.cend(),
-                              [](const QString& n) { return plain.match(n).hasMatch(); }))
+        else if (names.isEmpty())
             problem = u"столбец с недопустимым именем"_s;
         if (problem.isEmpty())
             m_linkColumns.insert(table.toLower(), names);

@@ -83,6 +83,9 @@ public:
     // added. Empty when they could not be read; linkColumnsProblem() then says why.
     QStringList linkColumns(const QString& table) const;
     QString linkColumnsProblem() const { return m_linkColumnsProblem; }
+    // The column names of `table` in table order, from its metadata (no statement); empty
+    // when it has none or one is not a plain identifier, since the names go into texts.
+    QStringList plainColumnNames(const QString& table);
 
     // Every statement text run through a Statement, for counting and for syntax checks;
     // statementCount() also counts a transaction's begin and commit (noteRoundTrip).

@@ -5,9 +5,6 @@
 #include "KordonixDB/Statement.h"
 #include "shell/Clock.h"
 
-#include <QRegularExpression>
-#include <QSqlRecord>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
@@ -144,12 +141,8 @@ QList<StoredKeyRow> LoadStoredKeys(Connection& c) {
     // By position, as the key writes give the row: the number, the comment, the period,
     // ten columns left NULL, the key's name, one more left NULL. The names come from the
     // table's description (plain identifiers only), so that the ten are tested in the query.
-    static const QRegularExpression plain(u"^[A-Za-z_][A-Za-z0-9_]*$"_s);
-    const QSqlRecord record = c.database().record(u"AcsKeys"_s);
-    QStringList names;
-    for (int i = 0; i < record.count() && plain.match(record.fieldName(i)).hasMatch(); ++i)
-        names << record.fieldName(i);
-    if (names.size() != record.count() || names.size() < 16)
+    const QStringList names = c.plainColumnNames(u"AcsKeys"_s);
+    if (names.size() < 16)
         throw DatabaseError(u"AcsKeys: нет описания столбцов"_s, u"LoadStoredKeys"_s);
     QStringList others;
     for (int k = 4; k < 16; ++k)
