@@ -227,7 +227,7 @@ void EnsureGroupPath100k(benchmark::State& state) {
         t.start();
         int resolved = 0;
         for (const QString& p : paths)
-            resolved += EnsureGroupPath(c, p).isEmpty() ? 0 : 1;
+            resolved += EnsureGroupPath(c, p)->isEmpty() ? 0 : 1;
         seconds += t.nsecsElapsed() / 1e9;
         state.PauseTiming();
         if (resolved != kPaths)

@@ -59,7 +59,7 @@ void InsertEmployeesWithTwoKeys(benchmark::State& state) {
                                             .reassignKeys = true,
                                             .accessLevelsInherited = true,
                                             .workSchedulesInherited = true})
-                    .isEmpty()) {
+                    ->isEmpty()) {
                 state.SkipWithError("insert failed");
                 return;
             }

@@ -1,6 +1,5 @@
 #include "KordonixDB/AdditionalFields.h"
 
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,12 +69,13 @@ QHash<QString, QString> LoadAdditionalFieldValues(Connection& c, int kind) {
     return values;
 }
 
-bool WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
-                               const QString& employeeId, const QString& value, bool stored) {
+WriteResult<bool> WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
+                                            const QString& employeeId, const QString& value,
+                                            bool stored) {
     const QString table = valueTable(kind);
     if (!c.isOpen() || table.isEmpty() || fieldId.isEmpty() || employeeId.isEmpty())
         return true;
-    return guarded(c, "SaveAdditionalFieldValue", [&] {
+    return attempt(c, "SaveAdditionalFieldValue", [&] {
         Statement st(c);
         if (value.isEmpty()) {
             st.sql(u"DELETE FROM "_s + table + kOfPersonAndField);
@@ -90,13 +90,13 @@ bool WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
     });
 }
 
-QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QString& employeeId,
-                                 const QString& value, bool deleteExisting) {
+WriteResult<QString> SaveAdditionalFieldValue(Connection& c, const QString& fieldId,
+                                              const QString& employeeId, const QString& value,
+                                              bool deleteExisting) {
     if (!c.isOpen() || fieldId.isEmpty() || employeeId.isEmpty())
         return {};
     QString result;
-    // On a database error, the result as far as it was set.
-    guarded(c, "SaveAdditionalFieldValue", [&] {
+    const WriteResult<bool> done = attempt(c, "SaveAdditionalFieldValue", [&] {
         Statement st(c);
         st.sql(u"SELECT FieldType FROM AdditionalFields WHERE _id = :FieldId"_s)
             .guid(u"FieldId"_s, fieldId);
@@ -139,7 +139,8 @@ QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QS
             }
         }
     });
-    return result;
+    // On a database error, the result as far as it was set.
+    return {result, done};
 }
 
 } // namespace KordonixDB

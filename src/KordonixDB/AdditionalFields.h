@@ -1,11 +1,11 @@
 #pragma once
 
-#include "KordonixDB/Connection.h"
+#include "KordonixDB/WriteResult.h"
 
 #include <QHash>
 #include <QString>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
 // Values of the additional fields of kinds 0 (text), 1 (integer) and 3 (date-time), one
 // table per kind; other kinds and unknown fields are not written.
 namespace KordonixDB {
@@ -16,8 +16,9 @@ namespace KordonixDB {
 // Kind 3: a non-empty value updates the stored rows (the first row's braced id) or inserts
 // one (the new braced id); an empty value deletes them; `deleteExisting` plays no part.
 // Empty when nothing was written, not connected, or either id is empty.
-QString SaveAdditionalFieldValue(Connection& c, const QString& fieldId, const QString& employeeId,
-                                 const QString& value, bool deleteExisting);
+WriteResult<QString> SaveAdditionalFieldValue(Connection& c, const QString& fieldId,
+                                              const QString& employeeId, const QString& value,
+                                              bool deleteExisting);
 
 // For a run that looks the values up in memory.
 // Field id (braced) = kind, for every additional field.
@@ -27,7 +28,8 @@ QHash<QString, QString> LoadAdditionalFieldValues(Connection& c, int kind);
 // One write of a value whose stored state the caller knows: an empty value deletes the
 // stored rows, a stored one is updated, a missing one inserted. False on a database error
 // (noted as SaveAdditionalFieldValue), else true.
-bool WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
-                               const QString& employeeId, const QString& value, bool stored);
+WriteResult<bool> WriteAdditionalFieldValue(Connection& c, int kind, const QString& fieldId,
+                                            const QString& employeeId, const QString& value,
+                                            bool stored);
 
 } // namespace KordonixDB

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
 // The employee reads of the database analyses that fill the candidate list. Each returns
 // an empty list when the connection is not open. Ids arrive braced, upper case.
 namespace KordonixDB {

@@ -4,7 +4,7 @@
 #include "KordonixDB/Records.h"
 #include "shell/NameValueList.h"
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
 // Lists for the field catalogue. Not connected: empty lists, the array unchanged.
 namespace KordonixDB {
 

@@ -1,6 +1,7 @@
 #include "KordonixDB/Contacts.h"
 
 #include "KordonixDB/Statement.h"
+#include "KordonixDB/WriteResult.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,86 +62,94 @@ NameValueList FindEmployeeByPhone(Connection& c, const QString& fullNumber,
     return list;
 }
 
-QString SavePhone(Connection& c, const QString& employeeId, const QString& oldCountryCode,
-                  const QString& oldCityCode, const QString& oldNumber, const QString& description,
-                  const QString& newCountryCode, const QString& newCityCode,
-                  const QString& newNumber) {
+WriteResult<QString> SavePhone(Connection& c, const QString& employeeId,
+                               const QString& oldCountryCode, const QString& oldCityCode,
+                               const QString& oldNumber, const QString& description,
+                               const QString& newCountryCode, const QString& newCityCode,
+                               const QString& newNumber) {
     if (!c.isOpen() || newNumber.isEmpty())
         return {};
     const QString old = oldNumber.isEmpty() ? newNumber : oldNumber;
     if (employeeId.isEmpty())
         return {};
-    Statement st(c);
-    const int rows = rowsOf(st, u"PhoneNumbers"_s, employeeId);
+    return attempt(c, "SavePhone", QString(), [&]() -> QString {
+        Statement st(c);
+        const int rows = rowsOf(st, u"PhoneNumbers"_s, employeeId);
 
-    QString find =
-        u"SELECT _id FROM PhoneNumbers WHERE EmployeeId = :EmployeeId AND Number = :Number"_s;
-    if (!oldCountryCode.isEmpty())
-        find += u" AND CountryCode = :CountryCode"_s;
-    if (!oldCityCode.isEmpty())
-        find += u" AND CityCode = :CityCode"_s;
-    st.sql(find).guid(u"EmployeeId"_s, employeeId).text(u"Number"_s, old);
-    if (!oldCountryCode.isEmpty())
-        st.text(u"CountryCode"_s, oldCountryCode);
-    if (!oldCityCode.isEmpty())
-        st.text(u"CityCode"_s, oldCityCode);
-    if (st.open() > 0) {
-        const QString rowId = st.guidAt(0, u"_id"_s);
-        QString update = u"UPDATE PhoneNumbers SET Number = :Number"_s;
-        if (!newCountryCode.isEmpty())
-            update += u", CountryCode = :CountryCode"_s;
-        if (!newCityCode.isEmpty())
-            update += u", CityCode = :CityCode"_s;
-        st.sql(update + u" WHERE _id = :Id"_s).text(u"Number"_s, newNumber).guid(u"Id"_s, rowId);
-        if (!newCountryCode.isEmpty())
-            st.text(u"CountryCode"_s, newCountryCode);
-        if (!newCityCode.isEmpty())
-            st.text(u"CityCode"_s, newCityCode);
-        return st.execute() > 0 ? rowId : QString();
-    }
-    const QString id = newBracedId();
-    st.sql(u"INSERT INTO PhoneNumbers VALUES (:Id, :EmployeeId, 0, :Description, :CountryCode, "
-           u":Ordinal, :Number, "
-           ":CityCode)"_s)
-        .guid(u"Id"_s, unbracedId(id))
-        .guid(u"EmployeeId"_s, employeeId)
-        .text(u"Description"_s, description)
-        .text(u"CountryCode"_s, newCountryCode)
-        .text(u"Ordinal"_s, QString::number(rows + 1))
-        .text(u"Number"_s, newNumber)
-        .text(u"CityCode"_s, newCityCode)
-        .execute();
-    return id;
+        QString find =
+            u"SELECT _id FROM PhoneNumbers WHERE EmployeeId = :EmployeeId AND Number = :Number"_s;
+        if (!oldCountryCode.isEmpty())
+            find += u" AND CountryCode = :CountryCode"_s;
+        if (!oldCityCode.isEmpty())
+            find += u" AND CityCode = :CityCode"_s;
+        st.sql(find).guid(u"EmployeeId"_s, employeeId).text(u"Number"_s, old);
+        if (!oldCountryCode.isEmpty())
+            st.text(u"CountryCode"_s, oldCountryCode);
+        if (!oldCityCode.isEmpty())
+            st.text(u"CityCode"_s, oldCityCode);
+        if (st.open() > 0) {
+            const QString rowId = st.guidAt(0, u"_id"_s);
+            QString update = u"UPDATE PhoneNumbers SET Number = :Number"_s;
+            if (!newCountryCode.isEmpty())
+                update += u", CountryCode = :CountryCode"_s;
+            if (!newCityCode.isEmpty())
+                update += u", CityCode = :CityCode"_s;
+            st.sql(update + u" WHERE _id = :Id"_s)
+                .text(u"Number"_s, newNumber)
+                .guid(u"Id"_s, rowId);
+            if (!newCountryCode.isEmpty())
+                st.text(u"CountryCode"_s, newCountryCode);
+            if (!newCityCode.isEmpty())
+                st.text(u"CityCode"_s, newCityCode);
+            return st.execute() > 0 ? rowId : QString();
+        }
+        const QString id = newBracedId();
+        st.sql(u"INSERT INTO PhoneNumbers VALUES (:Id, :EmployeeId, 0, :Description, :CountryCode, "
+               u":Ordinal, :Number, "
+               ":CityCode)"_s)
+            .guid(u"Id"_s, unbracedId(id))
+            .guid(u"EmployeeId"_s, employeeId)
+            .text(u"Description"_s, description)
+            .text(u"CountryCode"_s, newCountryCode)
+            .text(u"Ordinal"_s, QString::number(rows + 1))
+            .text(u"Number"_s, newNumber)
+            .text(u"CityCode"_s, newCityCode)
+            .execute();
+        return id;
+    });
 }
 
-QString SaveEmail(Connection& c, const QString& employeeId, const QString& oldAddress,
-                  const QString& description, const QString& newAddress) {
+WriteResult<QString> SaveEmail(Connection& c, const QString& employeeId, const QString& oldAddress,
+                               const QString& description, const QString& newAddress) {
     if (!c.isOpen() || newAddress.isEmpty())
         return {};
     const QString old = oldAddress.isEmpty() ? newAddress : oldAddress;
     if (employeeId.isEmpty())
         return {};
-    Statement st(c);
-    const int rows = rowsOf(st, u"EmailAddresses"_s, employeeId);
-    st.sql(u"SELECT _id FROM EmailAddresses WHERE EmployeeId = :EmployeeId AND Email = :Email"_s)
-        .guid(u"EmployeeId"_s, employeeId)
-        .text(u"Email"_s, old);
-    if (st.open() > 0) {
-        const QString rowId = st.guidAt(0, u"_id"_s);
-        st.sql(u"UPDATE EmailAddresses SET Email = :Email WHERE _id = :Id"_s)
+    return attempt(c, "SaveEmail", QString(), [&]() -> QString {
+        Statement st(c);
+        const int rows = rowsOf(st, u"EmailAddresses"_s, employeeId);
+        st.sql(
+              u"SELECT _id FROM EmailAddresses WHERE EmployeeId = :EmployeeId AND Email = :Email"_s)
+            .guid(u"EmployeeId"_s, employeeId)
+            .text(u"Email"_s, old);
+        if (st.open() > 0) {
+            const QString rowId = st.guidAt(0, u"_id"_s);
+            st.sql(u"UPDATE EmailAddresses SET Email = :Email WHERE _id = :Id"_s)
+                .text(u"Email"_s, newAddress)
+                .guid(u"Id"_s, rowId);
+            return st.execute() > 0 ? rowId : QString();
+        }
+        const QString id = newBracedId();
+        st.sql(
+              u"INSERT INTO EmailAddresses VALUES (:Id, :EmployeeId, 0, :Description, :Email, :Ordinal)"_s)
+            .guid(u"Id"_s, unbracedId(id))
+            .guid(u"EmployeeId"_s, employeeId)
+            .text(u"Description"_s, description)
             .text(u"Email"_s, newAddress)
-            .guid(u"Id"_s, rowId);
-        return st.execute() > 0 ? rowId : QString();
-    }
-    const QString id = newBracedId();
-    st.sql(
-          u"INSERT INTO EmailAddresses VALUES (:Id, :EmployeeId, 0, :Description, :Email, :Ordinal)"_s)
-        .guid(u"Id"_s, unbracedId(id))
-        .guid(u"EmployeeId"_s, employeeId)
-        .text(u"Description"_s, description)
-        .text(u"Email"_s, newAddress)
-        .text(u"Ordinal"_s, QString::number(rows + 1));
-    return st.execute() > 0 ? id : QString();
+            .text(u"Ordinal"_s, QString::number(rows + 1));
+        return st.execute() > 0 ? id : QString();
+    });
 }
 
 QList<ContactRow> LoadPhoneRows(Connection& c) {
@@ -174,39 +183,44 @@ QList<ContactRow> LoadEmailRows(Connection& c) {
     return rows;
 }
 
-QString InsertPhoneRow(Connection& c, const QString& employeeId, const QString& description,
-                       const QString& countryCode, const QString& cityCode, const QString& number,
-                       int ordinal) {
+WriteResult<QString> InsertPhoneRow(Connection& c, const QString& employeeId,
+                                    const QString& description, const QString& countryCode,
+                                    const QString& cityCode, const QString& number, int ordinal) {
     if (!c.isOpen() || employeeId.isEmpty() || number.isEmpty())
         return {};
     const QString id = newBracedId();
-    Statement st(c);
-    st.sql(u"INSERT INTO PhoneNumbers VALUES (:Id, :EmployeeId, 0, :Description, :CountryCode, "
-           ":Ordinal, :Number, :CityCode)"_s)
-        .guid(u"Id"_s, unbracedId(id))
-        .guid(u"EmployeeId"_s, employeeId)
-        .text(u"Description"_s, description)
-        .text(u"CountryCode"_s, countryCode)
-        .text(u"Ordinal"_s, QString::number(ordinal))
-        .text(u"Number"_s, number)
-        .text(u"CityCode"_s, cityCode);
-    return st.execute() > 0 ? id : QString();
+    return attempt(c, "InsertPhoneRow", QString(), [&]() -> QString {
+        Statement st(c);
+        st.sql(u"INSERT INTO PhoneNumbers VALUES (:Id, :EmployeeId, 0, :Description, :CountryCode, "
+               ":Ordinal, :Number, :CityCode)"_s)
+            .guid(u"Id"_s, unbracedId(id))
+            .guid(u"EmployeeId"_s, employeeId)
+            .text(u"Description"_s, description)
+            .text(u"CountryCode"_s, countryCode)
+            .text(u"Ordinal"_s, QString::number(ordinal))
+            .text(u"Number"_s, number)
+            .text(u"CityCode"_s, cityCode);
+        return st.execute() > 0 ? id : QString();
+    });
 }
 
-QString InsertEmailRow(Connection& c, const QString& employeeId, const QString& description,
-                       const QString& address, int ordinal) {
+WriteResult<QString> InsertEmailRow(Connection& c, const QString& employeeId,
+                                    const QString& description, const QString& address,
+                                    int ordinal) {
     if (!c.isOpen() || employeeId.isEmpty() || address.isEmpty())
         return {};
     const QString id = newBracedId();
-    Statement st(c);
-    st.sql(
-          u"INSERT INTO EmailAddresses VALUES (:Id, :EmployeeId, 0, :Description, :Email, :Ordinal)"_s)
-        .guid(u"Id"_s, unbracedId(id))
-        .guid(u"EmployeeId"_s, employeeId)
-        .text(u"Description"_s, description)
-        .text(u"Email"_s, address)
-        .text(u"Ordinal"_s, QString::number(ordinal));
-    return st.execute() > 0 ? id : QString();
+    return attempt(c, "InsertEmailRow", QString(), [&]() -> QString {
+        Statement st(c);
+        st.sql(
+              u"INSERT INTO EmailAddresses VALUES (:Id, :EmployeeId, 0, :Description, :Email, :Ordinal)"_s)
+            .guid(u"Id"_s, unbracedId(id))
+            .guid(u"EmployeeId"_s, employeeId)
+            .text(u"Description"_s, description)
+            .text(u"Email"_s, address)
+            .text(u"Ordinal"_s, QString::number(ordinal));
+        return st.execute() > 0 ? id : QString();
+    });
 }
 
 } // namespace KordonixDB

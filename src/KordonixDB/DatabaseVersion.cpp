@@ -1,7 +1,6 @@
 #include "KordonixDB/DatabaseVersion.h"
 
 #include "KordonixDB/Conversions.h"
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -12,20 +11,16 @@ DatabaseVersion GetDatabaseVersion(Connection& c) {
     DatabaseVersion v;
     if (!c.isOpen())
         return v;
-    const bool read = guarded(c, "GetDatabaseVersion", [&] {
-        Statement st(c);
-        st.sql(u"SELECT name, value FROM variables\r\nWHERE name = 'version'"_s).open();
-        const QString value = st.textAt(0, u"value"_s);
-        v.line = u"Версия БД "_s + value;
-        v.ok = true;
-        const QStringList parts = value.split(u'.');
-        bool wellFormed = parts.size() == 2 || parts.size() == 3;
-        for (const QString& p : parts)
-            wellFormed = wellFormed && ParseIntegerText(p).has_value();
-        if (!wellFormed)
-            v.line = u"Ошибка"_s;
-    });
-    if (!read)
+    Statement st(c);
+    st.sql(u"SELECT name, value FROM variables\r\nWHERE name = 'version'"_s).open();
+    const QString value = st.textAt(0, u"value"_s);
+    v.line = u"Версия БД "_s + value;
+    v.ok = true;
+    const QStringList parts = value.split(u'.');
+    bool wellFormed = parts.size() == 2 || parts.size() == 3;
+    for (const QString& p : parts)
+        wellFormed = wellFormed && ParseIntegerText(p).has_value();
+    if (!wellFormed)
         v.line = u"Ошибка"_s;
     return v;
 }

@@ -4,9 +4,7 @@
 
 #include <QString>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
-// GetDatabaseVersion is an exception: it notes a failed read through guarded and says so in
-// its result, and connecting logs the noted reason.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
 namespace KordonixDB {
 
 struct DatabaseVersion {

@@ -1,7 +1,6 @@
 #include "KordonixDB/Employees.h"
 
 #include "KordonixDB/Conversions.h"
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Keys.h"
 #include "KordonixDB/Statement.h"
 
@@ -150,7 +149,7 @@ void bindNewEmployee(Statement& st, const QString& id, const TUserData& u, bool 
         .boolean(u"IsWorkSchedulesInherited_"_s, workSchedulesInherited);
 }
 
-QString InsertEmployee(Connection& c, TUserData& u, const InsertFlags& f) {
+WriteResult<QString> InsertEmployee(Connection& c, TUserData& u, const InsertFlags& f) {
     if (!c.isOpen())
         return {};
     u.TabNumber = NormalizeTableNumber(u.TabNumber);
@@ -172,105 +171,109 @@ QString InsertEmployee(Connection& c, TUserData& u, const InsertFlags& f) {
 
     if (!u.ExsistingUser) {
         const QString id = newBracedId();
-        const bool inserted = guarded(c, "InsertEmployee", [&] {
+        const WriteResult<bool> inserted = attempt(c, "InsertEmployee", [&] {
             Statement st(c);
             st.sql(u"INSERT INTO EMPLOYEE "_s + kNewEmployeeColumns + u" VALUES ("_s +
                    kNewEmployeeValues + u')');
             bindNewEmployee(st, id, u, f.locked, f.accessLevelsInherited, f.workSchedulesInherited);
             st.execute();
         });
-        if (!inserted)
-            return {};
+        if (inserted.failed())
+            return {QString(), inserted};
         u.Sid = id;
         result = id;
     }
+    // The keys' own failures are noted on the connection; the employee stands.
 
     if (!f.skipKeys) {
         if (!u.key.isEmpty())
-            AssignKeyDirect(c, u.Sid,
-                            {u.key,
-                             {},
-                             u"1"_s,
-                             u.KeyComment,
-                             NormalizeDate(u.KeyStart, u.DateFormat),
-                             NormalizeDate(u.KeyEnd, u.DateFormat)},
-                            f.reassignKeys);
+            (void)AssignKeyDirect(c, u.Sid,
+                                  {u.key,
+                                   {},
+                                   u"1"_s,
+                                   u.KeyComment,
+                                   NormalizeDate(u.KeyStart, u.DateFormat),
+                                   NormalizeDate(u.KeyEnd, u.DateFormat)},
+                                  f.reassignKeys);
         if (!u.key2.isEmpty())
-            AssignKeyDirect(c, u.Sid,
-                            {u.key2,
-                             {},
-                             u"2"_s,
-                             u.Key2Comment,
-                             NormalizeDate(u.Key2Start, u.DateFormat),
-                             NormalizeDate(u.Key2End, u.DateFormat)},
-                            f.reassignKeys);
+            (void)AssignKeyDirect(c, u.Sid,
+                                  {u.key2,
+                                   {},
+                                   u"2"_s,
+                                   u.Key2Comment,
+                                   NormalizeDate(u.Key2Start, u.DateFormat),
+                                   NormalizeDate(u.Key2End, u.DateFormat)},
+                                  f.reassignKeys);
     }
     return result;
 }
 
-bool UpdateEmployee(Connection& c, TUserData& u, const UpdateFlags& f) {
+WriteResult<bool> UpdateEmployee(Connection& c, TUserData& u, const UpdateFlags& f) {
     if (!c.isOpen() || u.Sid.isEmpty())
         return false;
-    bool changed = false;
-    const QString where = u" WHERE _id = :id AND IsRemoved = 0"_s;
-    Statement st(c);
+    if (f.names && u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() && u.MIDDLENAME.isEmpty())
+        return false;
+    return attempt(c, "UpdateEmployee", false, [&] {
+        bool changed = false;
+        const QString where = u" WHERE _id = :id AND IsRemoved = 0"_s;
+        Statement st(c);
 
-    if (f.names) {
-        if (u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() && u.MIDDLENAME.isEmpty())
-            return false;
-        // The number is written only in its normalised form and only when nobody holds it:
-        // an unreadable number never overwrites (or clears) the stored one.
-        const QString number = f.tabNumber ? NormalizeTableNumber(u.TabNumber) : QString();
-        const bool setNumber =
-            !number.isEmpty() && FindEmployeeByTableNumber(c, number, false).isEmpty();
-        QString text = u"UPDATE EMPLOYEE SET LastName = :LastName, FirstName = :FirstName, "
-                       "SecondName = :SecondName"_s;
-        if (f.address)
-            text += u", ResidentialAddress = :ResidentialAddress"_s;
-        if (setNumber)
-            text += u", TableNumber = :TableNumber"_s;
-        st.sql(text + where)
-            .text(u"LastName"_s, u.LASTNAME)
-            .textOrNull(u"FirstName"_s, u.FIRSTNAME)
-            .textOrNull(u"SecondName"_s, u.MIDDLENAME)
-            .guid(u"id"_s, u.Sid);
-        if (f.address)
-            st.textOrNull(u"ResidentialAddress"_s, u.Adress);
-        if (setNumber)
-            st.text(u"TableNumber"_s, number);
-        changed = st.execute() > 0 || changed;
-    }
-    if (f.comment) {
-        st.sql(u"UPDATE EMPLOYEE SET Comment = :Comment"_s + where)
-            .textOrNull(u"Comment"_s, u.EmpComment)
-            .guid(u"id"_s, u.Sid);
-        changed = st.execute() > 0 || changed;
-    }
-    if (f.position) {
-        st.sql(u"UPDATE EMPLOYEE SET EmployeePositionID = :EmployeePositionID"_s + where)
-            .guid(u"EmployeePositionID"_s, u.PositionId)
-            .guid(u"id"_s, u.Sid);
-        changed = st.execute() > 0 || changed;
-    }
-    if (f.group && !u.Groupid.isEmpty() && u.Groupid != u.OldGroupid) {
-        st.sql(u"UPDATE EMPLOYEE SET EmployeeGroupID = :EmployeeGroupID"_s + where)
-            .guid(u"EmployeeGroupID"_s, u.Groupid)
-            .guid(u"id"_s, u.Sid);
-        if (st.execute() > 0) {
-            u.NeedSyncGroup = true;
-            changed = true;
+        if (f.names) {
+            // The number is written only in its normalised form and only when nobody holds it:
+            // an unreadable number never overwrites (or clears) the stored one.
+            const QString number = f.tabNumber ? NormalizeTableNumber(u.TabNumber) : QString();
+            const bool setNumber =
+                !number.isEmpty() && FindEmployeeByTableNumber(c, number, false).isEmpty();
+            QString text = u"UPDATE EMPLOYEE SET LastName = :LastName, FirstName = :FirstName, "
+                           "SecondName = :SecondName"_s;
+            if (f.address)
+                text += u", ResidentialAddress = :ResidentialAddress"_s;
+            if (setNumber)
+                text += u", TableNumber = :TableNumber"_s;
+            st.sql(text + where)
+                .text(u"LastName"_s, u.LASTNAME)
+                .textOrNull(u"FirstName"_s, u.FIRSTNAME)
+                .textOrNull(u"SecondName"_s, u.MIDDLENAME)
+                .guid(u"id"_s, u.Sid);
+            if (f.address)
+                st.textOrNull(u"ResidentialAddress"_s, u.Adress);
+            if (setNumber)
+                st.text(u"TableNumber"_s, number);
+            changed = st.execute() > 0 || changed;
         }
-    }
-    if (f.pin) {
-        st.sql(u"UPDATE EMPLOYEE SET PinCode = :PinCode"_s + where)
-            .textOrNull(u"PinCode"_s, u.pin)
-            .guid(u"id"_s, u.Sid);
-        changed = st.execute() > 0 || changed;
-    }
-    return changed;
+        if (f.comment) {
+            st.sql(u"UPDATE EMPLOYEE SET Comment = :Comment"_s + where)
+                .textOrNull(u"Comment"_s, u.EmpComment)
+                .guid(u"id"_s, u.Sid);
+            changed = st.execute() > 0 || changed;
+        }
+        if (f.position) {
+            st.sql(u"UPDATE EMPLOYEE SET EmployeePositionID = :EmployeePositionID"_s + where)
+                .guid(u"EmployeePositionID"_s, u.PositionId)
+                .guid(u"id"_s, u.Sid);
+            changed = st.execute() > 0 || changed;
+        }
+        if (f.group && !u.Groupid.isEmpty() && u.Groupid != u.OldGroupid) {
+            st.sql(u"UPDATE EMPLOYEE SET EmployeeGroupID = :EmployeeGroupID"_s + where)
+                .guid(u"EmployeeGroupID"_s, u.Groupid)
+                .guid(u"id"_s, u.Sid);
+            if (st.execute() > 0) {
+                u.NeedSyncGroup = true;
+                changed = true;
+            }
+        }
+        if (f.pin) {
+            st.sql(u"UPDATE EMPLOYEE SET PinCode = :PinCode"_s + where)
+                .textOrNull(u"PinCode"_s, u.pin)
+                .guid(u"id"_s, u.Sid);
+            changed = st.execute() > 0 || changed;
+        }
+        return changed;
+    });
 }
 
-bool UpdateEmployeeColumns(Connection& c, const TUserData& u, const EmployeeChanges& f) {
+WriteResult<bool> UpdateEmployeeColumns(Connection& c, const TUserData& u,
+                                        const EmployeeChanges& f) {
     if (!c.isOpen() || u.Sid.isEmpty() || !(f.names || f.comment || f.position || f.group))
         return false;
     QStringList sets;
@@ -282,26 +285,29 @@ bool UpdateEmployeeColumns(Connection& c, const TUserData& u, const EmployeeChan
         sets << u"EmployeePositionID = :EmployeePositionID"_s;
     if (f.group)
         sets << u"EmployeeGroupID = :EmployeeGroupID"_s;
-    Statement st(c);
-    st.sql(u"UPDATE EMPLOYEE SET "_s + sets.join(u", "_s) + u" WHERE _id = :id AND IsRemoved = 0"_s)
-        .guid(u"id"_s, u.Sid);
-    if (f.names)
-        st.text(u"LastName"_s, u.LASTNAME)
-            .textOrNull(u"FirstName"_s, u.FIRSTNAME)
-            .textOrNull(u"SecondName"_s, u.MIDDLENAME);
-    if (f.comment)
-        st.textOrNull(u"Comment"_s, u.EmpComment);
-    if (f.position)
-        st.guid(u"EmployeePositionID"_s, u.PositionId);
-    if (f.group)
-        st.guid(u"EmployeeGroupID"_s, u.Groupid);
-    return st.execute() > 0;
+    return attempt(c, "UpdateEmployeeColumns", false, [&] {
+        Statement st(c);
+        st.sql(u"UPDATE EMPLOYEE SET "_s + sets.join(u", "_s) +
+               u" WHERE _id = :id AND IsRemoved = 0"_s)
+            .guid(u"id"_s, u.Sid);
+        if (f.names)
+            st.text(u"LastName"_s, u.LASTNAME)
+                .textOrNull(u"FirstName"_s, u.FIRSTNAME)
+                .textOrNull(u"SecondName"_s, u.MIDDLENAME);
+        if (f.comment)
+            st.textOrNull(u"Comment"_s, u.EmpComment);
+        if (f.position)
+            st.guid(u"EmployeePositionID"_s, u.PositionId);
+        if (f.group)
+            st.guid(u"EmployeeGroupID"_s, u.Groupid);
+        return st.execute() > 0;
+    });
 }
 
-bool AppendEmployeeComment(Connection& c, const QString& id, const QString& text) {
+WriteResult<bool> AppendEmployeeComment(Connection& c, const QString& id, const QString& text) {
     if (!c.isOpen() || id.isEmpty() || text.isEmpty())
         return false;
-    return guarded(c, "AppendEmployeeComment", false, [&]() -> bool {
+    return attempt(c, "AppendEmployeeComment", false, [&]() -> bool {
         Statement st(c);
         if (st.sql(u"SELECT _id, comment FROM EMPLOYEE WHERE _id = :id"_s)
                 .guid(u"id"_s, id)

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "KordonixDB/Connection.h"
 #include "KordonixDB/Records.h"
+#include "KordonixDB/WriteResult.h"
 
 #include <QString>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
-// Rows of EMPLOYEE. Not connected: empty id, -1 or false. UpdateEmployee and
-// UpdateEmployeeColumns are an exception and throw DatabaseError: a failed update ends the
-// import's row before the rest of it (key period, fields, photos, contacts) is written.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
+// Rows of EMPLOYEE. Not connected: empty id, -1 or false.
 namespace KordonixDB {
 
 // Trimmed integer text printed in decimal; empty for an invalid text, 0, or 2^32 and above.
@@ -42,7 +40,7 @@ struct InsertFlags {
     bool workSchedulesInherited = false;
     bool skipKeys = false; // keys 1 and 2 of the record are not assigned
 };
-QString InsertEmployee(Connection& c, TUserData& record, const InsertFlags& flags);
+WriteResult<QString> InsertEmployee(Connection& c, TUserData& record, const InsertFlags& flags);
 
 struct UpdateFlags {
     bool names = false;
@@ -53,7 +51,7 @@ struct UpdateFlags {
     bool tabNumber = false; // only with names
     bool address = false;   // only with names
 };
-bool UpdateEmployee(Connection& c, TUserData& record, const UpdateFlags& flags);
+WriteResult<bool> UpdateEmployee(Connection& c, TUserData& record, const UpdateFlags& flags);
 
 // The columns of a live employee that differ from what the caller knows is stored, in one
 // statement; nothing is sent when no column is marked. True when a row was changed.
@@ -63,8 +61,9 @@ struct EmployeeChanges {
     bool position = false; // EmployeePositionID
     bool group = false;    // EmployeeGroupID
 };
-bool UpdateEmployeeColumns(Connection& c, const TUserData& record, const EmployeeChanges& changes);
+WriteResult<bool> UpdateEmployeeColumns(Connection& c, const TUserData& record,
+                                        const EmployeeChanges& changes);
 
-bool AppendEmployeeComment(Connection& c, const QString& id, const QString& text);
+WriteResult<bool> AppendEmployeeComment(Connection& c, const QString& id, const QString& text);
 
 } // namespace KordonixDB

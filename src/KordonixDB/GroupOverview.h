@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
 // Whole-table reads of the group tree and of the member counts per group, for the
 // analyses that build the tree in memory instead of querying it group by group.
 // Ids are braced upper case. Not connected: empty results.

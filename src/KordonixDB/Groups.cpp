@@ -1,8 +1,8 @@
 #include "KordonixDB/Groups.h"
 
 #include "KordonixDB/Conversions.h"
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
+#include "KordonixDB/WriteResult.h"
 #include "shell/Clock.h"
 
 #include <QHash>
@@ -147,39 +147,38 @@ QStringList SplitGroupPath(const QString& path, QChar separator) {
     return out;
 }
 
-QString EnsureGroupPath(Connection& c, const QString& path, const QString& separator) {
+WriteResult<QString> EnsureGroupPath(Connection& c, const QString& path, const QString& separator) {
     if (!c.isOpen() || path.isEmpty())
         return {};
     const QChar sep = separator.isEmpty() ? u'&' : separator.at(0);
-    try {
-        LookupLists& l = c.lists();
-        QString prefix, current;
-        for (const QString& segment : SplitGroupPath(path, sep)) {
-            prefix += segment;
-            if (groupOfPrefix(l, prefix).isEmpty()) {
-                const QString id = InsertEmployeeGroupIfAbsent(c, segment, current);
-                if (!id.isEmpty()) {
-                    l.GroupIdsByPath.add(prefix, id);
-                    l.GroupPathsById.add(id, prefix);
-                }
+    LookupLists& l = c.lists();
+    QString prefix, current;
+    std::optional<Connection::Failure> failure;
+    for (const QString& segment : SplitGroupPath(path, sep)) {
+        prefix += segment;
+        if (groupOfPrefix(l, prefix).isEmpty()) {
+            const WriteResult<QString> id = InsertEmployeeGroupIfAbsent(c, segment, current);
+            if (id.failed() && !failure)
+                failure = id.failure();
+            // A lock wait ends the caller's row (and run), not only the path.
+            if (id.busy())
+                return {QString(), *failure};
+            if (!id->isEmpty()) {
+                l.GroupIdsByPath.add(prefix, *id);
+                l.GroupPathsById.add(*id, prefix);
             }
-            // Empty when the level could not be made: the next one becomes a root.
-            current = groupOfPrefix(l, prefix);
-            prefix += sep;
         }
-        return current;
-    } catch (const DatabaseError& e) {
-        // A lock wait ends the caller's row (and run), not only the path.
-        if (e.busy())
-            throw;
-        return {};
-    } catch (const std::exception&) {
-        return {};
+        // Empty when the level could not be made: the next one becomes a root.
+        current = groupOfPrefix(l, prefix);
+        prefix += sep;
     }
+    if (failure)
+        return {current, *failure};
+    return current;
 }
 
-QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& comment,
-                            const QString& parentId, bool inherit) {
+WriteResult<QString> InsertEmployeeGroup(Connection& c, const QString& name, const QString& comment,
+                                         const QString& parentId, bool inherit) {
     if (!c.isOpen() || name.isEmpty())
         return {};
     const QString now = Clock::stampText();
@@ -188,7 +187,7 @@ QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& c
     const QString flags = parentId.isEmpty() ? u"0, 0, 0, 0, 0"_s
                           : inherit          ? u"0, '1', 1, 1, 0"_s
                                              : u"0, '0', 1, 1, 0"_s;
-    return guarded(c, "InsertEmployeeGroup", QString(), [&]() -> QString {
+    return attempt(c, "InsertEmployeeGroup", QString(), [&]() -> QString {
         Statement st(c);
         st.sql(
               u"INSERT INTO EmployeeGroup VALUES (:Id, :ParentID, :Name, :Comment, :Created, :Created, "_s +
@@ -203,14 +202,15 @@ QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& c
     });
 }
 
-QString InsertEmployeeGroupIfAbsent(Connection& c, const QString& name, const QString& parentId) {
+WriteResult<QString> InsertEmployeeGroupIfAbsent(Connection& c, const QString& name,
+                                                 const QString& parentId) {
     if (!c.isOpen() || name.isEmpty())
         return {};
     const QString now = Clock::stampText();
     const QString flags = parentId.isEmpty() ? u"0, 0, 0, 0, 0"_s : u"0, '1', 1, 1, 0"_s;
     const QString where = u"IsRemoved = 0 AND Name = :Name AND "_s +
                           (parentId.isEmpty() ? u"ParentID IS NULL"_s : u"ParentID = :ParentID"_s);
-    return guarded(c, "InsertEmployeeGroup", QString(), [&]() -> QString {
+    return attempt(c, "InsertEmployeeGroup", QString(), [&]() -> QString {
         const QString id = newBracedId();
         Statement st(c);
         st.sql(
@@ -230,48 +230,53 @@ QString InsertEmployeeGroupIfAbsent(Connection& c, const QString& name, const QS
     });
 }
 
-bool SetGroupParent(Connection& c, const QString& groupId, const QString& parentId) {
+WriteResult<bool> SetGroupParent(Connection& c, const QString& groupId, const QString& parentId) {
     if (groupId.isEmpty() || !c.isOpen())
         return false;
-    Statement st(c);
-    st.sql(u"UPDATE EmployeeGroup SET ParentID = :ParentID WHERE _id = :Id"_s)
-        .guid(u"ParentID"_s, parentId)
-        .guid(u"Id"_s, groupId)
-        .execute();
-    return true;
+    return attempt(c, "SetGroupParent", [&] {
+        Statement st(c);
+        st.sql(u"UPDATE EmployeeGroup SET ParentID = :ParentID WHERE _id = :Id"_s)
+            .guid(u"ParentID"_s, parentId)
+            .guid(u"Id"_s, groupId)
+            .execute();
+    });
 }
 
-bool ResetGroupInheritance(Connection& c, const QString& groupId,
-                           const GroupInheritanceReset& reset) {
+WriteResult<bool> ResetGroupInheritance(Connection& c, const QString& groupId,
+                                        const GroupInheritanceReset& reset) {
     if (groupId.isEmpty() || !c.isOpen())
         return false;
-    Statement st(c);
-    const auto run = [&](bool asked, const QString& text) {
-        if (asked)
-            st.sql(text).guid(u"Id"_s, groupId).execute();
-    };
-    run(reset.deleteAccessLevels,
-        u"DELETE FROM EmployeeGroupAcsAccessLevel WHERE EmployeeGroupID = :Id"_s);
-    run(reset.deleteWorkSchedules,
-        u"DELETE FROM EmployeeGroupWorkSchedule WHERE EmployeeGroupID = :Id"_s);
-    run(reset.deleteWorkZones, u"DELETE FROM EmployeeGroupWorkZone WHERE EmployeeGroupID = :Id"_s);
-    run(reset.inheritAccessLevels,
-        u"UPDATE EmployeeGroup SET IsAccessLevelsInherited = 1 WHERE _id = :Id"_s);
-    run(reset.inheritWorkSchedules,
-        u"UPDATE EmployeeGroup SET IsWorkSchedulesInherited = 1 WHERE _id = :Id"_s);
-    run(reset.inheritWorkZones,
-        u"UPDATE EmployeeGroup SET IsWorkZonesInherited = 1 WHERE _id = :Id"_s);
-    return true;
+    return attempt(c, "ResetGroupInheritance", [&] {
+        Statement st(c);
+        const auto run = [&](bool asked, const QString& text) {
+            if (asked)
+                st.sql(text).guid(u"Id"_s, groupId).execute();
+        };
+        run(reset.deleteAccessLevels,
+            u"DELETE FROM EmployeeGroupAcsAccessLevel WHERE EmployeeGroupID = :Id"_s);
+        run(reset.deleteWorkSchedules,
+            u"DELETE FROM EmployeeGroupWorkSchedule WHERE EmployeeGroupID = :Id"_s);
+        run(reset.deleteWorkZones,
+            u"DELETE FROM EmployeeGroupWorkZone WHERE EmployeeGroupID = :Id"_s);
+        run(reset.inheritAccessLevels,
+            u"UPDATE EmployeeGroup SET IsAccessLevelsInherited = 1 WHERE _id = :Id"_s);
+        run(reset.inheritWorkSchedules,
+            u"UPDATE EmployeeGroup SET IsWorkSchedulesInherited = 1 WHERE _id = :Id"_s);
+        run(reset.inheritWorkZones,
+            u"UPDATE EmployeeGroup SET IsWorkZonesInherited = 1 WHERE _id = :Id"_s);
+    });
 }
 
-bool SetGroupRemoved(Connection& c, const QString& groupId, const QString& mark) {
+WriteResult<bool> SetGroupRemoved(Connection& c, const QString& groupId, const QString& mark) {
     if (!c.isOpen() || groupId.isEmpty())
         return false;
-    Statement st(c);
-    return st.sql(u"UPDATE EmployeeGroup SET IsRemoved = :Mark WHERE _id = :Id"_s)
-               .text(u"Mark"_s, mark)
-               .guid(u"Id"_s, groupId)
-               .execute() > 0;
+    return attempt(c, "SetGroupRemoved", false, [&] {
+        Statement st(c);
+        return st.sql(u"UPDATE EmployeeGroup SET IsRemoved = :Mark WHERE _id = :Id"_s)
+                   .text(u"Mark"_s, mark)
+                   .guid(u"Id"_s, groupId)
+                   .execute() > 0;
+    });
 }
 
 int CountGroupMembers(Connection& c, const QString& groupId, const QString& removedMark,

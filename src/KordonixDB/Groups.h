@@ -1,14 +1,11 @@
 #pragma once
 
-#include "KordonixDB/Connection.h"
+#include "KordonixDB/WriteResult.h"
 
 #include <QString>
 #include <QStringList>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
-// SetGroupParent, ResetGroupInheritance and SetGroupRemoved are an exception and throw
-// DatabaseError: a failed move of a SAP group ends the import's row, and the removal of
-// empty groups ends its walk of a group at the first one it could not mark.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
 // Groups (EmployeeGroup) and the path maps of the connection's lookup lists:
 // GroupIdsByPath (path = id) and GroupPathsById (id = path), where a path is the group
 // names from a root down joined by "&", and the SAP maps SapGroupIds / SapGroupParents.
@@ -30,21 +27,23 @@ QStringList SplitGroupPath(const QString& path, QChar separator);
 
 // Id of the last segment's group, creating every level that the path map does not hold
 // and recording it in both maps. An empty separator means "&"; only its first character
-// counts. Empty when not connected, for an empty path or on an error; a lock wait
-// (DatabaseError::busy) passes to the caller.
-QString EnsureGroupPath(Connection& c, const QString& path, const QString& separator = {});
+// counts. Empty when not connected or for an empty path. A level that could not be made
+// leaves the next one a root; a lock wait ends the walk. The first failure is the result's.
+WriteResult<QString> EnsureGroupPath(Connection& c, const QString& path,
+                                     const QString& separator = {});
 
 // A new group (a root when `parentId` is empty); `inherit` sets the access-level
 // inheritance of a group with a parent. The new braced id, or empty.
 // A group (live) of this name under the parent (none: a root), inserted in one statement
 // only while there is none, safe against a concurrent writer, inheriting under a parent;
 // the braced id of the new group or of the one found. Errors are noted and give empty.
-QString InsertEmployeeGroupIfAbsent(Connection& c, const QString& name, const QString& parentId);
-QString InsertEmployeeGroup(Connection& c, const QString& name, const QString& comment,
-                            const QString& parentId, bool inherit);
+WriteResult<QString> InsertEmployeeGroupIfAbsent(Connection& c, const QString& name,
+                                                 const QString& parentId);
+WriteResult<QString> InsertEmployeeGroup(Connection& c, const QString& name, const QString& comment,
+                                         const QString& parentId, bool inherit);
 
 // Sets ParentID (NULL for an empty parent). True once the statement ran.
-bool SetGroupParent(Connection& c, const QString& groupId, const QString& parentId);
+WriteResult<bool> SetGroupParent(Connection& c, const QString& groupId, const QString& parentId);
 
 struct GroupInheritanceReset {
     bool deleteAccessLevels = false;
@@ -56,11 +55,11 @@ struct GroupInheritanceReset {
 };
 // Deletes the group's own rows and sets the inherited flags, each as asked, in that
 // order. True once the statements ran; a failure leaves the earlier ones in force.
-bool ResetGroupInheritance(Connection& c, const QString& groupId,
-                           const GroupInheritanceReset& reset);
+WriteResult<bool> ResetGroupInheritance(Connection& c, const QString& groupId,
+                                        const GroupInheritanceReset& reset);
 
 // Sets IsRemoved to `mark` ("1" or "0"). True when a row changed.
-bool SetGroupRemoved(Connection& c, const QString& groupId, const QString& mark);
+WriteResult<bool> SetGroupRemoved(Connection& c, const QString& groupId, const QString& mark);
 
 // Persons (and, with `countVehicles`, vehicles) matching every filter given: an empty
 // group id, removed mark or locked mark is no filter. -1 when not connected.

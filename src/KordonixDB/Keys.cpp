@@ -2,7 +2,6 @@
 
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Dialect.h"
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 #include "shell/Clock.h"
 
@@ -110,18 +109,18 @@ qint64 AssignmentTime(const QDateTime& time) {
                           : kUnreadableTime;
 }
 
-std::optional<KeyWritten> AssignKeyDirect(Connection& c, const QString& employeeId,
-                                          const TKeyData& key, bool reassign) {
+WriteResult<std::optional<KeyWritten>> AssignKeyDirect(Connection& c, const QString& employeeId,
+                                                       const TKeyData& key, bool reassign) {
     if (key.key.isEmpty() || employeeId.isEmpty() || !c.isOpen())
-        return std::nullopt;
+        return {std::nullopt};
     const QString now = Clock::stampText();
     const QString number = NormalizeKeyNumber(key.key);
     if (number.isEmpty())
-        return std::nullopt;
+        return {std::nullopt};
     const QString index = (key.KeyInd == u"1"_s || key.KeyInd == u"2"_s || key.KeyInd == u"3"_s)
                               ? key.KeyInd
                               : u"1"_s;
-    return guarded(c, "AssignKeyDirect", std::optional<KeyWritten>(), [&] {
+    return attempt(c, "AssignKeyDirect", std::optional<KeyWritten>(), [&] {
         KeyWritten done;
         Transaction tx(c);
         Statement st(c);
@@ -183,20 +182,20 @@ std::optional<KeyWritten> AssignKeyDirect(Connection& c, const QString& employee
     });
 }
 
-void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start,
-                     const QString& end, const QString& dateFormat) {
+WriteResult<bool> UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start,
+                                  const QString& end, const QString& dateFormat) {
     if (!c.isOpen() || keyNumber.isEmpty())
-        return;
+        return false;
     const QString s = NormalizeDate(start, dateFormat);
     const QString e = NormalizeDate(end, dateFormat);
     if (s.isEmpty() && e.isEmpty())
-        return;
+        return false;
     QStringList sets;
     if (!s.isEmpty())
         sets << u"StartDate = :StartDate"_s;
     if (!e.isEmpty())
         sets << u"EndDate = :EndDate"_s;
-    guarded(c, "UpdateKeyPeriod", [&] {
+    return attempt(c, "UpdateKeyPeriod", [&] {
         Statement st(c);
         st.sql(u"UPDATE AcsKeys SET "_s + sets.join(u", "_s) + u" WHERE KeyNumber = :KeyNumber"_s)
             .text(u"KeyNumber"_s, keyNumber);

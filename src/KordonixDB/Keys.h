@@ -1,13 +1,13 @@
 #pragma once
 
-#include "KordonixDB/Connection.h"
 #include "KordonixDB/Records.h"
+#include "KordonixDB/WriteResult.h"
 
 #include <QDateTime>
 #include <QString>
 #include <optional>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
 // Keys (AcsKeys) and their assignments to employees (AcsKey2EmployeeAssignment).
 namespace KordonixDB {
 
@@ -61,12 +61,13 @@ struct KeyWritten {
 // first. The writes run in one transaction: a failure leaves the key and its assignments
 // as they were. None when there is nothing to write (no key, no employee, not connected)
 // or on a database error.
-std::optional<KeyWritten> AssignKeyDirect(Connection& c, const QString& employeeId,
-                                          const TKeyData& key, bool reassign);
+WriteResult<std::optional<KeyWritten>> AssignKeyDirect(Connection& c, const QString& employeeId,
+                                                       const TKeyData& key, bool reassign);
 
 // Sets StartDate and/or EndDate of the key from the dates that normalise; never clears.
-void UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start,
-                     const QString& end, const QString& dateFormat);
+// True once the statement ran.
+WriteResult<bool> UpdateKeyPeriod(Connection& c, const QString& keyNumber, const QString& start,
+                                  const QString& end, const QString& dateFormat);
 
 // Key number of the live employee's first assignment in force at `index` ("1", "2") in the
 // order of AssignedEarlier; empty if none.

@@ -1,9 +1,9 @@
 #include "KordonixDB/Photos.h"
 
 #include "KordonixDB/Dialect.h"
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
 #include "KordonixDB/Utilities.h"
+#include "KordonixDB/WriteResult.h"
 #include "shell/Clock.h"
 #include "shell/CodePage.h"
 
@@ -20,9 +20,10 @@ namespace {
 
 // Update or insert of one slot; `image` is asked for the bytes only after the slot was
 // found writable, and may refuse (nullopt) to end with false.
-bool writeImage(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                const std::function<std::optional<QByteArray>()>& image, QStringList* slotRows) {
-    return guarded(c, "writeImage", false, [&]() -> bool {
+WriteResult<bool> writeImage(Connection& c, const QString& employeeId, int photoNumber,
+                             bool replace, const std::function<std::optional<QByteArray>()>& image,
+                             QStringList* slotRows) {
+    return attempt(c, "writeImage", false, [&]() -> bool {
         const QString id = newUnbracedId();
         const QString now = Clock::stampText();
         Statement st(c);
@@ -87,9 +88,9 @@ std::optional<QByteArray> readPhotoFile(const QString& path) {
 
 } // namespace
 
-bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber,
-                       const QString& path, const QString& suffix, bool replace,
-                       QStringList* slotRows) {
+WriteResult<bool> SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber,
+                                    const QString& path, const QString& suffix, bool replace,
+                                    QStringList* slotRows) {
     if (!c.isOpen() || employeeId.isEmpty())
         return false;
     QString file = path.trimmed();
@@ -103,8 +104,9 @@ bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber
         c, employeeId, photoNumber, replace, [&file] { return readPhotoFile(file); }, slotRows);
 }
 
-bool SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                         const QByteArray& image, QStringList* slotRows) {
+WriteResult<bool> SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumber,
+                                      bool replace, const QByteArray& image,
+                                      QStringList* slotRows) {
     if (!c.isOpen() || employeeId.isEmpty())
         return false;
     if (image.size() < kMinPhotoStreamBytes || image.size() > kMaxPhotoBytes)
@@ -114,8 +116,8 @@ bool SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumb
         slotRows);
 }
 
-bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                     const QString& text, QStringList* slotRows) {
+WriteResult<bool> SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber,
+                                  bool replace, const QString& text, QStringList* slotRows) {
     return SavePhotoFromStream(c, employeeId, photoNumber, replace,
                                Base64ToBytes(CodePage::encode(text)), slotRows);
 }
@@ -123,16 +125,14 @@ bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, 
 QByteArray LoadPhotoStream(Connection& c, const QString& employeeId, int photoNumber) {
     if (!c.isOpen() || employeeId.isEmpty())
         return {};
-    return guarded(c, "LoadPhotoStream", QByteArray(), [&]() -> QByteArray {
-        Statement st(c);
-        st.sql(u"SELECT EmployeeID, PhotoNumber, Photo FROM EmployeePhoto WHERE Photo IS NOT NULL "
-               "AND EmployeeID = :EmployeeID AND PhotoNumber = :PhotoNumber"_s)
-            .guid(u"EmployeeID"_s, employeeId)
-            .integer(u"PhotoNumber"_s, photoNumber);
-        if (st.open() == 0)
-            return {};
-        return st.bytesAt(0, u"Photo"_s);
-    });
+    Statement st(c);
+    st.sql(u"SELECT EmployeeID, PhotoNumber, Photo FROM EmployeePhoto WHERE Photo IS NOT NULL "
+           "AND EmployeeID = :EmployeeID AND PhotoNumber = :PhotoNumber"_s)
+        .guid(u"EmployeeID"_s, employeeId)
+        .integer(u"PhotoNumber"_s, photoNumber);
+    if (st.open() == 0)
+        return {};
+    return st.bytesAt(0, u"Photo"_s);
 }
 
 } // namespace KordonixDB

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "KordonixDB/Connection.h"
+#include "KordonixDB/WriteResult.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
-// LoadPhotoStream is an exception: every failure gives no bytes (a database error is noted
-// through guarded), and the photo export and the department report skip that photo.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
 // Employee photos (EmployeePhoto), one image per employee and photo number. Every writer
 // reports each failure (not connected, empty id, missing file, size out of range, an
 // occupied slot without `replace`, a database error) as false.
@@ -24,17 +22,19 @@ inline constexpr qsizetype kMinPhotoStreamBytes = 100;
 // Stores the regular file at the trimmed `path`, or at path + trimmed `suffix` when the
 // path itself is no file. Files above kMaxPhotoBytes are not stored; no lower limit.
 // The file is read only once the slot is known to be writable.
-bool SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber,
-                       const QString& path, const QString& suffix, bool replace,
-                       QStringList* slotRows = nullptr);
+WriteResult<bool> SavePhotoFromFile(Connection& c, const QString& employeeId, int photoNumber,
+                                    const QString& path, const QString& suffix, bool replace,
+                                    QStringList* slotRows = nullptr);
 
 // Stores kMinPhotoStreamBytes to kMaxPhotoBytes of image bytes.
-bool SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                         const QByteArray& image, QStringList* slotRows = nullptr);
+WriteResult<bool> SavePhotoFromStream(Connection& c, const QString& employeeId, int photoNumber,
+                                      bool replace, const QByteArray& image,
+                                      QStringList* slotRows = nullptr);
 
 // Decodes the text (taken in the system code page) as Base64 and stores it as a stream.
-bool SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber, bool replace,
-                     const QString& text, QStringList* slotRows = nullptr);
+WriteResult<bool> SavePhotoBase64(Connection& c, const QString& employeeId, int photoNumber,
+                                  bool replace, const QString& text,
+                                  QStringList* slotRows = nullptr);
 
 // The stored image of the slot; empty when there is none.
 QByteArray LoadPhotoStream(Connection& c, const QString& employeeId, int photoNumber);

@@ -1,7 +1,7 @@
 #include "KordonixDB/References.h"
 
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
+#include "KordonixDB/WriteResult.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -16,16 +16,16 @@ int loadMap(Connection& c, NameValueList& list, const QString& query) {
     if (!c.isOpen())
         return -1;
     list.clear();
-    const int n = guarded(c, "loadMap", -1, [&] {
+    try {
         Statement st(c);
         const int rows = st.sql(query).open();
         for (int i = 0; i < rows; ++i)
             list.add(st.textAt(i, u"name"_s), st.guidAt(i, u"_Id"_s));
         return rows;
-    });
-    if (n < 0)
-        list.clear();
-    return n;
+    } catch (const DatabaseError&) {
+        list.clear(); // never half a list
+        throw;
+    }
 }
 
 } // namespace
@@ -47,46 +47,48 @@ int LoadAccessLevelList(Connection& c, TListAccessLevelData& levels) {
     levels.clear();
     if (!c.isOpen())
         return -1;
-    int n = -1;
-    const bool read = guarded(c, "LoadAccessLevelList", [&] {
+    try {
         Statement st(c);
-        n = st.sql(kAccessLevelQuery).open();
+        const int n = st.sql(kAccessLevelQuery).open();
         levels.resize(n);
         for (int i = 0; i < n; ++i)
             levels[i] = {st.guidAt(i, u"_id"_s), st.textAt(i, u"Name"_s)};
-    });
-    if (!read)
+        return n;
+    } catch (const DatabaseError&) {
         levels.clear();
-    return n;
-}
-
-QString FindOrCreatePosition(Connection& c, const QString& name, const QString& comment,
-                             bool searchFirst) {
-    if (!c.isOpen() || name.isEmpty())
-        return {};
-    const QString id = newBracedId();
-    Statement st(c);
-    if (searchFirst) {
-        st.sql(u"SELECT _Id, name FROM EmployeePosition WHERE IsRemoved = 0 AND name = :Name"_s)
-            .text(u"Name"_s, name);
-        if (st.open() > 0)
-            return st.guidAt(0, u"_Id"_s);
+        throw;
     }
-    st.sql(u"INSERT INTO EmployeePosition (_id, Name, Comment, IsRemoved, PositionCode) "
-           "VALUES (:Id, :Name, :Comment, 0, NULL)"_s)
-        .guid(u"Id"_s, unbracedId(id))
-        .text(u"Name"_s, name)
-        .text(u"Comment"_s, comment)
-        .execute();
-    return id;
 }
 
-QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QString& comment,
-                                 bool searchFirst) {
+WriteResult<QString> FindOrCreatePosition(Connection& c, const QString& name,
+                                          const QString& comment, bool searchFirst) {
     if (!c.isOpen() || name.isEmpty())
         return {};
     const QString id = newBracedId();
-    return guarded(c, "FindOrCreateWorkSchedule", QString(), [&]() -> QString {
+    return attempt(c, "FindOrCreatePosition", QString(), [&]() -> QString {
+        Statement st(c);
+        if (searchFirst) {
+            st.sql(u"SELECT _Id, name FROM EmployeePosition WHERE IsRemoved = 0 AND name = :Name"_s)
+                .text(u"Name"_s, name);
+            if (st.open() > 0)
+                return st.guidAt(0, u"_Id"_s);
+        }
+        st.sql(u"INSERT INTO EmployeePosition (_id, Name, Comment, IsRemoved, PositionCode) "
+               "VALUES (:Id, :Name, :Comment, 0, NULL)"_s)
+            .guid(u"Id"_s, unbracedId(id))
+            .text(u"Name"_s, name)
+            .text(u"Comment"_s, comment)
+            .execute();
+        return id;
+    });
+}
+
+WriteResult<QString> FindOrCreateWorkSchedule(Connection& c, const QString& name,
+                                              const QString& comment, bool searchFirst) {
+    if (!c.isOpen() || name.isEmpty())
+        return {};
+    const QString id = newBracedId();
+    return attempt(c, "FindOrCreateWorkSchedule", QString(), [&]() -> QString {
         Statement st(c);
         if (searchFirst) {
             st.sql(u"SELECT _Id, name FROM WorkSchedules WHERE name = :Name"_s)
@@ -103,11 +105,12 @@ QString FindOrCreateWorkSchedule(Connection& c, const QString& name, const QStri
     });
 }
 
-QString InsertAccessLevel(Connection& c, const QString& name, const QString& description) {
+WriteResult<QString> InsertAccessLevel(Connection& c, const QString& name,
+                                       const QString& description) {
     if (!c.isOpen() || name.isEmpty())
         return {};
     const QString id = newUnbracedId();
-    return guarded(c, "InsertAccessLevel", QString(), [&]() -> QString {
+    return attempt(c, "InsertAccessLevel", QString(), [&]() -> QString {
         Statement st(c);
         st.sql(u"INSERT INTO AcsAccessLevel VALUES (:Id, :Name, :Description, 0)"_s)
             .guid(u"Id"_s, id)
@@ -140,12 +143,12 @@ QString existingLink(Connection& c, const QString& table, const QString& employe
 
 } // namespace
 
-QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
-                                   const QString& workScheduleId) {
+WriteResult<QString> InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
+                                                const QString& workScheduleId) {
     if (!c.isOpen() || employeeId.isEmpty() || workScheduleId.isEmpty())
         return {};
     const QString id = newUnbracedId();
-    return guarded(c, "InsertEmployeeWorkSchedule", QString(), [&]() -> QString {
+    return attempt(c, "InsertEmployeeWorkSchedule", QString(), [&]() -> QString {
         // A link that is there already is not added again; its id is the result.
         const QString existing =
             existingLink(c, u"EmployeeWorkSchedule"_s, employeeId, workScheduleId);
@@ -161,12 +164,12 @@ QString InsertEmployeeWorkSchedule(Connection& c, const QString& employeeId,
     });
 }
 
-QString InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
-                                  const QString& accessLevelId) {
+WriteResult<QString> InsertEmployeeAccessLevel(Connection& c, const QString& employeeId,
+                                               const QString& accessLevelId) {
     if (!c.isOpen() || employeeId.isEmpty() || accessLevelId.isEmpty())
         return {};
     const QString id = newBracedId();
-    return guarded(c, "InsertEmployeeAccessLevel", QString(), [&]() -> QString {
+    return attempt(c, "InsertEmployeeAccessLevel", QString(), [&]() -> QString {
         const QString existing =
             existingLink(c, u"EmployeeAcsAccessLevel"_s, employeeId, accessLevelId);
         if (!existing.isEmpty())
@@ -186,12 +189,13 @@ namespace {
 
 // `values` is the select list of the new row (":Id" and ":Name" among it); `where` names
 // an existing row of the same name. The new id, or the existing row's when there is one.
-QString insertNamedIfAbsent(Connection& c, const char* routine, const QString& name,
-                            const QString& table, const QString& columns, const QString& idColumn,
-                            const QString& values, const QString& where) {
+WriteResult<QString> insertNamedIfAbsent(Connection& c, const char* routine, const QString& name,
+                                         const QString& table, const QString& columns,
+                                         const QString& idColumn, const QString& values,
+                                         const QString& where) {
     if (!c.isOpen() || name.isEmpty())
         return {};
-    return guarded(c, routine, QString(), [&]() -> QString {
+    return attempt(c, routine, QString(), [&]() -> QString {
         const QString id = newBracedId();
         Statement st(c);
         st.sql(u"INSERT INTO "_s + table + columns + u" SELECT "_s + values +
@@ -209,18 +213,18 @@ QString insertNamedIfAbsent(Connection& c, const char* routine, const QString& n
 
 } // namespace
 
-QString InsertPositionIfAbsent(Connection& c, const QString& name) {
+WriteResult<QString> InsertPositionIfAbsent(Connection& c, const QString& name) {
     return insertNamedIfAbsent(c, "FindOrCreatePosition", name, u"EmployeePosition"_s,
                                u" (_id, Name, Comment, IsRemoved, PositionCode)"_s, u"_id"_s,
                                u":Id, :Name, '', 0, NULL"_s, u"IsRemoved = 0 AND Name = :Name"_s);
 }
 
-QString InsertWorkScheduleIfAbsent(Connection& c, const QString& name) {
+WriteResult<QString> InsertWorkScheduleIfAbsent(Connection& c, const QString& name) {
     return insertNamedIfAbsent(c, "FindOrCreateWorkSchedule", name, u"WorkSchedules"_s, QString(),
                                u"_Id"_s, u":Id, :Name, ''"_s, u"name = :Name"_s);
 }
 
-QString InsertAccessLevelIfAbsent(Connection& c, const QString& name) {
+WriteResult<QString> InsertAccessLevelIfAbsent(Connection& c, const QString& name) {
     return insertNamedIfAbsent(c, "InsertAccessLevel", name, u"AcsAccessLevel"_s, QString(),
                                u"_id"_s, u":Id, :Name, NULL, 0"_s,
                                u"IsRemoved = 0 AND Name = :Name"_s);
@@ -236,15 +240,20 @@ bool ReadDbVariable(Connection& c, const QString& name, QString& value) {
     return !value.isEmpty();
 }
 
-bool WriteDbVariable(Connection& c, const QString& name, const QString& value) {
+WriteResult<bool> WriteDbVariable(Connection& c, const QString& name, const QString& value) {
     if (!c.isOpen() || name.isEmpty())
         return false;
-    Statement st(c);
-    st.sql(u"UPDATE variables SET value = :Value WHERE name = :Name"_s)
-        .text(u"Value"_s, value)
-        .text(u"Name"_s, name)
-        .execute();
-    return true;
+    return attempt(
+        c, "WriteDbVariable", false,
+        [&] {
+            Statement st(c);
+            st.sql(u"UPDATE variables SET value = :Value WHERE name = :Name"_s)
+                .text(u"Value"_s, value)
+                .text(u"Name"_s, name)
+                .execute();
+            return true;
+        },
+        Noted::No);
 }
 
 } // namespace KordonixDB

@@ -1,8 +1,8 @@
 #include "KordonixDB/RunLookups.h"
 
 #include "KordonixDB/Employees.h"
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/Statement.h"
+#include "KordonixDB/WriteResult.h"
 #include "shell/Clock.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -201,12 +201,14 @@ bool LoadLinkPairs(Connection& c, const QString& table, QSet<QString>& pairs) {
     return true;
 }
 
-std::optional<bool> InsertEmployeeIfNumberAbsent(Connection& c, TUserData& u, bool locked,
-                                                 bool accessLevelsInherited,
-                                                 bool workSchedulesInherited) {
-    if (!c.isOpen() || u.TabNumber.isEmpty())
+WriteResult<bool> InsertEmployeeIfNumberAbsent(Connection& c, TUserData& u, bool locked,
+                                               bool accessLevelsInherited,
+                                               bool workSchedulesInherited) {
+    if (!c.isOpen())
+        return {false, Connection::Failure{u"InsertEmployee"_s, u"not connected"_s}};
+    if (u.TabNumber.isEmpty())
         return false;
-    return guarded(c, "InsertEmployee", std::optional<bool>(), [&]() -> std::optional<bool> {
+    return attempt(c, "InsertEmployee", false, [&] {
         const QString id = newBracedId();
         Statement st(c);
         // TabNumber is not empty here, so it is bound as text, as the condition compares it.
@@ -226,9 +228,9 @@ namespace {
 
 // `values` are the inserted row's select list, `:EmployeeId` and `:TargetId` among them.
 // A database error is noted as `routine`.
-std::optional<bool> insertLink(Connection& c, const char* routine, const QString& table,
-                               const QString& values, const QString& employeeId,
-                               const QString& targetId, bool checked) {
+WriteResult<bool> insertLink(Connection& c, const char* routine, const QString& table,
+                             const QString& values, const QString& employeeId,
+                             const QString& targetId, bool checked) {
     if (!c.isOpen() || employeeId.isEmpty() || targetId.isEmpty())
         return false;
     const QStringList columns = c.linkColumns(table);
@@ -239,35 +241,35 @@ std::optional<bool> insertLink(Connection& c, const char* routine, const QString
                 u" = :EmployeeId AND "_s + columns[2] + u" = :TargetId)"_s;
     else
         text += u" VALUES ("_s + values + u')';
-    return guarded(c, routine, std::optional<bool>(), [&] {
+    return attempt(c, routine, false, [&] {
         Statement st(c);
         st.sql(text)
             .guid(u"Id"_s, newUnbracedId())
             .guid(u"EmployeeId"_s, employeeId)
             .guid(u"TargetId"_s, targetId);
-        return std::optional<bool>(st.execute() > 0);
+        return st.execute() > 0;
     });
 }
 
 } // namespace
 
-std::optional<bool> InsertWorkScheduleLink(Connection& c, const QString& employeeId,
-                                           const QString& workScheduleId, bool checked) {
+WriteResult<bool> InsertWorkScheduleLink(Connection& c, const QString& employeeId,
+                                         const QString& workScheduleId, bool checked) {
     return insertLink(c, "InsertEmployeeWorkSchedule", u"EmployeeWorkSchedule"_s,
                       u":Id, :EmployeeId, :TargetId"_s, employeeId, workScheduleId, checked);
 }
 
-std::optional<bool> InsertAccessLevelLink(Connection& c, const QString& employeeId,
-                                          const QString& accessLevelId, bool checked) {
+WriteResult<bool> InsertAccessLevelLink(Connection& c, const QString& employeeId,
+                                        const QString& accessLevelId, bool checked) {
     return insertLink(c, "InsertEmployeeAccessLevel", u"EmployeeAcsAccessLevel"_s,
                       u":Id, :EmployeeId, :TargetId, NULL"_s, employeeId, accessLevelId, checked);
 }
 
-std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employeeId,
-                                           const TKeyData& key, KeyWritten* written) {
+WriteResult<bool> InsertKeyAndAssignment(Connection& c, const QString& employeeId,
+                                         const TKeyData& key, KeyWritten* written) {
     if (!c.isOpen() || employeeId.isEmpty() || key.key.isEmpty())
         return false;
-    return guarded(c, "AssignKeyDirect", std::optional<bool>(), [&] {
+    return attempt(c, "AssignKeyDirect", false, [&] {
         Statement st(c);
         const int stored =
             st.sql(u"INSERT INTO AcsKeys SELECT :KeyNumber, :KeyComment, :StartDate, :EndDate, "
@@ -282,7 +284,7 @@ std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employe
                 .text(u"KeyName"_s, u"Ключ "_s + key.KeyInd)
                 .execute();
         if (stored == 0)
-            return std::optional<bool>(false);
+            return false;
         const QString assignmentId = newUnbracedId();
         const QString now = Clock::stampText();
         st.sql(u"INSERT INTO AcsKey2EmployeeAssignment VALUES (:AssignmentId, :EmployeeId, "
@@ -300,7 +302,7 @@ std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employe
                         {assignmentId, bracedId(employeeId), key.key, AssignmentTime(now), 0,
                          key.KeyInd.toInt()},
                         {}};
-        return std::optional<bool>(true);
+        return true;
     });
 }
 

@@ -10,8 +10,8 @@
 #include <QString>
 #include <optional>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded, noted
-// under the name of the routine the import's log names for that write.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw; a failure
+// is noted under the name of the routine the import's log names for that write.
 // Whole-table reads that an import run makes once when it starts, so that its rows find
 // employees, keys and links in memory instead of one query per row (the ACS database has
 // no index to rely on beyond its primary keys), and the writes that keep a row single when
@@ -53,28 +53,28 @@ QString LinkPair(const QString& employeeId, const QString& targetId);
 
 // Inserts the employee of `u` (its TabNumber normalised and not empty) in one statement
 // that inserts only while no live employee holds the number, safe against a concurrent
-// writer; u.Sid is the new id when it inserted. False when the number was held; none on a
-// database error (noted as InsertEmployee).
-std::optional<bool> InsertEmployeeIfNumberAbsent(Connection& c, TUserData& u, bool locked,
-                                                 bool accessLevelsInherited,
-                                                 bool workSchedulesInherited);
+// writer; u.Sid is the new id when it inserted. False when the number was held; a
+// failure on a database error (noted as InsertEmployee) or when not connected (not noted).
+WriteResult<bool> InsertEmployeeIfNumberAbsent(Connection& c, TUserData& u, bool locked,
+                                               bool accessLevelsInherited,
+                                               bool workSchedulesInherited);
 
 // A link row in one statement that inserts only when the employee has no such link yet;
 // `checked` false for an employee this run just created, which has no links to look for.
-// True when a row was inserted; none on a database error (noted as InsertEmployeeWorkSchedule
-// or InsertEmployeeAccessLevel).
-std::optional<bool> InsertWorkScheduleLink(Connection& c, const QString& employeeId,
-                                           const QString& workScheduleId, bool checked);
-std::optional<bool> InsertAccessLevelLink(Connection& c, const QString& employeeId,
-                                          const QString& accessLevelId, bool checked);
+// True when a row was inserted; a failure on a database error (noted as
+// InsertEmployeeWorkSchedule or InsertEmployeeAccessLevel).
+WriteResult<bool> InsertWorkScheduleLink(Connection& c, const QString& employeeId,
+                                         const QString& workScheduleId, bool checked);
+WriteResult<bool> InsertAccessLevelLink(Connection& c, const QString& employeeId,
+                                        const QString& accessLevelId, bool checked);
 
 // Key `key` (normalised number) of slot `key.KeyInd` stored and assigned to the employee:
 // two statements, each committing on its own. The key row is inserted by one statement that
 // inserts only while no key has the number, safe against a concurrent writer; false,
-// with nothing assigned, when the number was stored already; none on a database error
+// with nothing assigned, when the number was stored already; a failure on a database error
 // (noted as AssignKeyDirect). `written` gets the rows written when true.
-std::optional<bool> InsertKeyAndAssignment(Connection& c, const QString& employeeId,
-                                           const TKeyData& key, KeyWritten* written = nullptr);
+WriteResult<bool> InsertKeyAndAssignment(Connection& c, const QString& employeeId,
+                                         const TKeyData& key, KeyWritten* written = nullptr);
 
 // Photo rows (EmployeePhoto, without the images) by "employee id|photo number" (braced
 // upper-case id): the ids of the slot's rows.

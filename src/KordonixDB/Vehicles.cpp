@@ -1,7 +1,6 @@
 #include "KordonixDB/Vehicles.h"
 
 #include "KordonixDB/Dialect.h"
-#include "KordonixDB/Guarded.h"
 #include "KordonixDB/RunLookups.h"
 #include "KordonixDB/Statement.h"
 #include "KordonixDB/Utilities.h"
@@ -10,14 +9,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
 
-bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId, KnownVehicles* known) {
+WriteResult<bool> FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId,
+                                      KnownVehicles* known) {
     vehicleId.clear();
     if (!c.isOpen() || u.AutoNumber.isEmpty() || u.AutoGroupID.isEmpty())
         return false;
     u.AutoNumber = RemoveSpaces(u.AutoNumber);
     if (u.AutoName.isEmpty())
         u.AutoName = u.AutoNumber;
-    return guarded(c, "FindOrCreateVehicle", false, [&]() -> bool {
+    return attempt(c, "FindOrCreateVehicle", false, [&]() -> bool {
         Statement st(c);
         const TextMatch& match = c.textMatch();
         if (known) {
@@ -58,11 +58,11 @@ bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId, KnownV
     });
 }
 
-bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId,
-                           bool checkExisting) {
+WriteResult<bool> LinkVehicleToEmployee(Connection& c, const QString& employeeId,
+                                        const QString& vehicleId, bool checkExisting) {
     if (!c.isOpen() || employeeId.isEmpty() || vehicleId.isEmpty())
         return false;
-    return guarded(c, "LinkVehicleToEmployee", false, [&]() -> bool {
+    return attempt(c, "LinkVehicleToEmployee", false, [&]() -> bool {
         Statement st(c);
         if (checkExisting) {
             st.sql(u"SELECT EmployeeID, VehicleID FROM Employee2Vehicles WHERE EmployeeID = "
@@ -82,10 +82,10 @@ bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QStri
     });
 }
 
-bool ClearVehicleLinks(Connection& c, const QString& groupId) {
+WriteResult<bool> ClearVehicleLinks(Connection& c, const QString& groupId) {
     if (!c.isOpen())
         return false;
-    return guarded(c, "ClearVehicleLinks", false, [&]() -> bool {
+    return attempt(c, "ClearVehicleLinks", false, [&]() -> bool {
         Statement st(c);
         if (groupId.isEmpty()) {
             st.sql(c.dialect().truncate(u"Employee2Vehicles"_s));
@@ -104,17 +104,17 @@ int LoadVehicleList(Connection& c) {
         return -1;
     NameValueList& list = c.lists().VehicleIds;
     list.clear();
-    const int n = guarded(c, "LoadVehicleList", -1, [&] {
+    try {
         Statement st(c);
         const int rows =
             st.sql(u"Select _Id, RegistrationNumber from Vehicle\r\nWhere IsRemoved=0"_s).open();
         for (int i = 0; i < rows; ++i)
             list.add(st.textAt(i, u"RegistrationNumber"_s), st.guidAt(i, u"_Id"_s));
         return rows;
-    });
-    if (n < 0)
-        list.clear();
-    return n;
+    } catch (const DatabaseError&) {
+        list.clear(); // never half a list
+        throw;
+    }
 }
 
 KnownVehicles LoadLiveVehicles(Connection& c, NameValueList& numbers) {

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "KordonixDB/Connection.h"
 #include "KordonixDB/Records.h"
+#include "KordonixDB/WriteResult.h"
 #include "shell/NameValueList.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 
-// Reads here throw DatabaseError; writes return their nothing value through guarded.
-// LoadVehicleList is an exception: it returns -1 through guarded, as the lookup-list
-// loaders do.
+// Reads here throw DatabaseError; writes return a WriteResult and never throw.
 // Vehicles (Vehicle) and their links to employees (Employee2Vehicles).
 namespace KordonixDB {
 
@@ -25,8 +23,8 @@ struct KnownVehicles {
 // braced id) or creates one in AutoGroupID (true, the new unbraced id). False and an empty
 // id when not connected, without number or group, or on an error. With `known` the vehicle
 // is found there instead of by a query, and one created is added to it.
-bool FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId,
-                         KnownVehicles* known = nullptr);
+WriteResult<bool> FindOrCreateVehicle(Connection& c, TUserData& u, QString& vehicleId,
+                                      KnownVehicles* known = nullptr);
 
 // Every live vehicle, in one read; `numbers` is filled as LoadVehicleList fills
 // VehicleIds. Errors pass as DatabaseError.
@@ -36,11 +34,11 @@ KnownVehicles LoadLiveVehicles(Connection& c, NameValueList& numbers);
 QSet<QString> LoadVehicleLinkPairs(Connection& c);
 
 // With `checkExisting` an existing link gives false; otherwise the link is inserted.
-bool LinkVehicleToEmployee(Connection& c, const QString& employeeId, const QString& vehicleId,
-                           bool checkExisting);
+WriteResult<bool> LinkVehicleToEmployee(Connection& c, const QString& employeeId,
+                                        const QString& vehicleId, bool checkExisting);
 
 // Removes the links of the vehicles of `groupId`, or every link when it is empty.
-bool ClearVehicleLinks(Connection& c, const QString& groupId);
+WriteResult<bool> ClearVehicleLinks(Connection& c, const QString& groupId);
 
 // Fills VehicleIds (registration number = braced id) from the live vehicles: their
 // number, or -1 (not connected: the list stays as it was).

@@ -217,7 +217,12 @@ void DepartmentReport::exportPhotos(int node) {
             const QString name = DepartmentPhotos::photoName(e);
             if (name.isEmpty())
                 return;
-            const QByteArray photo = LoadPhotoStream(m_c, e.id, 1);
+            // A photo that cannot be read is skipped like a missing one.
+            QByteArray photo;
+            try {
+                photo = LoadPhotoStream(m_c, e.id, 1);
+            } catch (const DatabaseError&) {
+            }
             if (photo.size() <= 100)
                 return;
             // A photo that cannot be written is skipped.

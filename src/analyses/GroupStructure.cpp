@@ -140,12 +140,17 @@ void GroupStructure::removeEmptyGroups(const std::function<bool(const QStringLis
 }
 
 // Marks one group removed, or with `write` false notes it only; its name goes to `names`.
-void GroupStructure::markEmptyGroup(const GroupIndex& g, int i, bool write, QStringList& names) {
+// The failure when the mark could not be written.
+std::optional<Connection::Failure> GroupStructure::markEmptyGroup(const GroupIndex& g, int i,
+                                                                  bool write, QStringList& names) {
     if (write) {
-        SetGroupRemoved(m_c, g.rows[i].id, u"1"_s);
+        const WriteResult<bool> marked = SetGroupRemoved(m_c, g.rows[i].id, u"1"_s);
+        if (marked.failed())
+            return marked.failure();
         log.add(u"Удаленна группа <"_s + g.rows[i].name + u'>');
     }
     names.append(g.rows[i].name);
+    return std::nullopt;
 }
 
 // Every active child counts as a sub-group; only those the SAP box lets through are
@@ -161,18 +166,12 @@ bool GroupStructure::walkEmptyGroups(const GroupIndex& g, int group, bool write,
         const int m = g.members(s, true);
         const int c = int(g.children[s].size());
         if (c == 0 && m == 0) {
-            try {
-                markEmptyGroup(g, s, write, names);
-            } catch (const DatabaseError&) {
+            if (markEmptyGroup(g, s, write, names))
                 return false;
-            }
         } else if (c > 0) {
             if (walkEmptyGroups(g, s, write, names, loop) && g.members(s, true) == 0) {
-                try {
-                    markEmptyGroup(g, s, write, names);
-                } catch (const DatabaseError&) {
+                if (markEmptyGroup(g, s, write, names))
                     return false;
-                }
             } else {
                 allRemoved = false;
             }
@@ -193,10 +192,14 @@ QStringList GroupStructure::markEmptyGroups(const GroupIndex& g, bool write) {
         const int top = g.roots[i];
         const int m = members(top);
         const int c = childCount(top);
+        std::optional<Connection::Failure> failed;
         if (c == 0 && m == 0)
-            markEmptyGroup(g, top, write, names);
+            failed = markEmptyGroup(g, top, write, names);
         else if (c > 0 && walkEmptyGroups(g, top, write, names, loop) && m == 0)
-            markEmptyGroup(g, top, write, names);
+            failed = markEmptyGroup(g, top, write, names);
+        // A top group that could not be marked ends the pass with the error.
+        if (failed)
+            throw DatabaseError(failed->reason, failed->routine, failed->busy);
     });
     m_progress.setValue(0);
     return names;

@@ -64,7 +64,8 @@ private:
     QStringList markEmptyGroups(const GroupIndex& g, bool write);
     bool walkEmptyGroups(const GroupIndex& g, int group, bool write, QStringList& names,
                          LongLoop& loop);
-    void markEmptyGroup(const GroupIndex& g, int i, bool write, QStringList& names);
+    std::optional<KordonixDB::Connection::Failure> markEmptyGroup(const GroupIndex& g, int i,
+                                                                  bool write, QStringList& names);
 
     KordonixDB::Connection& m_c;
     EventPump& m_pump;

@@ -8,6 +8,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace DatabaseCommands {
 
+namespace {
+
+// The version as read; a read that failed gives the "Ошибка" line and its reason.
+KordonixDB::DatabaseVersion versionOf(KordonixDB::Connection& c, QString* failure = nullptr) {
+    try {
+        return KordonixDB::GetDatabaseVersion(c);
+    } catch (const KordonixDB::DatabaseError& e) {
+        if (failure)
+            *failure = e.text();
+        return {};
+    }
+}
+
+} // namespace
+
 void connectDatabase(Workspace& ws) {
     ws.state.DatabaseConnected = false;
     ws.options.DatabaseVersionText.clear();
@@ -20,7 +35,8 @@ void connectDatabase(Workspace& ws) {
     }
     // An open failure is not reported here: the version read decides.
     ws.db.open(ws.options.ConectionStringKX);
-    const KordonixDB::DatabaseVersion v = KordonixDB::GetDatabaseVersion(ws.db);
+    QString readFailure;
+    const KordonixDB::DatabaseVersion v = versionOf(ws.db, &readFailure);
     ws.options.DatabaseVersionText = v.line;
     ws.window().refreshFromCore();
     ws.pump().processEvents();
@@ -33,8 +49,8 @@ void connectDatabase(Workspace& ws) {
         ws.log.add(u"Ощибка подключения к БД"_s);
         // The driver's words (they never hold the connection string).
         QString reason = ws.db.lastError();
-        if (reason.isEmpty() && ws.db.lastFailure())
-            reason = ws.db.lastFailure()->reason;
+        if (reason.isEmpty())
+            reason = readFailure;
         if (!reason.isEmpty())
             ws.log.add(u"Причина: "_s + reason.simplified());
     }
@@ -59,7 +75,7 @@ QString testConnection(const QString& connectionString) {
     KordonixDB::Connection c;
     if (!c.open(connectionString))
         return u"Ошибка: "_s + c.lastError();
-    const KordonixDB::DatabaseVersion v = KordonixDB::GetDatabaseVersion(c);
+    const KordonixDB::DatabaseVersion v = versionOf(c);
     return v.ok ? u"Подключение успешно. "_s + v.line : u"Ошибка чтения версии БД"_s;
 }
 

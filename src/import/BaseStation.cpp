@@ -127,7 +127,7 @@ QString withRowComment(const QString& current, const QString& row) {
 }
 
 // The existing-employee path; a ServiceError of any call ends it.
-void correctExisting(ImportContext& ctx, const QString& id) {
+void correctExisting(ImportContext& ctx, RowState& row, const QString& id) {
     Workspace& ws = ctx.ws;
     const DB::TUserData& u = ctx.record;
     bool changed = false;
@@ -197,29 +197,29 @@ void correctExisting(ImportContext& ctx, const QString& id) {
         }
     }
     if (changed)
-        ++ctx.counters.synchronised;
+        ++row.report.counted.synchronised;
 }
 
 // The service got no answer through: the file is not done, so the next run retries it.
-void serviceUnreachable(ImportContext& ctx) {
-    ctx.criticalError = true;
+void serviceUnreachable(RowState& row) {
+    row.report.critical = true;
 }
 
 // AddAcsEmployee got no answer: the service may have created the employee all the same.
 // The PIN code was drawn as one that nobody held, so an employee holding it now is the
 // one just created. Its braced id, or empty when there is none.
-QString createdDespiteNoAnswer(ImportContext& ctx, const QString& pin) {
+QString createdDespiteNoAnswer(ImportContext& ctx, RowState& row, const QString& pin) {
     DB::TListUserData found;
     if (DB::SelectEmployees(ctx.ws.db, {}, {}, {}, {}, pin, found) != 1)
         return {};
-    ctx.ws.log.add(u"Нет ответа сервера KX на создание сотрудника "_s + ctx.fullName() +
+    row.report.log(u"Нет ответа сервера KX на создание сотрудника "_s + ctx.fullName() +
                    u", сотрудник найден в БД по PIN-коду "_s + pin);
     // The service took the call: the key assignment that follows is tried.
     ctx.ws.service.clearOutage();
     return found.first().Sid;
 }
 
-void createNew(ImportContext& ctx, const QString& phoneCell) {
+StepOutcome createNew(ImportContext& ctx, RowState& row, const QString& phoneCell) {
     Workspace& ws = ctx.ws;
     const DB::TUserData& u = ctx.record;
 
@@ -239,20 +239,20 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
         if (const auto created = configuration(ws).AddAcsEmployee(u.Groupid, &data))
             id = created->text(u"ID"_s);
     } catch (const ServiceTransportError&) {
-        id = createdDespiteNoAnswer(ctx, pin);
+        id = createdDespiteNoAnswer(ctx, row, pin);
         if (id.isEmpty())
-            serviceUnreachable(ctx);
+            serviceUnreachable(row);
     } catch (const ServiceError&) {
         id.clear();
     }
-    if (id.isEmpty()) {
-        ctx.refuseRow(u"Ошибка создания сотрудника "_s + ctx.fullName() +
-                      u" , проверьте подключение к серверу KX"_s);
-        return;
-    }
+    if (id.isEmpty())
+        return StepOutcome::refused(u"Ошибка создания сотрудника "_s + ctx.fullName() +
+                                    u" , проверьте подключение к серверу KX"_s);
 
     ctx.lookups.liveEmployees.insert(DB::bracedId(id));
-    RowExtras::savePhone(ctx, id, phoneCell);
+    const StepOutcome phone = RowExtras::savePhone(ctx, id, phoneCell);
+    if (phone.endsRow)
+        return phone;
 
     AcsKeySaveData key;
     const int keyNumber = drawKeyNumber(ctx.lookups);
@@ -262,55 +262,55 @@ void createNew(ImportContext& ctx, const QString& phoneCell) {
         key.set(u"StartDate"_s, serviceDateTime(*start));
     if (const auto end = rowDate(u.KeyEnd, u.DateFormat, Qt::LocalTime))
         key.set(u"EndDate"_s, serviceDateTime(*end));
+    StepOutcome outcome = StepOutcome::done();
     try {
         configuration(ws).ForceAssignAcsKeyForEmployee(id, 1, &key, false);
     } catch (const ServiceTransportError&) {
-        ws.log.add(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
-        serviceUnreachable(ctx);
+        row.report.log(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
+        serviceUnreachable(row);
     } catch (const ServiceError&) {
-        ctx.refuseRow(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
+        outcome =
+            StepOutcome::refused(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
     }
-    ++ctx.counters.created;
+    ++row.report.counted.created;
+    return outcome;
 }
 
 } // namespace
 
-bool processRow(ImportContext& ctx) {
-    Workspace& ws = ctx.ws;
+StepOutcome employeeByPhone(ImportContext& ctx, RowState& row) {
     const DB::TUserData& u = ctx.record;
-    if (!ws.state.LvkMode || !u.Sid.isEmpty() || u.PhoneInd < 0)
-        return false;
+    if (u.PhoneInd < 0)
+        return StepOutcome::nothing();
     const QString phoneCell = ctx.cells[FieldCatalogue::Phone];
     if (phoneCell.isEmpty())
-        return false;
+        return StepOutcome::nothing();
 
     const QString phone = DB::NormalizePhone(phoneCell);
     const DB::TPhoneNumber parts = DB::SplitPhone(phone);
     if (parts.Number.isEmpty()) {
         // Looked up by nothing, the row would create the same employee on every run.
-        ctx.refuseRow(u"Телефон \""_s + phoneCell + u"\" не распознан, сотрудник не создан: "_s +
-                      ctx.fullName().simplified());
-        ++ctx.errorRows;
-        return true;
+        ++row.report.errorRows;
+        return StepOutcome::refused(u"Телефон \""_s + phoneCell +
+                                    u"\" не распознан, сотрудник не создан: "_s +
+                                    ctx.fullName().simplified());
     }
     const QString found =
         ctx.lookups.employeeByPhone(parts.CountryCode, parts.CityCode, parts.Number);
-    if (found.isEmpty()) {
-        createNew(ctx, phoneCell);
-        return true;
-    }
+    if (found.isEmpty())
+        return createNew(ctx, row, phoneCell);
 
-    ws.log.add(u"Номер "_s + phone +
-               u" уже есть в БД, сотрудник не созданн, корректировка данных"_s);
+    row.report.log(u"Номер "_s + phone +
+                   u" уже есть в БД, сотрудник не созданн, корректировка данных"_s);
     try {
-        correctExisting(ctx, found);
+        correctExisting(ctx, row, found);
     } catch (const ServiceTransportError&) {
-        ws.log.add(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
-        serviceUnreachable(ctx);
+        row.report.log(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
+        serviceUnreachable(row);
     } catch (const ServiceError&) {
-        ctx.refuseRow(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
+        return StepOutcome::refused(u"Ошибка изменения данных сотрудника "_s + ctx.fullName());
     }
-    return true;
+    return StepOutcome::done();
 }
 
 } // namespace BaseStation

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/RowStep.h"
+
 #include <functional>
 
 struct EmployeeLookups;
@@ -14,9 +16,9 @@ namespace BaseStation {
 inline constexpr int kPinLowest = 99999, kPinHighest = 999998;
 inline constexpr int kKeyLowest = 9999, kKeyHighest = 99998;
 
-// True when the row was handled and ends here: the step runs for a row without an
-// employee whose phone column is mapped and whose phone cell is not empty.
-bool processRow(ImportContext& ctx);
+// The step of a base-station row: for a row whose phone column is mapped and whose phone
+// cell is not empty, nothing otherwise.
+StepOutcome employeeByPhone(ImportContext& ctx, RowState& row);
 
 // The draws of a new employee's values: a value of the range, drawn again while the run's
 // lookups (loadBaseStation, kept current by the run) have it: a PIN code held by any

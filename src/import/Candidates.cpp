@@ -11,11 +11,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace ImportCandidates {
 
-void addRow(ImportContext& ctx) {
+StepOutcome addRow(ImportContext& ctx, RowState& row) {
     const RowReader::RowFlags& f = ctx.flags;
     const KordonixDB::TUserData& u = ctx.record;
     if (u.Sid.isEmpty() || !(f.lockRequested || f.unlockRequested || f.deletionDue))
-        return;
+        return StepOutcome::nothing();
     // A later rule overwrites an earlier one: a reached deletion date blocks.
     QString status;
     if (f.lockRequested)
@@ -26,13 +26,14 @@ void addRow(ImportContext& ctx) {
         status = CandidateList::kBlock;
     if (ctx.preview) {
         ctx.preview->note(u"в список кандидатов: "_s + status);
-        ++ctx.counters.candidates;
-        return;
+        ++row.report.counted.candidates;
+        return StepOutcome::done();
     }
     ctx.ws.candidates.AddCandidateRow(QString(), u.LASTNAME, u.FIRSTNAME, u.MIDDLENAME, u.TabNumber,
                                       ctx.ws.db.lists().GroupPathsById.valueOr(u.Groupid), u.Sid,
                                       status);
-    ++ctx.counters.candidates;
+    ++row.report.counted.candidates;
+    return StepOutcome::done();
 }
 
 void afterLoop(ImportContext& ctx) {

@@ -8,6 +8,7 @@
 #include "import/ImportContext.h"
 #include "import/RowErrors.h"
 #include "import/RowReader.h"
+#include "import/RowStep.h"
 #include "service/SecurityHeader.h"
 #include "service/ServiceError.h"
 #include "workspace/Workspace.h"
@@ -30,7 +31,7 @@ void setKeyDate(DataContract& data, const QString& member, const QString& text,
 }
 
 // Key 1 through the service's forced assignment, after the SQL assignment.
-void assignKeyThroughService(ImportContext& ctx) {
+StepOutcome assignKeyThroughService(ImportContext& ctx) {
     Workspace& ws = ctx.ws;
     const DB::TUserData& u = ctx.record;
     bool decimal = false;
@@ -49,8 +50,9 @@ void assignKeyThroughService(ImportContext& ctx) {
         ws.service.attachToConfiguration();
         ws.service.configuration().ForceAssignAcsKeyForEmployee(u.Sid, 1, &data, false);
     } catch (const ServiceError&) {
-        ctx.refuseRow(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
+        return StepOutcome::refused(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
     }
+    return StepOutcome::done();
 }
 
 } // namespace
@@ -58,21 +60,22 @@ void assignKeyThroughService(ImportContext& ctx) {
 namespace {
 
 // More than one live employee holds the number: the row creates and changes nobody.
-bool heldBySeveral(ImportContext& ctx, const QString& number, qsizetype holders) {
+std::optional<StepOutcome> heldBySeveral(const QString& number, qsizetype holders) {
     if (holders < 2)
-        return false;
-    ctx.refuseRow(u"Табельный номер "_s + number + u" принадлежит нескольким сотрудникам ("_s +
-                  QString::number(holders) + u"), строка пропущена"_s);
-    ctx.criticalError = true;
-    ctx.rowSkipped = true;
-    return true;
+        return std::nullopt;
+    return StepOutcome::refused(u"Табельный номер "_s + number +
+                                u" принадлежит нескольким сотрудникам ("_s +
+                                QString::number(holders) + u"), строка пропущена"_s)
+        .criticalToo()
+        .endingRow();
 }
 
 // "Ключ K принадлежит сотруднику …, ключ не назначен": the holder by name and number. Key 1
 // of a run that also assigns it through the service is forced there, so it is not refused.
-void refuseHeldKey(ImportContext& ctx, const QString& number, const QString& holderId, int slot) {
+StepOutcome refuseHeldKey(ImportContext& ctx, const QString& number, const QString& holderId,
+                          int slot) {
     if (slot == 1 && ctx.ws.options.KeyFromApi)
-        return;
+        return StepOutcome::nothing();
     DB::TUserData holder;
     QString who = holderId;
     if (DB::LoadEmployeeById(ctx.ws.db, holderId, &holder) > 0) {
@@ -80,16 +83,16 @@ void refuseHeldKey(ImportContext& ctx, const QString& number, const QString& hol
         if (!holder.TabNumber.isEmpty())
             who += u" (таб. "_s + holder.TabNumber + u')';
     }
-    ctx.refuseRow(u"Ключ "_s + number + u" принадлежит сотруднику "_s + who +
-                  u", ключ не назначен"_s);
+    return StepOutcome::refused(u"Ключ "_s + number + u" принадлежит сотруднику "_s + who +
+                                u", ключ не назначен"_s);
 }
 
 // The key of slot `slot` from the row (`cell` as written, `format` its selector), written
 // only where the answers say the key write would change something; `unknown` for an
 // employee another writer created during the run, whose keys the run has not read: the
 // single write of the key then checks them itself.
-void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reassign, bool unknown,
-               const QString& cell, const Selector& format) {
+StepOutcome assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reassign,
+                      bool unknown, const QString& cell, const Selector& format) {
     DB::Connection& db = ctx.ws.db;
     RunAnswers& answers = *ctx.answers;
     const QString employeeId = DB::bracedId(ctx.record.Sid);
@@ -97,9 +100,9 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
     if (number.isEmpty()) {
         const QString code = RowReader::trim(cell);
         if (!code.isEmpty() && code != u"Не назначен"_s)
-            ctx.refuseRow(u"Ключ «"_s + code + u"» не соответствует формату «"_s + format.text() +
-                          u"», ключ не назначен"_s);
-        return;
+            return StepOutcome::refused(u"Ключ «"_s + code + u"» не соответствует формату «"_s +
+                                        format.text() + u"», ключ не назначен"_s);
+        return StepOutcome::nothing();
     }
     DB::TKeyData key = row;
     key.key = number;
@@ -117,12 +120,11 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
                 if (!r.inForce())
                     continue;
                 if (r.employeeId == employeeId)
-                    return;
+                    return StepOutcome::nothing();
                 if (other.isEmpty() || r.employeeId < other)
                     other = r.employeeId;
             }
-            refuseHeldKey(ctx, number, other, slot);
-            return;
+            return refuseHeldKey(ctx, number, other, slot);
         }
         // Reassigning deletes every assignment row of the key and writes both rows afresh:
         // nothing changes only for the one row of this employee and slot, with this key row.
@@ -130,43 +132,54 @@ void assignKey(ImportContext& ctx, const DB::TKeyData& row, int slot, bool reass
                           rows.first().slot == slot && stored &&
                           DB::SameKeyRow(*stored, DB::KeyRowOf(number, key, key.KeyInd));
         if (same)
-            return;
+            return StepOutcome::nothing();
     }
     if (!unknown && inForce == 0 && !stored) {
         DB::KeyWritten written;
-        const std::optional<bool> inserted =
+        const DB::WriteResult<bool> inserted =
             DB::InsertKeyAndAssignment(db, employeeId, key, &written);
-        if (!inserted)
-            return;
+        if (auto stop = StepOutcome::of(inserted))
+            return *stop;
+        if (inserted.failed())
+            return StepOutcome::nothing();
         if (*inserted) {
             answers.keyWritten(written);
-            return;
+            return StepOutcome::done();
         }
     }
     // Held or stored already, or stored by another writer since the run started: the whole
     // replacement, as a single write of the key does.
-    const std::optional<DB::KeyWritten> written =
+    const DB::WriteResult<std::optional<DB::KeyWritten>> result =
         DB::AssignKeyDirect(db, employeeId, key, reassign);
+    if (auto stop = StepOutcome::of(result))
+        return *stop;
+    const std::optional<DB::KeyWritten>& written = *result;
     if (!written)
-        return;
+        return StepOutcome::nothing();
     answers.keyWritten(*written);
     if (!written->written && !written->heldBy.isEmpty() && written->heldBy != employeeId)
-        refuseHeldKey(ctx, number, written->heldBy, slot);
+        return refuseHeldKey(ctx, number, written->heldBy, slot);
+    return written->written ? StepOutcome::done() : StepOutcome::nothing();
 }
 
 // A link of the employee, added unless the answers say it is there; `fresh` for an employee
 // this run created, which has none to look for.
 template <class Insert>
-void addLink(ImportContext& ctx, RunAnswers::Link kind, const QString& targetId, bool fresh,
-             Insert insert) {
+StepOutcome addLink(ImportContext& ctx, RunAnswers::Link kind, const QString& targetId, bool fresh,
+                    Insert insert) {
     const QString& employeeId = ctx.record.Sid;
     if (employeeId.isEmpty() || targetId.isEmpty())
-        return;
+        return StepOutcome::nothing();
     if (!fresh && ctx.answers->hasLink(kind, employeeId, targetId).value_or(false))
-        return;
+        return StepOutcome::nothing();
+    const DB::WriteResult<bool> inserted = insert(employeeId, targetId, !fresh);
+    if (auto stop = StepOutcome::of(inserted))
+        return *stop;
     // False: the link was there already (another writer's); either way it is there now.
-    if (insert(employeeId, targetId, !fresh))
-        ctx.answers->linkAdded(kind, employeeId, targetId);
+    if (inserted.failed())
+        return StepOutcome::nothing();
+    ctx.answers->linkAdded(kind, employeeId, targetId);
+    return StepOutcome::done();
 }
 
 // The run synchronises the employees its rows find by personnel number.
@@ -183,115 +196,154 @@ DB::StoredText asWritten(const QString& value, bool emptyText = false) {
 
 } // namespace
 
-void synchronise(ImportContext& ctx) {
-    Workspace& ws = ctx.ws;
-    const Options& o = ws.options;
-    if (!synchronises(ctx))
-        return;
+namespace {
+
+// The employee's own key in slot 1 takes the row's period, where there is one.
+StepOutcome keyPeriodOf(ImportContext& ctx) {
+    DB::TUserData& u = ctx.record;
+    if (u.Sid.isEmpty() || (u.KeyStart.isEmpty() && u.KeyEnd.isEmpty()))
+        return StepOutcome::nothing();
+    const QString key = ctx.answers->keyOf(u.Sid, 1);
+    const std::optional<DB::StoredKeyRow> stored = ctx.answers->storedKey(key);
+    const QString start = DB::NormalizeDate(u.KeyStart, u.DateFormat);
+    const QString end = DB::NormalizeDate(u.KeyEnd, u.DateFormat);
+    if (key.isEmpty() || !stored ||
+        !((!start.isEmpty() && DB::StoredText(start) != stored->start) ||
+          (!end.isEmpty() && DB::StoredText(end) != stored->end)))
+        return StepOutcome::nothing();
+    const DB::WriteResult<bool> set =
+        DB::UpdateKeyPeriod(ctx.ws.db, key, u.KeyStart, u.KeyEnd, u.DateFormat);
+    if (auto stop = StepOutcome::of(set))
+        return *stop;
+    ctx.answers->keyPeriodSet(key, start, end);
+    return StepOutcome::done();
+}
+
+// The one live employee with the row's number, synchronised as the options say.
+StepOutcome synchroniseFound(ImportContext& ctx, RowState& row) {
+    const Options& o = ctx.ws.options;
     DB::TUserData& u = ctx.record;
     const QString number = DB::NormalizeTableNumber(u.TabNumber);
     const QList<DB::EmployeeEntry> found = ctx.answers->employeesWithNumber(number);
-    if (heldBySeveral(ctx, number, found.size()))
-        return;
-    if (found.size() == 1) {
-        DB::EmployeeEntry e = found.first();
-        u.Sid = e.id;
-        u.TabNumber = number;
-        u.OldGroupid = e.groupId;
-        u.Adress = e.registrationAddress;
-        u.ExsistingUser = true;
-        DB::EmployeeChanges changes;
-        const bool names = o.SyncEmpGenData && !(u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() &&
-                                                 u.MIDDLENAME.isEmpty());
-        // Without a name nothing else is synchronised either, as the single update does.
-        // A column is written when the value the update stores differs from the stored
-        // one, NULL and '' told apart.
-        if (names || !o.SyncEmpGenData) {
-            changes.names = names && (asWritten(u.LASTNAME, true) != e.lastName ||
-                                      asWritten(u.FIRSTNAME) != e.firstName ||
-                                      asWritten(u.MIDDLENAME) != e.middleName);
-            changes.comment = o.SyncEmpCom && asWritten(u.EmpComment) != e.comment;
-            changes.position = o.SyncEmpPos && DB::TextDiffers(u.PositionId, e.positionId);
-            changes.group = o.SyncEmpGroup && !u.Groupid.isEmpty() && u.Groupid != u.OldGroupid;
-            if (DB::UpdateEmployeeColumns(ws.db, u, changes)) {
-                if (changes.names) {
-                    e.lastName = asWritten(u.LASTNAME, true);
-                    e.firstName = asWritten(u.FIRSTNAME);
-                    e.middleName = asWritten(u.MIDDLENAME);
-                }
-                if (changes.comment)
-                    e.comment = asWritten(u.EmpComment);
-                if (changes.position)
-                    e.positionId = DB::bracedId(u.PositionId);
-                if (changes.group) {
-                    e.groupId = DB::bracedId(u.Groupid);
-                    u.NeedSyncGroup = true;
-                }
-                ctx.answers->employeeUpdated(number, e);
-            }
-            // Counted as every existing employee that the options synchronise, changed or not.
-            if (names || o.SyncEmpCom || o.SyncEmpPos || changes.group)
-                ++ctx.counters.synchronised;
+    if (auto refused = heldBySeveral(number, found.size()))
+        return *refused;
+    if (found.size() != 1)
+        return StepOutcome::nothing();
+    DB::EmployeeEntry e = found.first();
+    u.Sid = e.id;
+    u.TabNumber = number;
+    u.OldGroupid = e.groupId;
+    u.Adress = e.registrationAddress;
+    u.ExsistingUser = true;
+    row.employee.existing = true;
+    const bool names = o.SyncEmpGenData &&
+                       !(u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() && u.MIDDLENAME.isEmpty());
+    // Without a name nothing else is synchronised either, as the single update does.
+    if (!names && o.SyncEmpGenData)
+        return StepOutcome::done();
+    // A column is written when the value the update stores differs from the stored one,
+    // NULL and '' told apart.
+    DB::EmployeeChanges changes;
+    changes.names =
+        names && (asWritten(u.LASTNAME, true) != e.lastName ||
+                  asWritten(u.FIRSTNAME) != e.firstName || asWritten(u.MIDDLENAME) != e.middleName);
+    changes.comment = o.SyncEmpCom && asWritten(u.EmpComment) != e.comment;
+    changes.position = o.SyncEmpPos && DB::TextDiffers(u.PositionId, e.positionId);
+    changes.group = o.SyncEmpGroup && !u.Groupid.isEmpty() && u.Groupid != u.OldGroupid;
+    const DB::WriteResult<bool> updated = DB::UpdateEmployeeColumns(ctx.ws.db, u, changes);
+    if (auto stop = StepOutcome::of(updated))
+        return *stop;
+    // A failed update ends the row before the rest of it (key period, fields, contacts).
+    if (updated.failed())
+        return StepOutcome::nothing().endingRow();
+    if (*updated) {
+        if (changes.names) {
+            e.lastName = asWritten(u.LASTNAME, true);
+            e.firstName = asWritten(u.FIRSTNAME);
+            e.middleName = asWritten(u.MIDDLENAME);
         }
-    }
-    if (!u.Sid.isEmpty() && (!u.KeyStart.isEmpty() || !u.KeyEnd.isEmpty())) {
-        // The period follows the employee's own key in slot 1, where there is one.
-        const QString key = ctx.answers->keyOf(u.Sid, 1);
-        const std::optional<DB::StoredKeyRow> stored = ctx.answers->storedKey(key);
-        const QString start = DB::NormalizeDate(u.KeyStart, u.DateFormat);
-        const QString end = DB::NormalizeDate(u.KeyEnd, u.DateFormat);
-        if (!key.isEmpty() && stored &&
-            ((!start.isEmpty() && DB::StoredText(start) != stored->start) ||
-             (!end.isEmpty() && DB::StoredText(end) != stored->end))) {
-            DB::UpdateKeyPeriod(ws.db, key, u.KeyStart, u.KeyEnd, u.DateFormat);
-            ctx.answers->keyPeriodSet(key, start, end);
+        if (changes.comment)
+            e.comment = asWritten(u.EmpComment);
+        if (changes.position)
+            e.positionId = DB::bracedId(u.PositionId);
+        if (changes.group) {
+            e.groupId = DB::bracedId(u.Groupid);
+            row.employee.groupMoved = true;
         }
+        ctx.answers->employeeUpdated(number, e);
     }
+    // Counted as every existing employee that the options synchronise, changed or not.
+    if (names || o.SyncEmpCom || o.SyncEmpPos || changes.group)
+        ++row.report.counted.synchronised;
+    return StepOutcome::done();
 }
 
-void createOrRecognise(ImportContext& ctx) {
-    Workspace& ws = ctx.ws;
-    const Options& o = ws.options;
-    DB::Connection& db = ws.db;
+// Synchronisation and the key period, as one account: the first that ends the row or
+// stops the run wins.
+StepOutcome synchroniseWithPeriod(ImportContext& ctx, RowState& row) {
+    const StepOutcome found = synchroniseFound(ctx, row);
+    if (found.endsRow || found.kind == StepOutcome::Kind::Failed)
+        return found;
+    const StepOutcome period = keyPeriodOf(ctx);
+    return period.kind == StepOutcome::Kind::StopRun ? period : found;
+}
+
+} // namespace
+
+StepOutcome synchronise(ImportContext& ctx, RowState& row) {
+    if (!synchronises(ctx))
+        return StepOutcome::nothing();
+    return synchroniseWithPeriod(ctx, row);
+}
+
+StepOutcome findOrCreate(ImportContext& ctx, RowState& row) {
+    const Options& o = ctx.ws.options;
+    DB::Connection& db = ctx.ws.db;
     DB::TUserData& u = ctx.record;
+    RowEmployee& employee = row.employee;
     RunAnswers& answers = *ctx.answers;
+    if (employee.existing) // synchronised: found already
+        return StepOutcome::nothing();
     const bool accessLevelsInherited = !(u.AcsLevelInd >= 0 && !u.AcsLevelId.isEmpty());
     const bool schedulesInherited = u.SchedulesId.isEmpty();
 
     u.TabNumber = DB::NormalizeTableNumber(u.TabNumber);
     if (o.DotCreateEmpErrTab && u.TabNumber.isEmpty())
-        return;
+        return StepOutcome::nothing();
     const bool byNumber = ctx.tabColumn() && !u.TabNumber.isEmpty();
     if (byNumber) {
         const QList<DB::EmployeeEntry> found = answers.employeesWithNumber(u.TabNumber);
-        if (heldBySeveral(ctx, u.TabNumber, found.size()))
-            return;
+        if (auto refused = heldBySeveral(u.TabNumber, found.size()))
+            return *refused;
         if (found.size() == 1) {
             u.ExsistingUser = true;
-            u.ExsistingTab = true;
             u.Sid = found.first().id;
+            employee.existing = employee.byNumber = true;
         }
     }
-    const bool complete = !u.Groupid.isEmpty() && !(u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() &&
-                                                    u.MIDDLENAME.isEmpty());
-    bool fresh = false;   // created by this row: no links to look for
-    bool unknown = false; // created by another writer since the run started
-    if (complete && !u.ExsistingUser) {
+    employee.complete = !u.Groupid.isEmpty() &&
+                        !(u.FIRSTNAME.isEmpty() && u.LASTNAME.isEmpty() && u.MIDDLENAME.isEmpty());
+    if (employee.complete && !employee.existing) {
         if (!byNumber) {
-            DB::InsertEmployee(db, u,
-                               {.requireTabNumber = o.DotCreateEmpErrTab,
-                                .reassignKeys = o.ReasignKey,
-                                .accessLevelsInherited = accessLevelsInherited,
-                                .workSchedulesInherited = schedulesInherited,
-                                .skipKeys = true});
-            fresh = !u.Sid.isEmpty();
+            const DB::WriteResult<QString> inserted =
+                DB::InsertEmployee(db, u,
+                                   {.requireTabNumber = o.DotCreateEmpErrTab,
+                                    .reassignKeys = o.ReasignKey,
+                                    .accessLevelsInherited = accessLevelsInherited,
+                                    .workSchedulesInherited = schedulesInherited,
+                                    .skipKeys = true});
+            if (auto stop = StepOutcome::of(inserted))
+                return *stop;
+            employee.fresh = !u.Sid.isEmpty();
         } else {
-            const std::optional<bool> inserted = DB::InsertEmployeeIfNumberAbsent(
+            const DB::WriteResult<bool> inserted = DB::InsertEmployeeIfNumberAbsent(
                 db, u, false, accessLevelsInherited, schedulesInherited);
-            if (!inserted)
-                return;
+            if (auto stop = StepOutcome::of(inserted))
+                return *stop;
+            if (inserted.failed())
+                return StepOutcome::nothing();
             if (*inserted) {
-                fresh = true;
+                employee.fresh = true;
                 answers.employeeCreated(u.TabNumber,
                                         {DB::bracedId(u.Sid), asWritten(u.FIRSTNAME),
                                          asWritten(u.MIDDLENAME), asWritten(u.LASTNAME, true),
@@ -303,66 +355,101 @@ void createOrRecognise(ImportContext& ctx) {
                 const QList<DB::EmployeeEntry> holders =
                     DB::LoadLiveEmployeesWithTableNumber(db, u.TabNumber);
                 if (holders.isEmpty())
-                    return;
+                    return StepOutcome::nothing();
                 answers.employeesRead(u.TabNumber, holders);
-                if (synchronises(ctx)) {
-                    synchronise(ctx);
-                    return;
-                }
-                if (heldBySeveral(ctx, u.TabNumber, holders.size()))
-                    return;
+                if (synchronises(ctx))
+                    return synchroniseWithPeriod(ctx, row);
+                if (auto refused = heldBySeveral(u.TabNumber, holders.size()))
+                    return *refused;
                 u.Sid = holders.first().id;
                 u.ExsistingUser = true;
-                u.ExsistingTab = true;
-                unknown = true;
+                employee.existing = employee.byNumber = employee.unknown = true;
             }
         }
     }
     if (u.Sid.isEmpty())
-        return;
-    if (complete) {
-        if (!u.key.isEmpty() || !ctx.cells[FieldCatalogue::Key1].isEmpty())
-            assignKey(ctx,
-                      {u.key,
-                       {},
-                       u"1"_s,
-                       u.KeyComment,
-                       DB::NormalizeDate(u.KeyStart, u.DateFormat),
-                       DB::NormalizeDate(u.KeyEnd, u.DateFormat)},
-                      1, o.ReasignKey, unknown, ctx.cells[FieldCatalogue::Key1], o.key1Format);
-        if (!u.key2.isEmpty() || !ctx.cells[FieldCatalogue::Key2].isEmpty())
-            assignKey(ctx,
-                      {u.key2,
-                       {},
-                       u"2"_s,
-                       u.Key2Comment,
-                       DB::NormalizeDate(u.Key2Start, u.DateFormat),
-                       DB::NormalizeDate(u.Key2End, u.DateFormat)},
-                      2, o.ReasignKey, unknown, ctx.cells[FieldCatalogue::Key2], o.key2Format);
-    }
-    addLink(ctx, RunAnswers::Link::WorkSchedule, u.SchedulesId, fresh,
-            [&db](const QString& e, const QString& t, bool checked) {
-                return DB::InsertWorkScheduleLink(db, e, t, checked);
-            });
-    if (!accessLevelsInherited)
-        addLink(ctx, RunAnswers::Link::AccessLevel, u.AcsLevelId, fresh,
-                [&db](const QString& e, const QString& t, bool checked) {
-                    return DB::InsertAccessLevelLink(db, e, t, checked);
-                });
-    if (o.KeyFromApi && !u.key.isEmpty())
-        assignKeyThroughService(ctx);
-    if (!u.ExsistingUser)
-        ++ctx.counters.created;
+        return StepOutcome::nothing();
+    employee.keysAndLinks = true;
+    return StepOutcome::done();
 }
 
-void reportMessages(ImportContext& ctx) {
+StepOutcome key1(ImportContext& ctx, RowState& row) {
+    const DB::TUserData& u = ctx.record;
+    const Options& o = ctx.ws.options;
+    const QString& cell = ctx.cells[FieldCatalogue::Key1];
+    if (!row.employee.keysAndLinks || !row.employee.complete || (u.key.isEmpty() && cell.isEmpty()))
+        return StepOutcome::nothing();
+    return assignKey(ctx,
+                     {u.key,
+                      {},
+                      u"1"_s,
+                      u.KeyComment,
+                      DB::NormalizeDate(u.KeyStart, u.DateFormat),
+                      DB::NormalizeDate(u.KeyEnd, u.DateFormat)},
+                     1, o.ReasignKey, row.employee.unknown, cell, o.key1Format);
+}
+
+StepOutcome key2(ImportContext& ctx, RowState& row) {
+    const DB::TUserData& u = ctx.record;
+    const Options& o = ctx.ws.options;
+    const QString& cell = ctx.cells[FieldCatalogue::Key2];
+    if (!row.employee.keysAndLinks || !row.employee.complete ||
+        (u.key2.isEmpty() && cell.isEmpty()))
+        return StepOutcome::nothing();
+    return assignKey(ctx,
+                     {u.key2,
+                      {},
+                      u"2"_s,
+                      u.Key2Comment,
+                      DB::NormalizeDate(u.Key2Start, u.DateFormat),
+                      DB::NormalizeDate(u.Key2End, u.DateFormat)},
+                     2, o.ReasignKey, row.employee.unknown, cell, o.key2Format);
+}
+
+StepOutcome scheduleLink(ImportContext& ctx, RowState& row) {
+    if (!row.employee.keysAndLinks)
+        return StepOutcome::nothing();
+    DB::Connection& db = ctx.ws.db;
+    return addLink(ctx, RunAnswers::Link::WorkSchedule, ctx.record.SchedulesId, row.employee.fresh,
+                   [&db](const QString& e, const QString& t, bool checked) {
+                       return DB::InsertWorkScheduleLink(db, e, t, checked);
+                   });
+}
+
+StepOutcome accessLevelLink(ImportContext& ctx, RowState& row) {
+    const DB::TUserData& u = ctx.record;
+    const bool inherited = !(u.AcsLevelInd >= 0 && !u.AcsLevelId.isEmpty());
+    if (!row.employee.keysAndLinks || inherited)
+        return StepOutcome::nothing();
+    DB::Connection& db = ctx.ws.db;
+    return addLink(ctx, RunAnswers::Link::AccessLevel, u.AcsLevelId, row.employee.fresh,
+                   [&db](const QString& e, const QString& t, bool checked) {
+                       return DB::InsertAccessLevelLink(db, e, t, checked);
+                   });
+}
+
+StepOutcome serviceKey(ImportContext& ctx, RowState& row) {
+    if (!row.employee.keysAndLinks || !ctx.ws.options.KeyFromApi || ctx.record.key.isEmpty())
+        return StepOutcome::nothing();
+    return assignKeyThroughService(ctx);
+}
+
+StepOutcome countCreated(ImportContext&, RowState& row) {
+    if (!row.employee.keysAndLinks || row.employee.existing)
+        return StepOutcome::nothing();
+    ++row.report.counted.created;
+    return StepOutcome::done();
+}
+
+StepOutcome reportMessages(ImportContext& ctx, RowState& row) {
     const DB::TUserData& u = ctx.record;
     const NameValueList& paths = ctx.ws.db.lists().GroupPathsById;
-    if (u.NeedSyncGroup)
-        ctx.ws.log.add(ctx.fullName() + u" - сотрудник перемещен из "_s +
+    if (row.employee.groupMoved)
+        row.report.log(ctx.fullName() + u" - сотрудник перемещен из "_s +
                        paths.valueOr(u.OldGroupid) + u" в "_s + paths.valueOr(u.Groupid));
-    if (u.ExsistingTab)
-        ctx.ws.log.add(ctx.fullName() + u" - табельный существует, сотрудник не создан"_s);
+    if (row.employee.byNumber)
+        row.report.log(ctx.fullName() + u" - табельный существует, сотрудник не создан"_s);
+    return StepOutcome::nothing();
 }
 
 } // namespace ImportEmployees

@@ -4,6 +4,8 @@
 #include "KordonixDB/Records.h"
 #include "import/EmployeeLookups.h"
 #include "import/FailedRows.h"
+#include "import/ImportCounters.h"
+#include "import/RowPipeline.h"
 #include "import/RowReader.h"
 #include "source/ColumnMapping.h"
 
@@ -14,18 +16,9 @@
 class PreviewRecorder;
 class Workspace;
 
-// The six counters of a run, in the order of the summary.
-struct ImportCounters {
-    int created = 0; // "Перенесенно новых записей: "
-    int synchronised = 0; // "Синхронизированно существующих записей: "
-    int photos = 0;     // "Перенесенно фото: "
-    int candidates = 0; // "Сотрудников для удаления\блокировки\разблокировки: "
-    int vehiclesCreated = 0; // "Создано машин: "
-    int vehiclesLinked = 0;  // "Назначено машин сотрудникам: "
-};
-
-// What one import run holds from its preparation to its end; every step of the row
-// pipeline reads and writes it. Owned by the run, on its stack.
+// What one import run holds from its preparation to its end: the run's state that the
+// steps of a row read (and the lookups they keep current). What a row did is its own
+// (RowState) until the row loop adds it here. Owned by the run, on its stack.
 struct ImportContext {
     explicit ImportContext(Workspace& workspace) : ws(workspace) {}
 
@@ -33,10 +26,10 @@ struct ImportContext {
     KordonixDB::TUserData record; // the row record: indexes once per run, values per row
     ColumnResolution columns;
     RowReader::RowFormats formats;
-    RowReader::RowCells cells;      // the current row's mapped cells, read once for every step
-    RowReader::RowFlags flags;      // of the current row
-    int row = 0;                    // the current table row
-    bool rowSkipped = false;        // the current row is refused: no later step runs for it
+    RowReader::RowCells cells; // the current row's mapped cells, read once for every step
+    RowReader::RowFlags flags; // of the current row
+    int row = 0;               // the current table row
+    RowPipeline::Kind kind = RowPipeline::Kind::Plain; // of the run, chosen by its preparation
     EmployeeLookups lookups;        // read when the run starts, kept current by its writes
     RunAnswers* answers = &lookups; // employees, keys and links: the lookups, or a test's
 
@@ -53,17 +46,13 @@ struct ImportContext {
     // Rows that failed or were refused for their data (not in the summary's counters).
     int errorRows = 0;
     ImportCounters counters;
-    // Why the current row failed, in the operator's words (empty while it has not), and
+    // Why the current row failed, in the operator's words (made when the row ends), and
     // every failed row of the run, for the failed-rows file.
     QString rowRefusal;
     QList<FailedRows::Row> failedRows;
     // Set for a preview: the run records instead of writing, and keeps the candidate
     // list, the failed-rows file, the log file, LastUpdate and the data file as they are.
     PreviewRecorder* preview = nullptr;
-
-    // A log line that says the row was refused or not carried out: logged, and the row
-    // kept with it as its reason.
-    void refuseRow(const QString& line);
 
     // A column is mapped to "Табельный номер".
     bool tabColumn() const { return record.TabNumberind >= 0; }

@@ -3,13 +3,10 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Utilities.h"
 #include "commands/MappingHeaders.h"
-#include "import/BaseStation.h"
 #include "import/Candidates.h"
-#include "import/Employees.h"
 #include "import/FailedRows.h"
 #include "import/ImportContext.h"
 #include "import/References.h"
-#include "import/RowExtras.h"
 #include "import/Vehicles.h"
 #include "service/ServiceError.h"
 #include "shell/Clock.h"
@@ -26,11 +23,6 @@ using namespace Qt::Literals::StringLiterals;
 
 QString ImportContext::fullName() const {
     return record.LASTNAME + u' ' + record.FIRSTNAME + u' ' + record.MIDDLENAME;
-}
-
-void ImportContext::refuseRow(const QString& line) {
-    ws.log.add(line);
-    rowRefusal += rowRefusal.isEmpty() ? line : u"; "_s + line;
 }
 
 namespace ImportRun {
@@ -100,7 +92,8 @@ void prepare(ImportContext& ctx) {
     st.PhotoContentColumns = ctx.columns.PhotoContentColumns;
 
     ImportReferences::prepare(ctx);
-    if (ctx.vehicleRun())
+    ctx.kind = RowPipeline::runKind(ctx);
+    if (ctx.kind == RowPipeline::Kind::Vehicle)
         Vehicles::prepare(ctx);
     loadLookups(ctx);
 
@@ -123,28 +116,6 @@ void prepare(ImportContext& ctx) {
         ws.commands.checkService();
 }
 
-bool blankRow(const WorkingTable& table, int row) {
-    for (int c = 0; c < table.columnCount(); ++c)
-        if (!table.cellView(c, row).trimmed().isEmpty())
-            return false;
-    return true;
-}
-
-// A row that neither found nor created an employee (outside base-station mode, where
-// such a row has its own lines) is refused: it did nothing.
-void noteNotCreated(ImportContext& ctx) {
-    const Workspace& ws = ctx.ws;
-    const KordonixDB::TUserData& u = ctx.record;
-    if (ws.state.LvkMode || !ctx.rowRefusal.isEmpty() || blankRow(ws.table, ctx.row))
-        return;
-    if (ws.options.DotCreateEmpErrTab && KordonixDB::NormalizeTableNumber(u.TabNumber).isEmpty())
-        ctx.rowRefusal = u"Пустой или ошибочный табельный номер, сотрудник не создан"_s;
-    else if (u.Groupid.isEmpty())
-        ctx.rowRefusal = u"Не определена группа, сотрудник не создан"_s;
-    else
-        ctx.rowRefusal = u"Не заданы фамилия, имя и отчество, сотрудник не создан"_s;
-}
-
 // The failed-rows file holds cell texts only: a picture the row's photo came from is lost.
 QString pictureNote(const ImportContext& ctx) {
     const Workspace& ws = ctx.ws;
@@ -160,40 +131,26 @@ QString pictureNote(const ImportContext& ctx) {
 }
 
 // The row is shown on the progress once its cells are read.
-void processRow(ImportContext& ctx, LongLoop& loop) {
-    Workspace& ws = ctx.ws;
-    KordonixDB::TUserData& u = ctx.record;
-
-    ctx.cells.read(ws.table, ctx.row, ctx.columns);
-    ctx.flags = RowReader::readRow(ctx.cells, u, ctx.formats);
+StepOutcome processRow(ImportContext& ctx, LongLoop& loop, RowState& row) {
+    ctx.cells.read(ctx.ws.table, ctx.row, ctx.columns);
+    ctx.flags = RowReader::readRow(ctx.cells, ctx.record, ctx.formats);
     loop.showProgress();
+    return RowPipeline::run(ctx, RowPipeline::forRow(ctx, ctx.kind), row);
+}
 
-    ImportReferences::resolveRow(ctx);
-    if (ctx.vehicleRun()) {
-        Vehicles::processRow(ctx);
-        return;
-    }
-    if (ImportReferences::isSapRow(ctx)) {
-        ImportReferences::moveSapGroup(ctx);
-        return;
-    }
-    ImportEmployees::synchronise(ctx);
-    if (ctx.rowSkipped)
-        return;
-    if (!ws.state.LvkMode && u.Sid.isEmpty())
-        ImportEmployees::createOrRecognise(ctx);
-    if (ctx.rowSkipped)
-        return;
-    if (ws.state.LvkMode && BaseStation::processRow(ctx))
-        return;
-    ImportEmployees::reportMessages(ctx);
-    if (u.Sid.isEmpty()) {
-        noteNotCreated(ctx);
-        return;
-    }
-    RowExtras::applyFieldsAndPhotos(ctx);
-    ImportCandidates::addRow(ctx);
-    RowExtras::applyPhoneAndEmail(ctx);
+// What the row did, into the run's account.
+void addRow(ImportContext& ctx, const RowReport& report) {
+    ImportCounters& n = ctx.counters;
+    const ImportCounters& r = report.counted;
+    n.created += r.created;
+    n.synchronised += r.synchronised;
+    n.photos += r.photos;
+    n.candidates += r.candidates;
+    n.vehiclesCreated += r.vehiclesCreated;
+    n.vehiclesLinked += r.vehiclesLinked;
+    ctx.errorRows += report.errorRows;
+    ctx.criticalError = ctx.criticalError || report.critical;
+    ctx.rowRefusal = report.reasons.join(u"; "_s);
 }
 
 // "!! Критическая ошибка на шаге: " + row, then one line per database error of the row
@@ -247,7 +204,6 @@ void rowLoop(ImportContext& ctx, const Hooks& hooks) {
     LongLoop loop(ws, LongLoop::Order::StepShowsProgress);
     const LongLoop::Stopped stopped = loop.forEachRow([&](int r) {
         ctx.row = r;
-        ctx.rowSkipped = false;
         ctx.rowFailures.clear();
         ctx.rowFailureCount = 0;
         ctx.rowRefusal.clear();
@@ -256,19 +212,20 @@ void rowLoop(ImportContext& ctx, const Hooks& hooks) {
             hooks.rowStarted(r);
         if (hooks.lookupsPerRow)
             loadLookups(ctx);
+        RowState row;
         bool thrown = false;
         bool busy = false;
         QString thrownLine;
         try {
-            processRow(ctx, loop);
+            // The busy rule: a write that waited out another process's lock ends the run.
+            busy = processRow(ctx, loop, row).kind == StepOutcome::Kind::StopRun;
         } catch (const std::exception& e) {
             thrown = true;
             busy = busyError(e);
-            // The busy failure that a routine swallowed is already listed for the row.
-            if (!busy || ctx.rowFailureCount == 0)
-                thrownLine = thrownText(e);
+            thrownLine = thrownText(e);
         }
-        // A database error that a routine swallowed still fails the row: it is not done.
+        addRow(ctx, row.report);
+        // A write that failed (its failure noted for the row) fails the row: it is not done.
         if (thrown || ctx.rowFailureCount > 0) {
             reportRowFailure(ctx, thrownLine);
             const QString detail =
@@ -371,10 +328,6 @@ void run(Workspace& ws, const Hooks& hooks) {
         ++ctx.rowFailureCount;
         if (ctx.rowFailures.size() < ImportContext::kKeptRowFailures)
             ctx.rowFailures.append(f);
-        // A routine that swallowed a lock wait would let its row go on to the next
-        // statement and wait again: the row ends here instead (rowLoop stops the run).
-        if (f.busy)
-            throw KordonixDB::DatabaseError(f.reason, f.routine, true);
     });
     const auto restoreSink =
         qScopeGuard([&ws, &previousSink] { ws.db.setFailureSink(previousSink); });

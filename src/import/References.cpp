@@ -4,6 +4,7 @@
 #include "KordonixDB/Groups.h"
 #include "KordonixDB/References.h"
 #include "import/ImportContext.h"
+#include "import/RowStep.h"
 #include "shell/Clock.h"
 #include "shell/LocalFormats.h"
 #include "workspace/Workspace.h"
@@ -19,11 +20,23 @@ const QString kNotAssigned = u"0"_s; // "-- Не назначенна --"
 const QString kCreateNew = u"1"_s;   // "-- Создать новую --"
 
 // A root group "Импорт " + now, for the run.
-QString createImportGroup(ImportContext& ctx, QString* name = nullptr) {
+DB::WriteResult<QString> createImportGroup(ImportContext& ctx, QString* name = nullptr) {
     const QString n = u"Импорт "_s + LocalFormats::dateTime(Clock::now());
     if (name)
         *name = n;
     return DB::InsertEmployeeGroup(ctx.ws.db, n, QString(), QString(), true);
+}
+
+// A list the rows look names up in: one that cannot be read fails the run once its
+// preparation is over (its rows would create duplicates); a lock wait ends it at once.
+void loadList(DB::Connection& db, int (*load)(DB::Connection&)) {
+    try {
+        load(db);
+    } catch (const DB::DatabaseError& e) {
+        if (e.busy())
+            throw;
+        db.noteFailure(e.routine(), e.text());
+    }
 }
 
 void chooseRootGroup(ImportContext& ctx) {
@@ -34,7 +47,9 @@ void chooseRootGroup(ImportContext& ctx) {
         ws.state.stored.ParentGr.clear();
     } else if (value == kCreateNew) {
         QString name;
-        const QString id = createImportGroup(ctx, &name);
+        const DB::WriteResult<QString> created = createImportGroup(ctx, &name);
+        endPreparationIfBusy(created);
+        const QString id = *created;
         ws.state.stored.ParentGr = id;
         ctx.importGroupId = id;
         if (!id.isEmpty()) {
@@ -50,15 +65,23 @@ void chooseRootGroup(ImportContext& ctx) {
 }
 
 // The trimmed name looked up in `ids`, created once per run when missing (a failed
-// creation is remembered as an empty id and not tried again).
+// creation is remembered as an empty id and not tried again); `id` gets it. A lock wait
+// of the creation stops the run.
 template <class Create>
-QString resolveName(const QString& cell, NameValueList& ids, Create create) {
+std::optional<StepOutcome> resolveName(const QString& cell, NameValueList& ids, QString& id,
+                                       Create create) {
     const QString name = RowReader::trim(cell);
+    id.clear();
     if (name.isEmpty())
-        return {};
-    if (!ids.hasName(name))
-        ids.add(name, create(name));
-    return ids.valueOr(name);
+        return std::nullopt;
+    if (!ids.hasName(name)) {
+        const DB::WriteResult<QString> created = create(name);
+        if (auto stop = StepOutcome::of(created))
+            return stop;
+        ids.add(name, *created);
+    }
+    id = ids.valueOr(name);
+    return std::nullopt;
 }
 
 } // namespace
@@ -76,33 +99,36 @@ void prepare(ImportContext& ctx) {
     DB::LoadGroupPathMap(db);
     if (!ws.state.stored.ParentGr.isEmpty())
         ctx.rootPath = db.lists().GroupPathsById.valueOr(ws.state.stored.ParentGr);
-    DB::LoadPositionList(db);
+    loadList(db, DB::LoadPositionList);
     if ((u.SchedulesInd >= 0 || u.AcsLevelInd >= 0) && !db.linkColumnsProblem().isEmpty())
         ws.log.add(u"Столбцы таблиц связей не прочитаны ("_s + db.linkColumnsProblem() +
                    u"), связи добавляются без проверки на повтор"_s);
     if (u.SchedulesInd >= 0)
-        DB::LoadWorkScheduleList(db);
+        loadList(db, DB::LoadWorkScheduleList);
     if (u.AcsLevelInd >= 0)
-        DB::LoadAccessLevelMap(db);
+        loadList(db, DB::LoadAccessLevelMap);
 }
 
-void resolveRow(ImportContext& ctx) {
+StepOutcome resolveRow(ImportContext& ctx, RowState&) {
     DB::Connection& db = ctx.ws.db;
     DB::LookupLists& lists = db.lists();
     DB::TUserData& u = ctx.record;
 
     if (u.SchedulesInd >= 0)
-        u.SchedulesId =
-            resolveName(ctx.cells[FieldCatalogue::WorkSchedule], lists.WorkScheduleIds,
-                        [&db](const QString& n) { return DB::InsertWorkScheduleIfAbsent(db, n); });
+        if (auto stop = resolveName(
+                ctx.cells[FieldCatalogue::WorkSchedule], lists.WorkScheduleIds, u.SchedulesId,
+                [&db](const QString& n) { return DB::InsertWorkScheduleIfAbsent(db, n); }))
+            return *stop;
     if (u.AcsLevelInd >= 0)
-        u.AcsLevelId =
-            resolveName(ctx.cells[FieldCatalogue::AccessLevel], lists.AccessLevelIds,
-                        [&db](const QString& n) { return DB::InsertAccessLevelIfAbsent(db, n); });
+        if (auto stop = resolveName(
+                ctx.cells[FieldCatalogue::AccessLevel], lists.AccessLevelIds, u.AcsLevelId,
+                [&db](const QString& n) { return DB::InsertAccessLevelIfAbsent(db, n); }))
+            return *stop;
     if (u.PositionInd >= 0)
-        u.PositionId =
-            resolveName(ctx.cells[FieldCatalogue::Position], lists.PositionIds,
-                        [&db](const QString& n) { return DB::InsertPositionIfAbsent(db, n); });
+        if (auto stop =
+                resolveName(ctx.cells[FieldCatalogue::Position], lists.PositionIds, u.PositionId,
+                            [&db](const QString& n) { return DB::InsertPositionIfAbsent(db, n); }))
+            return *stop;
 
     if (u.GroupInd >= 0) {
         QString text = RowReader::trim(ctx.cells[FieldCatalogue::GroupPath]);
@@ -111,18 +137,22 @@ void resolveRow(ImportContext& ctx) {
         if (!text.isEmpty()) {
             const QString path = ctx.rootPath.isEmpty() ? text : ctx.rootPath + u'&' + text;
             if (!lists.GroupIdsByPath.hasName(path))
-                DB::EnsureGroupPath(db, path, u"&"_s);
+                if (auto stop = StepOutcome::of(DB::EnsureGroupPath(db, path, u"&"_s)))
+                    return *stop;
             u.Groupid = lists.GroupIdsByPath.valueOr(path);
         }
     }
 
     if (!u.Groupid.isEmpty())
-        return;
+        return StepOutcome::done();
     if (!ctx.importGroupId.isEmpty()) {
         u.Groupid = ctx.importGroupId;
     } else if (!u.LASTNAME.isEmpty() || !u.FIRSTNAME.isEmpty() || !u.MIDDLENAME.isEmpty()) {
         QString name;
-        ctx.importGroupId = createImportGroup(ctx, &name);
+        const DB::WriteResult<QString> created = createImportGroup(ctx, &name);
+        if (auto stop = StepOutcome::of(created))
+            return *stop;
+        ctx.importGroupId = *created;
         u.Groupid = ctx.importGroupId;
         if (!ctx.preview) {
             DB::LoadGroupPathMap(db);
@@ -132,6 +162,7 @@ void resolveRow(ImportContext& ctx) {
             lists.GroupPathsById.add(u.Groupid, name);
         }
     }
+    return StepOutcome::done();
 }
 
 bool isSapRow(const ImportContext& ctx) {
@@ -140,7 +171,7 @@ bool isSapRow(const ImportContext& ctx) {
            !ctx.cells[FieldCatalogue::SapParentGroupId].isEmpty();
 }
 
-void moveSapGroup(ImportContext& ctx) {
+StepOutcome moveSapGroup(ImportContext& ctx, RowState&) {
     DB::Connection& db = ctx.ws.db;
     const DB::LookupLists& lists = db.lists();
     const QString sap = DB::NormalizeDecimalText(ctx.cells[FieldCatalogue::SapGroupId]);
@@ -149,16 +180,23 @@ void moveSapGroup(ImportContext& ctx) {
     const QString parent = parentSap.isEmpty() ? QString() : lists.SapGroupIds.valueOr(parentSap);
     const QString current = group.isEmpty() ? QString() : lists.SapGroupParents.valueOr(group);
     if (current == parent)
-        return;
-    DB::SetGroupParent(db, group, parent);
+        return StepOutcome::nothing();
+    // A move that failed ends the row: the group's inheritance stays as it was.
+    const DB::WriteResult<bool> moved = DB::SetGroupParent(db, group, parent);
+    if (auto stop = StepOutcome::of(moved))
+        return *stop;
+    if (moved.failed())
+        return StepOutcome::nothing().endingRow();
     if (!parent.isEmpty()) {
         DB::GroupInheritanceReset reset;
         reset.deleteWorkSchedules = true;
         reset.deleteWorkZones = true;
         reset.inheritWorkSchedules = true;
         reset.inheritWorkZones = true;
-        DB::ResetGroupInheritance(db, group, reset);
+        if (auto stop = StepOutcome::of(DB::ResetGroupInheritance(db, group, reset)))
+            return *stop;
     }
+    return StepOutcome::done();
 }
 
 } // namespace ImportReferences

@@ -22,8 +22,8 @@ QString cellPath(const QString& text) {
     return path;
 }
 
-bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int column,
-              const QString& cell) {
+DB::WriteResult<bool> storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int column,
+                               const QString& cell) {
     Workspace& ws = ctx.ws;
     const QString& sid = ctx.record.Sid;
     const bool replace = ws.options.ReasignFoto;
@@ -32,44 +32,39 @@ bool storeOne(ImportContext& ctx, const QString& mode, int photoNumber, int colu
                                   ? &ctx.lookups.photoSlots[DB::PhotoSlot(sid, photoNumber)]
                                   : nullptr;
     if (mode == u"0"_s) {
-        // A cell without a picture, or any failure, stores nothing and is not reported.
-        try {
-            ctx.photoBuffer.clear();
-            const CellPicture* picture = ws.table.picture(column, ctx.row);
-            if (!picture)
-                return false;
-            ctx.photoBuffer = picture->bytes;
-            return DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
-        } catch (const DB::DatabaseError& e) {
-            if (e.busy()) // a lock wait ends the row and the run, as for the other writes
-                throw;
+        // A cell without a picture stores nothing and is not reported.
+        ctx.photoBuffer.clear();
+        const CellPicture* picture = ws.table.picture(column, ctx.row);
+        if (!picture)
             return false;
-        } catch (const std::exception&) {
-            return false;
-        }
+        ctx.photoBuffer = picture->bytes;
+        return DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
     }
     if (mode == u"5"_s) {
         const QString text = RowReader::trim(cell);
-        return !text.isEmpty() && DB::SavePhotoBase64(ws.db, sid, photoNumber, replace, text, slot);
+        if (text.isEmpty())
+            return false;
+        return DB::SavePhotoBase64(ws.db, sid, photoNumber, replace, text, slot);
     }
     if (mode == u"6"_s) {
+        // A download that fails stores nothing and is not reported.
+        bool fetched = false;
         try {
-            const QString url = RowReader::trim(cell);
             PhotoDownload::Limits limits;
             limits.maxBytes = DB::kMaxPhotoBytes;
-            return PhotoDownload::fetch(url, ctx.photoBuffer, limits) &&
-                   DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
-        } catch (const DB::DatabaseError& e) {
-            if (e.busy()) // a lock wait ends the row and the run, as for the other writes
-                throw;
-            return false;
+            fetched = PhotoDownload::fetch(RowReader::trim(cell), ctx.photoBuffer, limits);
         } catch (const std::exception&) {
-            return false;
+            fetched = false;
         }
+        if (!fetched)
+            return false;
+        return DB::SavePhotoFromStream(ws.db, sid, photoNumber, replace, ctx.photoBuffer, slot);
     }
     const QString path = photoPath(ctx, mode, cell);
-    return !path.isEmpty() && DB::SavePhotoFromFile(ws.db, sid, photoNumber, path,
-                                                    ws.options.MaskFileFoto, replace, slot);
+    if (path.isEmpty())
+        return false;
+    return DB::SavePhotoFromFile(ws.db, sid, photoNumber, path, ws.options.MaskFileFoto, replace,
+                                 slot);
 }
 
 } // namespace
@@ -90,7 +85,7 @@ QString photoPath(const ImportContext& ctx, const QString& mode, const QString& 
     return {};
 }
 
-void store(ImportContext& ctx) {
+StepOutcome store(ImportContext& ctx, RowState& row) {
     const QString mode = ctx.ws.options.ConditionalFotoRules.value();
     const QList<NameValueList::Item>& photos = ctx.columns.PhotoContentColumns.items();
     for (qsizetype i = 0; i < photos.size(); ++i) {
@@ -100,9 +95,14 @@ void store(ImportContext& ctx) {
         const int column = item.value.toInt(&columnOk);
         if (!numberOk || !columnOk)
             continue;
-        if (storeOne(ctx, mode, photoNumber, column, ctx.cells.photo(i)))
-            ++ctx.counters.photos;
+        const DB::WriteResult<bool> stored =
+            storeOne(ctx, mode, photoNumber, column, ctx.cells.photo(i));
+        if (auto stop = StepOutcome::of(stored))
+            return *stop;
+        if (*stored)
+            ++row.report.counted.photos;
     }
+    return StepOutcome::done();
 }
 
 } // namespace RowPhotos

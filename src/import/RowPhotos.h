@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/RowStep.h"
+
 #include <QString>
 
 struct ImportContext;
@@ -18,6 +20,7 @@ namespace RowPhotos {
 // current row; empty for the other modes.
 QString photoPath(const ImportContext& ctx, const QString& mode, const QString& text);
 
-void store(ImportContext& ctx);
+// The row's photos; a lock wait stops the run.
+StepOutcome store(ImportContext& ctx, RowState& row);
 
 } // namespace RowPhotos

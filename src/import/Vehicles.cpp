@@ -54,21 +54,16 @@ void prepare(ImportContext& ctx) {
         return;
     const QDateTime next = nextClearing(now, *due);
     const QString nextText = LocalFormats::dateTime(next);
-    bool written = false;
-    try {
-        written = DB::WriteDbVariable(ws.db, kNextClearing, nextText);
-    } catch (const DB::DatabaseError&) {
-        written = false;
-    }
-    ws.log.add(written ? u"Обнавлена дата следующей очистки привязок на "_s + nextText
-                       : u"Ошибка обновления даты следующей очистки привязок"_s);
-    DB::ClearVehicleLinks(ws.db, ws.state.WorkAutoGroup);
+    // A date that could not be kept is the run's own line; the run goes on.
+    const DB::WriteResult<bool> written = DB::WriteDbVariable(ws.db, kNextClearing, nextText);
+    ws.log.add(*written ? u"Обнавлена дата следующей очистки привязок на "_s + nextText
+                        : u"Ошибка обновления даты следующей очистки привязок"_s);
+    endPreparationIfBusy(DB::ClearVehicleLinks(ws.db, ws.state.WorkAutoGroup));
 }
 
-void processRow(ImportContext& ctx) {
+StepOutcome vehicle(ImportContext& ctx, RowState& row) {
     Workspace& ws = ctx.ws;
     DB::TUserData& u = ctx.record;
-    EmployeeLookups& lookups = ctx.lookups;
     NameValueList& vehicles = ws.db.lists().VehicleIds;
 
     u.AutoBrand = cellAt(ctx, FieldCatalogue::VehicleBrand);
@@ -82,31 +77,48 @@ void processRow(ImportContext& ctx) {
         if (!vehicles.hasName(plate) && ws.options.AddAuto) {
             u.AutoNumber = plate;
             QString id;
-            if (DB::FindOrCreateVehicle(ws.db, u, id, &lookups.vehicles))
-                ++ctx.counters.vehiclesCreated;
+            const DB::WriteResult<bool> created =
+                DB::FindOrCreateVehicle(ws.db, u, id, &ctx.lookups.vehicles);
+            if (auto stop = StepOutcome::of(created))
+                return *stop;
+            if (*created)
+                ++row.report.counted.vehiclesCreated;
             if (!id.isEmpty())
                 vehicles.add(plate, id);
         }
         u.AutoId = vehicles.valueOr(plate);
         if (u.AutoId.isEmpty())
-            ctx.refuseRow(u"Машина: "_s + plate + u" не найдена в базе для табельного: "_s +
-                          u.TabNumber);
+            return StepOutcome::refused(u"Машина: "_s + plate +
+                                        u" не найдена в базе для табельного: "_s + u.TabNumber);
     }
+    return StepOutcome::done();
+}
 
+StepOutcome link(ImportContext& ctx, RowState& row) {
+    Workspace& ws = ctx.ws;
+    DB::TUserData& u = ctx.record;
+    EmployeeLookups& lookups = ctx.lookups;
     if (!ctx.tabColumn() || u.TabNumber.isEmpty())
-        return;
+        return StepOutcome::nothing();
     u.Sid = employeeOf(ctx, u.TabNumber);
     if (u.Sid.isEmpty())
-        ctx.refuseRow(u"Табельный: "_s + u.TabNumber + u" не найден в базе для машины: "_s + plate);
+        return StepOutcome::refused(u"Табельный: "_s + u.TabNumber +
+                                    u" не найден в базе для машины: "_s +
+                                    cellAt(ctx, FieldCatalogue::VehicleNumber));
     // The run's links say whether it is there: the link is inserted without a check.
-    if (u.Sid.isEmpty() || u.AutoId.isEmpty())
-        return;
+    if (u.AutoId.isEmpty())
+        return StepOutcome::nothing();
     const QString pair = DB::LinkPair(u.Sid, u.AutoId);
-    if (!lookups.vehicleLinks.contains(pair) &&
-        DB::LinkVehicleToEmployee(ws.db, u.Sid, u.AutoId, false)) {
-        lookups.vehicleLinks.insert(pair);
-        ++ctx.counters.vehiclesLinked;
-    }
+    if (lookups.vehicleLinks.contains(pair))
+        return StepOutcome::nothing();
+    const DB::WriteResult<bool> linked = DB::LinkVehicleToEmployee(ws.db, u.Sid, u.AutoId, false);
+    if (auto stop = StepOutcome::of(linked))
+        return *stop;
+    if (!*linked)
+        return StepOutcome::nothing();
+    lookups.vehicleLinks.insert(pair);
+    ++row.report.counted.vehiclesLinked;
+    return StepOutcome::done();
 }
 
 } // namespace Vehicles

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/RowStep.h"
+
 #include <QDateTime>
 
 struct ImportContext;
@@ -16,7 +18,9 @@ QDateTime nextClearing(const QDateTime& now, const QDateTime& due);
 // daily clearing of links when NextDeleteVeh2Emp has passed. A NextDeleteVeh2Emp that cannot be
 // read as a date and time throws (the run ends before its first row); database errors pass.
 void prepare(ImportContext& ctx);
-// One vehicle row; the row ends after it.
-void processRow(ImportContext& ctx);
+// The steps of a vehicle row: the vehicle found or created, then its link to the employee
+// with the row's personnel number.
+StepOutcome vehicle(ImportContext& ctx, RowState& row);
+StepOutcome link(ImportContext& ctx, RowState& row);
 
 } // namespace Vehicles

@@ -23,6 +23,15 @@ namespace PhotoExport {
 
 namespace {
 
+// The stored photo; one that cannot be read is skipped like a missing one.
+QByteArray storedPhoto(Workspace& ws, const QString& employeeId, int number) {
+    try {
+        return KordonixDB::LoadPhotoStream(ws.db, employeeId, number);
+    } catch (const KordonixDB::DatabaseError&) {
+        return {};
+    }
+}
+
 // The full export leaves out images of this size and below (placeholders).
 constexpr qsizetype kFullExportMinBytes = 100;
 
@@ -75,7 +84,7 @@ void exportEmployees(Workspace& ws, const QString& folder) {
     const LongLoop::Stopped stopped = loop.forEachItem(int(employees.size()), [&](int i) {
         PhotoRunSteps::guardedStep(ws, i + 1, [&] {
             const Employee& e = employees[i];
-            const QByteArray image = KordonixDB::LoadPhotoStream(ws.db, e.id, number);
+            const QByteArray image = storedPhoto(ws, e.id, number);
             if (image.size() <= kFullExportMinBytes)
                 return;
             const QString name = fileNameOf(ws.db, format, e);
@@ -130,7 +139,7 @@ void exportRows(Workspace& ws, const QString& folder, TUserData& u) {
             findListed(ws, r, u);
             if (u.Sid.isEmpty())
                 return;
-            const QByteArray image = KordonixDB::LoadPhotoStream(ws.db, u.Sid, number);
+            const QByteArray image = storedPhoto(ws, u.Sid, number);
             const QString name = listedFileName(ws, format, r, u);
             if (name.isEmpty() || image.isEmpty())
                 return;

@@ -38,8 +38,8 @@ struct ListedRun {
     void store(const QString& employeeId, const QString& name) {
         if (employeeId.isEmpty())
             return;
-        if (KordonixDB::SavePhotoFromFile(ws.db, employeeId, photoNumber,
-                                          folder + name + kExtension, mask, true))
+        if (*KordonixDB::SavePhotoFromFile(ws.db, employeeId, photoNumber,
+                                           folder + name + kExtension, mask, true))
             ++imported;
     }
 
@@ -110,8 +110,8 @@ void importById(Workspace& ws) {
             // Positions of the files count from 0 in the log.
             PhotoRunSteps::guardedStep(ws, i, [&] {
                 const QString& path = files->at(i);
-                if (KordonixDB::SavePhotoFromFile(ws.db, employeeIdFromPath(path), 1, path,
-                                                  QString(), true))
+                if (*KordonixDB::SavePhotoFromFile(ws.db, employeeIdFromPath(path), 1, path,
+                                                   QString(), true))
                     ++imported;
             });
         });

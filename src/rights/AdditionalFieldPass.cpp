@@ -36,7 +36,7 @@ void changeAdditionalField(Workspace& ws) {
         bool written = false;
         try {
             written =
-                !KordonixDB::SaveAdditionalFieldValue(ws.db, fieldId, id, value, false).isEmpty();
+                !KordonixDB::SaveAdditionalFieldValue(ws.db, fieldId, id, value, false)->isEmpty();
         } catch (const std::exception& error) {
             ErrorReport::toStderr(u"Изменить доп. поле"_s, error);
         }

@@ -112,8 +112,12 @@ void windowShown(Workspace& ws) {
 void loadAccessLevels(Workspace& ws) {
     ws.rights.clearLevels();
     KordonixDB::TListAccessLevelData levels;
-    if (KordonixDB::LoadAccessLevelList(ws.db, levels) > 0 && !levels.isEmpty())
-        ws.rights.setLevels(levels);
+    try {
+        if (KordonixDB::LoadAccessLevelList(ws.db, levels) > 0 && !levels.isEmpty())
+            ws.rights.setLevels(levels);
+    } catch (const KordonixDB::DatabaseError&) {
+        // No list to choose from: the window opens without levels.
+    }
 }
 
 void stop(Workspace& ws) {

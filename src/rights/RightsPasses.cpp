@@ -131,7 +131,7 @@ PassSteps levelSteps(Workspace& ws, LevelCommand command) {
                 c.attachToConfiguration();
                 c.configuration().AddAccessLevelsToEmployeeWithPeriod(e.id, levels, false);
             }
-            if (!comment.isEmpty() && !KordonixDB::AppendEmployeeComment(ws.db, e.id, comment))
+            if (!comment.isEmpty() && !*KordonixDB::AppendEmployeeComment(ws.db, e.id, comment))
                 throw ServiceError(u"The comment was not written"_s);
             ws.rights.log(
                 (command == LevelCommand::Assign ? u"Присвоены УД "_s : u"Удалены УД "_s) +

@@ -103,7 +103,11 @@ TEST_P(ContactsTest, EmployeesFoundByPhone) {
     EXPECT_TRUE(FindEmployeeByPhone(db(), u"+79161234567"_s, {}, {}, {}, {}).isEmpty());
     sandbox->exec(u"DROP TABLE PhoneNumbers"_s);
     EXPECT_THROW(FindEmployeeByPhone(db(), u"+79161234567"_s, {}, {}, {}, {}), DatabaseError);
-    EXPECT_THROW(SavePhone(db(), kAnna, {}, {}, {}, {}, u"+7"_s, u"916"_s, u"1"_s), DatabaseError);
+    const WriteResult<QString> failed =
+        SavePhone(db(), kAnna, {}, {}, {}, {}, u"+7"_s, u"916"_s, u"1"_s);
+    EXPECT_TRUE(failed.failed());
+    EXPECT_EQ(failed.failure()->routine, u"SavePhone"_s);
+    EXPECT_TRUE(failed->isEmpty());
 }
 
 TEST_P(ContactsTest, EmailAddresses) {
@@ -118,7 +122,7 @@ TEST_P(ContactsTest, EmailAddresses) {
               u"anna@example.org:1:Email:0,a3@example.org:2:Email:0"_s);
     EXPECT_EQ(SaveEmail(db(), kAnna, {}, u"Email"_s, QString()), QString());
     sandbox->exec(u"DROP TABLE EmailAddresses"_s);
-    EXPECT_THROW(SaveEmail(db(), kAnna, {}, u"Email"_s, u"x@example.org"_s), DatabaseError);
+    EXPECT_TRUE(SaveEmail(db(), kAnna, {}, u"Email"_s, u"x@example.org"_s).failed());
     db().close();
     EXPECT_EQ(SaveEmail(db(), kAnna, {}, u"Email"_s, u"x@example.org"_s), QString());
     EXPECT_EQ(SavePhone(db(), kAnna, {}, {}, {}, {}, u"+7"_s, u"916"_s, u"1"_s), QString());
@@ -166,8 +170,8 @@ TEST_P(ContactsTest, VehiclesFoundOrCreatedByNumberWithoutBlanks) {
     EXPECT_FALSE(FindOrCreateVehicle(db(), noGroup, found));
     EXPECT_TRUE(found.isEmpty());
     sandbox->exec(u"DROP TABLE Vehicle"_s);
-    EXPECT_FALSE(FindOrCreateVehicle(db(), again, found));
-    EXPECT_EQ(LoadVehicleList(db()), -1);
+    EXPECT_TRUE(FindOrCreateVehicle(db(), again, found).failed());
+    EXPECT_THROW(LoadVehicleList(db()), DatabaseError);
 }
 
 TEST_P(ContactsTest, VehicleLinksAndClearing) {

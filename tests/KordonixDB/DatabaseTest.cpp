@@ -1,6 +1,7 @@
 #include "DbTest.h"
 #include "KordonixDB/CatalogueLists.h"
 #include "KordonixDB/DatabaseVersion.h"
+#include "KordonixDB/Groups.h"
 #include "KordonixDB/Statement.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -74,27 +75,37 @@ TEST_P(StatementTest, DatabaseVersion) {
     EXPECT_TRUE(GetDatabaseVersion(db()).ok);
     EXPECT_EQ(GetDatabaseVersion(db()).line, u"Ошибка"_s);
     sandbox->exec(u"DROP TABLE variables"_s);
-    EXPECT_FALSE(GetDatabaseVersion(db()).ok);
+    EXPECT_THROW(GetDatabaseVersion(db()), DatabaseError);
     db().close();
     EXPECT_EQ(GetDatabaseVersion(db()).line, u"Ошибка"_s);
 }
 
 // A routine that swallows a database error still returns its "nothing" value, and the
 // connection names the routine and the driver's reason for the callers that report it.
-TEST_P(StatementTest, SwallowedErrorsAreNotedOnTheConnection) {
+// A write that fails returns the failure and notes it on the connection; a read throws
+// and notes nothing.
+TEST_P(StatementTest, WriteFailuresAreResultsNotedOnTheConnection) {
     QList<Connection::Failure> seen;
     db().setFailureSink([&](const Connection::Failure& f) { seen.append(f); });
     EXPECT_FALSE(db().lastFailure().has_value());
-    EXPECT_TRUE(GetDatabaseVersion(db()).ok);
-    EXPECT_EQ(db().failureCount(), 0);
+    const WriteResult<QString> written = InsertEmployeeGroup(db(), u"Склад"_s, {}, {}, true);
+    EXPECT_FALSE(written.failed());
+    EXPECT_EQ(written->size(), 38);
+
+    sandbox->exec(u"DROP TABLE EmployeeGroup"_s);
+    const WriteResult<QString> failed = InsertEmployeeGroup(db(), u"Склад"_s, {}, {}, true);
+    ASSERT_TRUE(failed.failed());
+    EXPECT_FALSE(failed.busy());
+    EXPECT_TRUE(failed->isEmpty());
+    EXPECT_EQ(failed.failure()->routine, u"InsertEmployeeGroup"_s);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].routine, u"InsertEmployeeGroup"_s);
+    EXPECT_TRUE(seen[0].reason.contains(u"EmployeeGroup"_s, Qt::CaseInsensitive))
+        << seen[0].reason.toStdString();
+    EXPECT_EQ(db().failureCount(), 1);
 
     sandbox->exec(u"DROP TABLE variables"_s);
-    EXPECT_FALSE(GetDatabaseVersion(db()).ok);
-    ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].routine, u"GetDatabaseVersion"_s);
-    EXPECT_TRUE(seen[0].reason.contains(u"variables"_s, Qt::CaseInsensitive))
-        << seen[0].reason.toStdString();
-    EXPECT_EQ(db().lastFailure()->routine, u"GetDatabaseVersion"_s);
+    EXPECT_THROW(GetDatabaseVersion(db()), DatabaseError);
     EXPECT_EQ(db().failureCount(), 1);
 }
 

@@ -144,10 +144,13 @@ TEST_P(PhotosTest, Base64TextAndReadingBack) {
 TEST_P(PhotosTest, DatabaseErrorIsAFailure) {
     sandbox->exec(
         u"CREATE TRIGGER refuse BEFORE INSERT ON EmployeePhoto BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
-    EXPECT_FALSE(SavePhotoFromStream(db(), kEmployee, 1, true, image(200)));
-    sandbox->exec(u"DROP TABLE EmployeePhoto"_s);
-    EXPECT_FALSE(SavePhotoFromStream(db(), kEmployee, 1, true, image(200)));
+    const WriteResult<bool> refused = SavePhotoFromStream(db(), kEmployee, 1, true, image(200));
+    EXPECT_TRUE(refused.failed());
+    EXPECT_FALSE(refused.value());
     EXPECT_TRUE(stored(1).isEmpty());
+    sandbox->exec(u"DROP TABLE EmployeePhoto"_s);
+    EXPECT_TRUE(SavePhotoFromStream(db(), kEmployee, 1, true, image(200)).failed());
+    EXPECT_THROW(LoadPhotoStream(db(), kEmployee, 1), DatabaseError);
 }
 
 } // namespace

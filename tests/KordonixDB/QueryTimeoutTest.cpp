@@ -66,7 +66,7 @@ TEST(QueryTimeout, EveryStatementCarriesTheCommandTimeoutOnItsHandle) {
     ASSERT_TRUE(c.isOpen());
 
     EXPECT_TRUE(DB::GetDatabaseVersion(c).ok);
-    EXPECT_FALSE(DB::InsertEmployeeGroup(c, u"Склад"_s, {}, {}, true).isEmpty());
+    EXPECT_FALSE(DB::InsertEmployeeGroup(c, u"Склад"_s, {}, {}, true)->isEmpty());
     c.close();
 
     const QList<Executed> run = executedStatements(trace);

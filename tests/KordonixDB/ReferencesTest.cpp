@@ -43,9 +43,9 @@ TEST_P(ReferencesTest, MapLoadersListNamesInResultOrder) {
     EXPECT_EQ(LoadAccessLevelList(db(), levels), 0);
     EXPECT_TRUE(levels.isEmpty());
 
-    // An error empties the list; no connection leaves it as it was.
+    // An error empties the list and passes; no connection leaves it as it was.
     sandbox->exec(u"DROP TABLE WorkSchedules"_s);
-    EXPECT_EQ(LoadWorkScheduleList(db()), -1);
+    EXPECT_THROW(LoadWorkScheduleList(db()), DatabaseError);
     EXPECT_TRUE(lists().WorkScheduleIds.isEmpty());
     db().close();
     EXPECT_EQ(LoadPositionList(db()), -1);
@@ -108,11 +108,15 @@ TEST_P(ReferencesTest, PositionsAndSchedulesFoundOrCreated) {
                   schedule.mid(1, 36) + u"'"_s),
               u"Ночной|text"_s);
 
-    // Positions let the error pass; schedules give an empty id.
+    // A failure is the result, with an empty id.
     sandbox->exec(u"DROP TABLE EmployeePosition"_s);
     sandbox->exec(u"DROP TABLE WorkSchedules"_s);
-    EXPECT_THROW(FindOrCreatePosition(db(), u"Новая"_s, QString(), true), DatabaseError);
-    EXPECT_EQ(FindOrCreateWorkSchedule(db(), u"Новый"_s, QString(), false), QString());
+    for (const WriteResult<QString>& failed :
+         {FindOrCreatePosition(db(), u"Новая"_s, QString(), true),
+          FindOrCreateWorkSchedule(db(), u"Новый"_s, QString(), false)}) {
+        EXPECT_TRUE(failed.failed());
+        EXPECT_EQ(failed.value(), QString());
+    }
 }
 
 TEST_P(ReferencesTest, AccessLevelsAndEmployeeLinks) {
@@ -205,7 +209,12 @@ TEST_P(ReferencesTest, VariablesAreReadAndWrittenButNeverCreated) {
 
     sandbox->exec(u"DROP TABLE variables"_s);
     EXPECT_THROW(ReadDbVariable(db(), u"version"_s, value), DatabaseError);
-    EXPECT_THROW(WriteDbVariable(db(), u"version"_s, u"1.0"_s), DatabaseError);
+    // The caller reports a variable it could not write: the failure is not noted.
+    const qint64 noted = db().failureCount();
+    const WriteResult<bool> written = WriteDbVariable(db(), u"version"_s, u"1.0"_s);
+    EXPECT_TRUE(written.failed());
+    EXPECT_FALSE(written.value());
+    EXPECT_EQ(db().failureCount(), noted);
     db().close();
     EXPECT_FALSE(ReadDbVariable(db(), u"version"_s, value));
     EXPECT_FALSE(WriteDbVariable(db(), u"version"_s, u"1.0"_s));

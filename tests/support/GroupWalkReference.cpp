@@ -50,10 +50,10 @@ bool walk(Connection& c, const Options& o, const QString& parent, QStringList& r
         const int m = CountGroupMembers(c, s.id, u"0"_s, QString(), o.countVehicles);
         const int n = CountChildGroups(c, s.id, u"0"_s);
         if (n == 0 && m == 0) {
-            SetGroupRemoved(c, s.id, u"1"_s);
+            (void)SetGroupRemoved(c, s.id, u"1"_s);
             removed.append(s.name);
         } else if (n > 0 && walk(c, o, s.id, removed) && m == 0) {
-            SetGroupRemoved(c, s.id, u"1"_s);
+            (void)SetGroupRemoved(c, s.id, u"1"_s);
             removed.append(s.name);
         } else {
             all = false;
@@ -84,7 +84,7 @@ QStringList removeEmptyGroups(Connection& c, const Options& o) {
         const int m = CountGroupMembers(c, g.id, u"0"_s, QString(), o.countVehicles);
         const int n = CountChildGroups(c, g.id, u"0"_s);
         if ((n == 0 && m == 0) || (n > 0 && walk(c, o, g.id, removed) && m == 0)) {
-            SetGroupRemoved(c, g.id, u"1"_s);
+            (void)SetGroupRemoved(c, g.id, u"1"_s);
             removed.append(g.name);
         }
     }
