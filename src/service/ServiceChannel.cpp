@@ -9,7 +9,7 @@ ServiceChannel::ServiceChannel(std::unique_ptr<HttpTransport> transport)
 
 SoapResponse ServiceChannel::call(const ServiceConfig& config, const QString& url,
                                   const QString& soapAction,
-                                  const std::function<void(XmlWriter&)>& body) {
+                                  const std::function<void(XmlWriter&)>& body, bool changing) {
     std::vector<std::shared_ptr<const SecurityHeader>> headers;
     headers.swap(m_pending); // consumed by this call whatever its outcome
     if (unreachable())
@@ -17,7 +17,8 @@ SoapResponse ServiceChannel::call(const ServiceConfig& config, const QString& ur
     const QByteArray request = writeEnvelope(config, headers, body);
     HttpResponse response;
     try {
-        response = m_transport->post(url, soapAction.toUtf8(), request);
+        response = changing ? m_transport->postOnce(url, soapAction.toUtf8(), request)
+                            : m_transport->post(url, soapAction.toUtf8(), request);
     } catch (const ServiceTransportError& e) {
         if (m_outage)
             *m_outage = {true, e.text()};
@@ -48,8 +49,9 @@ ServiceProxy::Result ServiceProxy::invoke(const QString& operation,
                                           const std::function<void(XmlWriter&)>& parameters) {
     Result r;
     // Every operation of the configuration interface but its reads changes something.
-    if (m_channel.changeRecorder() && m_interface == u"ILNetworkConfigurationService"_s &&
-        !operation.startsWith(u"Get"_s)) {
+    const bool changing =
+        m_interface == u"ILNetworkConfigurationService"_s && !operation.startsWith(u"Get"_s);
+    if (m_channel.changeRecorder() && changing) {
         const QString result = m_channel.changeRecorder()(operation);
         r.response = readEnvelope((u"<s:Envelope xmlns:s=\""_s + Soap::kEnvelopeNs +
                                    u"\"><s:Body><"_s + operation + u"Response><"_s + operation +
@@ -61,11 +63,14 @@ ServiceProxy::Result ServiceProxy::invoke(const QString& operation,
             r.element = stood;
         return r;
     }
-    r.response = m_channel.call(m_config, m_endpoint, soapAction(operation), [&](XmlWriter& w) {
-        w.start(NsRole::Service, operation);
-        parameters(w);
-        w.end();
-    });
+    r.response = m_channel.call(
+        m_config, m_endpoint, soapAction(operation),
+        [&](XmlWriter& w) {
+            w.start(NsRole::Service, operation);
+            parameters(w);
+            w.end();
+        },
+        changing);
     const XmlElement wrapper = r.response.bodyElement;
     if (wrapper.localName() != operation + u"Response"_s)
         throw ServiceError(u"Unexpected response to "_s + operation);

@@ -36,9 +36,10 @@ public:
     }
 
     // Posts the envelope and returns the response's body element. Throws ServiceError:
-    // a SOAP fault's text, the transport's text, or the HTTP status.
+    // a SOAP fault's text, the transport's text, or the HTTP status. A `changing` call is
+    // sent at most once (HttpTransport::postOnce).
     SoapResponse call(const ServiceConfig& config, const QString& url, const QString& soapAction,
-                      const std::function<void(XmlWriter&)>& body);
+                      const std::function<void(XmlWriter&)>& body, bool changing = false);
 
     // A preview: the operations that change something are not sent. The recorder gets
     // each one's name and returns the XML that stands for its Result element's content

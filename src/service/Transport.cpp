@@ -18,6 +18,16 @@ void CurlTransport::setTimeouts(int connectMs, int receiveMs) {
 
 HttpResponse CurlTransport::post(const QString& url, const QByteArray& soapAction,
                                  const QByteArray& body) {
+    return send(url, soapAction, body, false);
+}
+
+HttpResponse CurlTransport::postOnce(const QString& url, const QByteArray& soapAction,
+                                     const QByteArray& body) {
+    return send(url, soapAction, body, true);
+}
+
+HttpResponse CurlTransport::send(const QString& url, const QByteArray& soapAction,
+                                 const QByteArray& body, bool fresh) {
     if (!url.startsWith(u"https://"_s, Qt::CaseInsensitive))
         throw ServiceError(u"Only https:// endpoints are allowed: "_s + url);
     HttpClient::Request request;
@@ -33,6 +43,7 @@ HttpResponse CurlTransport::post(const QString& url, const QByteArray& soapActio
     request.connectTimeoutMs = m_connectMs;
     request.stallTimeoutS = std::max(1, (m_receiveMs + 999) / 1000);
     request.totalTimeoutMs = long(m_connectMs) + long(m_receiveMs);
+    request.freshConnection = fresh;
 
     HttpClient::Response answer = m_client->perform(request);
     switch (answer.outcome) {

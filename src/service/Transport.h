@@ -18,6 +18,12 @@ public:
     virtual ~HttpTransport() = default;
     virtual HttpResponse post(const QString& url, const QByteArray& soapAction,
                               const QByteArray& body) = 0;
+    // A request that changes something: sent at most once, never again by the transport
+    // on its own (the caller settles an unknown outcome by reading).
+    virtual HttpResponse postOnce(const QString& url, const QByteArray& soapAction,
+                                  const QByteArray& body) {
+        return post(url, soapAction, body);
+    }
     virtual void setTimeouts(int connectMs, int receiveMs) = 0;
     // PEM bundle trusted instead of the system store; empty = system store.
     virtual void setCaFile(const QString& caFile) = 0;
@@ -35,6 +41,8 @@ public:
 
     HttpResponse post(const QString& url, const QByteArray& soapAction,
                       const QByteArray& body) override;
+    HttpResponse postOnce(const QString& url, const QByteArray& soapAction,
+                          const QByteArray& body) override;
     // Connect timeout (TCP and TLS); receive timeout = longest stall without incoming data
     // (1 s grain). A whole call never lasts longer than the two together, so that a server
     // that trickles bytes cannot hold a call forever.
@@ -45,6 +53,8 @@ public:
     static constexpr int kDefaultReceiveMs = 120000;
 
 private:
+    HttpResponse send(const QString& url, const QByteArray& soapAction, const QByteArray& body,
+                      bool fresh);
     std::unique_ptr<HttpClient> m_client; // kept: its connections are reused
     QString m_caFile;
     int m_connectMs = kDefaultConnectMs;

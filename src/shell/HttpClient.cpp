@@ -93,6 +93,8 @@ HttpClient::Response HttpClient::perform(const Request& request) {
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     if (!request.noProxy.isEmpty())
         curl_easy_setopt(c, CURLOPT_NOPROXY, request.noProxy.constData());
+    if (request.freshConnection)
+        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
     if (request.stallTimeoutS > 0) {
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);

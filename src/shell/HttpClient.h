@@ -29,6 +29,10 @@ public:
         long totalTimeoutMs = 60000;
         long stallTimeoutS = 0;  // longest stall without incoming data; 0 = no such bound
         qsizetype maxBytes = -1; // the body is cut off past it; -1 = unbounded
+        // On a connection of its own, never a kept one: libcurl sends a request again by
+        // itself when a kept connection closes before any answer, which a request that
+        // changes something must not be.
+        bool freshConnection = false;
     };
 
     enum class Outcome {

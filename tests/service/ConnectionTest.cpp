@@ -84,6 +84,24 @@ TEST(Channel, HeaderIsConsumedByTheNextCallEvenWhenItFails) {
     EXPECT_EQ(c.secondChannel().pendingCount(), 0u);
 }
 
+// A changing operation goes out at most once (the transport never sends it again on its
+// own); reads may be sent on a kept connection.
+TEST(Channel, ChangingOperationsAreSentOnce) {
+    Recorder rec;
+    ServiceConnection c(rec.factory());
+    c.open({u"h"_s, u"u"_s, u"p"_s});
+    rec.reply(versionReply("1"));
+    c.network().GetVariable(u"Version"_s);
+    try {
+        c.configuration().RemoveAcsEmployee(u"{70000000-0000-0000-0000-000000000001}"_s);
+    } catch (const ServiceError&) {
+        // answered with HTTP 500: the answer is not what this case looks at
+    }
+    ASSERT_EQ(rec.posts->size(), 2u);
+    EXPECT_FALSE((*rec.posts)[0].once);
+    EXPECT_TRUE((*rec.posts)[1].once);
+}
+
 // After a call that got no answer neither channel calls again until the connection is
 // opened anew; a SOAP fault is an answer and stops nothing.
 TEST(Channel, NoAnswerStopsLaterCallsOfBothChannels) {

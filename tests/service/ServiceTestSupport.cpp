@@ -5,7 +5,7 @@
 
 HttpResponse RecordingTransport::post(const QString& url, const QByteArray& action,
                                       const QByteArray& body) {
-    posts->push_back({url, action, body});
+    posts->push_back({url, action, body, m_once});
     if (onPost)
         onPost(posts->back());
     if (replies->empty())

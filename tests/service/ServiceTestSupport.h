@@ -16,6 +16,7 @@ public:
         QString url;
         QByteArray soapAction;
         QByteArray body;
+        bool once = false; // sent through postOnce
     };
     std::shared_ptr<std::vector<Post>> posts = std::make_shared<std::vector<Post>>();
     std::shared_ptr<std::deque<HttpResponse>> replies =
@@ -25,8 +26,18 @@ public:
 
     HttpResponse post(const QString& url, const QByteArray& action,
                       const QByteArray& body) override;
+    HttpResponse postOnce(const QString& url, const QByteArray& action,
+                          const QByteArray& body) override {
+        m_once = true;
+        const HttpResponse r = post(url, action, body);
+        m_once = false;
+        return r;
+    }
     void setTimeouts(int c, int r) override { *timeouts = {c, r}; }
     void setCaFile(const QString&) override {}
+
+private:
+    bool m_once = false;
 };
 
 // Transports for a ServiceConnection that all record into and answer from one place.
