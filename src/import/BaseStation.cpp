@@ -205,7 +205,7 @@ void serviceUnreachable(RowState& row) {
     row.report.critical = true;
 }
 
-// AddAcsEmployee got no answer: the service may have created the employee all the same.
+// AddAcsEmployee gave no id: the service may have created the employee all the same.
 // The PIN code was drawn as one that nobody held, so an employee holding it now is the
 // one just created. Its braced id, or empty when there is none.
 QString createdDespiteNoAnswer(ImportContext& ctx, RowState& row, const QString& pin) {
@@ -234,20 +234,29 @@ StepOutcome createNew(ImportContext& ctx, RowState& row, const QString& phoneCel
     ctx.lookups.pins.insert(pin); // taken from now on, whatever the service answers
     data.set(u"PINCode"_s, pin);
 
+    // The outcome is known only from an answer with the new id. Anything else (no answer,
+    // a time-out, a reply cut short or unreadable, a refusal of a request the service may
+    // have taken once already) is settled by reading: the PIN code finds the person.
     QString id;
+    bool answered = false; // a well-formed answer or a fault: not a lost line
     try {
         if (const auto created = configuration(ws).AddAcsEmployee(u.Groupid, &data))
             id = created->text(u"ID"_s);
-    } catch (const ServiceTransportError&) {
-        id = createdDespiteNoAnswer(ctx, row, pin);
-        if (id.isEmpty())
-            serviceUnreachable(row);
+        answered = true;
+    } catch (const SoapFault&) {
+        answered = true;
     } catch (const ServiceError&) {
-        id.clear();
+        // no answer, or none that reads
     }
     if (id.isEmpty())
+        id = createdDespiteNoAnswer(ctx, row, pin);
+    if (id.isEmpty()) {
+        // The service may still hold a creation the run cannot see: the file is not done.
+        if (!answered)
+            serviceUnreachable(row);
         return StepOutcome::refused(u"Ошибка создания сотрудника "_s + ctx.fullName() +
                                     u" , проверьте подключение к серверу KX"_s);
+    }
 
     ctx.lookups.liveEmployees.insert(DB::bracedId(id));
     const StepOutcome phone = RowExtras::savePhone(ctx, id, phoneCell);

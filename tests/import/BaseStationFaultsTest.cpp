@@ -100,22 +100,34 @@ TEST_F(BaseStationFaults, ServiceDownMidRunKeepsLastUpdateAndTheNextRunTakesTheR
     expectEveryoneOnceWithPhoneAndKey();
 }
 
+// However the reply of a creation the service made is lost (reset, cut in the middle, or
+// only the refusal of a repeat reached the run), the row finds the person by the PIN code
+// it drew and carries on.
 TEST_F(BaseStationFaults, LostReplyToACreationCarriesOnWithTheEmployeeTheServiceMade) {
-    faults.dropReplyOf = u"AddAcsEmployee"_s;
-    faults.dropReplyCount = 1;
-    run();
-    EXPECT_TRUE(log().contains(u"Нет ответа сервера KX на создание сотрудника Станцев1 Ян , "
-                               "сотрудник найден в БД по PIN-коду "_s))
-        << log().toStdString();
-    EXPECT_FALSE(log().contains(u"Ошибка создания сотрудника"_s)) << log().toStdString();
-    EXPECT_TRUE(log().contains(u"Перенесенно новых записей: 4"_s)) << log().toStdString();
-    EXPECT_NE(ws.state.LastUpdate, u"before"_s);
-    expectEveryoneOnceWithPhoneAndKey();
+    for (const Faults::Lost lost :
+         {Faults::Lost::Reset, Faults::Lost::Cut, Faults::Lost::Repeated}) {
+        SCOPED_TRACE(int(lost));
+        sandbox.exec(u"DELETE FROM PhoneNumbers"_s);
+        sandbox.exec(u"DELETE FROM AcsKey2EmployeeAssignment"_s);
+        sandbox.exec(u"DELETE FROM AcsKeys"_s);
+        sandbox.exec(u"DELETE FROM EMPLOYEE WHERE LastName LIKE 'Станцев%'"_s);
+        faults.dropReplyOf = u"AddAcsEmployee"_s;
+        faults.dropReplyCount = 1;
+        faults.lostAs = lost;
+        run();
+        EXPECT_TRUE(log().contains(u"Нет ответа сервера KX на создание сотрудника Станцев1 Ян , "
+                                   "сотрудник найден в БД по PIN-коду "_s))
+            << log().toStdString();
+        EXPECT_FALSE(log().contains(u"Ошибка создания сотрудника"_s)) << log().toStdString();
+        EXPECT_TRUE(log().contains(u"Перенесенно новых записей: 4"_s)) << log().toStdString();
+        EXPECT_NE(ws.state.LastUpdate, u"before"_s);
+        expectEveryoneOnceWithPhoneAndKey();
 
-    // The next night finds every one of them by phone and creates nobody.
-    run();
-    EXPECT_TRUE(log().contains(u"Перенесенно новых записей: 0"_s)) << log().toStdString();
-    expectEveryoneOnceWithPhoneAndKey();
+        // The next night finds every one of them by phone and creates nobody.
+        run();
+        EXPECT_TRUE(log().contains(u"Перенесенно новых записей: 0"_s)) << log().toStdString();
+        expectEveryoneOnceWithPhoneAndKey();
+    }
 }
 
 } // namespace

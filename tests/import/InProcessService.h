@@ -14,6 +14,10 @@ struct Faults {
     int downFromCall = -1;  // this call (counted from 0) and every later one get no answer
     QString dropReplyOf;    // the service runs this operation, then the reply is lost
     int dropReplyCount = 0; // how many of those replies are lost
+    // How a lost reply is lost: the connection reset, the body cut in the middle, or the
+    // request sent again on a new connection and the service's refusal of the repeat as
+    // the only answer.
+    enum class Lost { Reset, Cut, Repeated } lostAs = Lost::Reset;
     int calls = 0;
 };
 
@@ -36,6 +40,16 @@ public:
         if (!m_faults.dropReplyOf.isEmpty() && m_faults.dropReplyCount > 0 &&
             action.endsWith('/' + m_faults.dropReplyOf.toUtf8())) {
             --m_faults.dropReplyCount;
+            switch (m_faults.lostAs) {
+            case Faults::Lost::Cut:
+                return {reply.status, reply.body.left(reply.body.size() / 2)};
+            case Faults::Lost::Repeated: {
+                const HttpReply refusal = m_service.handle(request);
+                return {refusal.status, refusal.body};
+            }
+            case Faults::Lost::Reset:
+                break;
+            }
             throw ServiceTransportError(QStringLiteral("Recv failure: Connection reset by peer"));
         }
         return {reply.status, reply.body};
