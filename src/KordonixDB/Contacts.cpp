@@ -1,5 +1,6 @@
 #include "KordonixDB/Contacts.h"
 
+#include "KordonixDB/Dialect.h"
 #include "KordonixDB/Statement.h"
 #include "KordonixDB/WriteResult.h"
 
@@ -185,14 +186,29 @@ QList<ContactRow> LoadEmailRows(Connection& c) {
 
 WriteResult<QString> InsertPhoneRow(Connection& c, const QString& employeeId,
                                     const QString& description, const QString& countryCode,
-                                    const QString& cityCode, const QString& number, int ordinal) {
+                                    const QString& cityCode, const QString& number, int ordinal,
+                                    bool checked) {
     if (!c.isOpen() || employeeId.isEmpty() || number.isEmpty())
         return {};
     const QString id = newBracedId();
+    const QString values = u":Id, :EmployeeId, 0, :Description, :CountryCode, :Ordinal, :Number, "
+                           u":CityCode"_s;
+    QString text = u"INSERT INTO PhoneNumbers "_s;
+    if (checked) {
+        text += u"SELECT "_s + values + u" WHERE NOT EXISTS (SELECT _id FROM PhoneNumbers"_s +
+                c.dialect().lockedRead() +
+                u" WHERE EmployeeId = :EmployeeId AND Number = :Number"_s;
+        if (!countryCode.isEmpty())
+            text += u" AND CountryCode = :CountryCode"_s;
+        if (!cityCode.isEmpty())
+            text += u" AND CityCode = :CityCode"_s;
+        text += u')';
+    } else {
+        text += u"VALUES ("_s + values + u')';
+    }
     return attempt(c, "InsertPhoneRow", QString(), [&]() -> QString {
         Statement st(c);
-        st.sql(u"INSERT INTO PhoneNumbers VALUES (:Id, :EmployeeId, 0, :Description, :CountryCode, "
-               ":Ordinal, :Number, :CityCode)"_s)
+        st.sql(text)
             .guid(u"Id"_s, unbracedId(id))
             .guid(u"EmployeeId"_s, employeeId)
             .text(u"Description"_s, description)

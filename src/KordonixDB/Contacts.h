@@ -38,10 +38,14 @@ struct ContactRow {
 };
 QList<ContactRow> LoadPhoneRows(Connection& c);
 QList<ContactRow> LoadEmailRows(Connection& c);
-// A new row of the employee with the given ordinal; the new braced id.
+// A new row of the employee with the given ordinal; the new braced id. A phone row is
+// `checked`: inserted by one statement only while the employee has no row with that
+// number (and those codes, where given), safe against a concurrent writer; empty when
+// there was one. Unchecked for an employee the run has just created.
 WriteResult<QString> InsertPhoneRow(Connection& c, const QString& employeeId,
                                     const QString& description, const QString& countryCode,
-                                    const QString& cityCode, const QString& number, int ordinal);
+                                    const QString& cityCode, const QString& number, int ordinal,
+                                    bool checked = true);
 WriteResult<QString> InsertEmailRow(Connection& c, const QString& employeeId,
                                     const QString& description, const QString& address,
                                     int ordinal);

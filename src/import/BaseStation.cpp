@@ -259,7 +259,7 @@ StepOutcome createNew(ImportContext& ctx, RowState& row, const QString& phoneCel
     }
 
     ctx.lookups.liveEmployees.insert(DB::bracedId(id));
-    const StepOutcome phone = RowExtras::savePhone(ctx, id, phoneCell);
+    const StepOutcome phone = RowExtras::savePhone(ctx, id, phoneCell, true);
     if (phone.endsRow)
         return phone;
 

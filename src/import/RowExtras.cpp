@@ -101,7 +101,8 @@ StepOutcome photos(ImportContext& ctx, RowState& row) {
     return RowPhotos::store(ctx, row);
 }
 
-StepOutcome savePhone(ImportContext& ctx, const QString& employeeId, const QString& cell) {
+StepOutcome savePhone(ImportContext& ctx, const QString& employeeId, const QString& cell,
+                      bool fresh) {
     const DB::TPhoneNumber p = DB::SplitPhone(DB::NormalizePhone(cell));
     if (p.Number.isEmpty())
         return StepOutcome::nothing();
@@ -117,7 +118,7 @@ StepOutcome savePhone(ImportContext& ctx, const QString& employeeId, const QStri
             },
             [&](int ordinal) {
                 return DB::InsertPhoneRow(ctx.ws.db, employeeId, ctx.phoneDescription,
-                                          p.CountryCode, p.CityCode, p.Number, ordinal);
+                                          p.CountryCode, p.CityCode, p.Number, ordinal, !fresh);
             });
         if (rows.size() > before)
             ctx.lookups.notePhoneNumber(rows.last());
@@ -129,14 +130,14 @@ StepOutcome savePhone(ImportContext& ctx, const QString& employeeId, const QStri
                           [] {});
 }
 
-StepOutcome phone(ImportContext& ctx, RowState&) {
+StepOutcome phone(ImportContext& ctx, RowState& row) {
     const DB::TUserData& u = ctx.record;
     if (u.Sid.isEmpty() || u.PhoneInd < 0)
         return StepOutcome::nothing();
     const QString phone = ctx.cells[FieldCatalogue::Phone];
     if (phone.isEmpty())
         return StepOutcome::nothing();
-    return savePhone(ctx, u.Sid, phone);
+    return savePhone(ctx, u.Sid, phone, row.employee.fresh);
 }
 
 StepOutcome email(ImportContext& ctx, RowState&) {

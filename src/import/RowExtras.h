@@ -17,7 +17,9 @@ StepOutcome phone(ImportContext& ctx, RowState& row);
 StepOutcome email(ImportContext& ctx, RowState& row);
 
 // The phone of `employeeId`: the cell normalised and split, stored with the run's phone
-// description; a number that does not normalise stores nothing.
-StepOutcome savePhone(ImportContext& ctx, const QString& employeeId, const QString& cell);
+// description, once (`fresh` for an employee this row created, which has no phone rows to
+// look for); a number that does not normalise stores nothing.
+StepOutcome savePhone(ImportContext& ctx, const QString& employeeId, const QString& cell,
+                      bool fresh);
 
 } // namespace RowExtras

@@ -260,3 +260,35 @@ TEST_F(ImportStatements, TwoImportersAtOnceLeaveEveryEmployeeAndLinkOnce) {
                             "AcsKeyId LIKE '50000%'"_s),
               30);
 }
+
+TEST_F(ImportStatements, TwoImportersAtOnceLeaveEveryPhoneOnce) {
+    // The second importer creates the employees and their phones between the first one's
+    // opening reads and its first insert: the first recognises them and adds no phone.
+    const QList<int> mapping{F::FullName, F::TabNumber, F::GroupPath, F::Phone};
+    QList<QStringList> r;
+    for (int i = 1; i <= 20; ++i)
+        r.append({u"Телефонов%1 Имя Отчество"_s.arg(i), QString::number(700 + i), u"Завод"_s,
+                  u"+7916555%1"_s.arg(i, 4, 10, QChar(u'0'))});
+    Workspace second;
+    configure(second);
+    second.table.resize(int(mapping.size()), int(r.size()) + 1);
+    for (int c = 0; c < mapping.size(); ++c)
+        second.table.setCell(c, 0, second.catalogue.text(mapping[c]));
+    for (int i = 0; i < r.size(); ++i)
+        for (int c = 0; c < r[i].size(); ++c)
+            second.table.setCell(c, i + 1, r[i][c]);
+    bool started = false;
+    ws.db.setStatementObserver([&](const QString& t) {
+        if (!started && t.startsWith(u"INSERT INTO EMPLOYEE"_s)) {
+            started = true;
+            ImportRun::run(second);
+        }
+    });
+    run(r, mapping);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(second.log.contains(u"Перенесенно новых записей: 20"_s));
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Телефонов%'"_s),
+              20);
+    EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM PhoneNumbers"_s), 20)
+        << ws.log.lines().join(u'\n').toStdString();
+}
