@@ -229,9 +229,9 @@ TEST(SqlServerSyntax, EveryStatementParsesAsTransactSql) {
         t.replace(checkedRead, u"\\1"_s + sqlServer.lockedRead() + u"\\2"_s);
         ++hinted;
     }
-    // The employee, the key, the two links and the four references (a group at the root and
-    // below a parent).
-    EXPECT_EQ(hinted, 9);
+    // The employee, the key, the two links, the phone and the four references (a group at the
+    // root and below a parent).
+    EXPECT_EQ(hinted, 10);
     texts << u"SELECT "_s + sqlServer.top(1) + u"name FROM variables"_s + sqlServer.limit(1);
     texts << collationStatement(); // run at the open on SQL Server only
 
