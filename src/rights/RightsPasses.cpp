@@ -179,8 +179,11 @@ PassSteps lockSteps(Workspace& ws, bool lock) {
 } // namespace
 
 void saveWindowLog(Workspace& ws) {
-    const OperationLog::SaveResult r =
-        OperationLog::Append(ws.rights.unsavedLogLines(), OperationLog::DateTag());
+    OperationLog::SaveResult r;
+    if (DayLogFile* file = ws.rights.dayLog())
+        r.ok = file->retry(&r.error); // the box's lines are written as they come
+    else
+        r = OperationLog::Append(ws.rights.unsavedLogLines(), OperationLog::DateTag());
     if (r.ok)
         ws.rights.markLogSaved();
     else

@@ -3,6 +3,7 @@
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/CodePage.h"
+#include "shell/DayLogFile.h"
 #include "shell/LocalFormats.h"
 
 #include <QDir>
@@ -14,6 +15,12 @@ using namespace Qt::Literals::StringLiterals;
 void LogPane::add(const QString& line) {
     m_lines.append(line);
     Q_EMIT lineAdded(line);
+    if (m_aside)
+        return;
+    if (m_dayLog) {
+        m_dayLog->append(line);
+        m_saved = int(m_lines.size());
+    }
     show(line);
 }
 
@@ -93,6 +100,11 @@ SaveResult Append(const QStringList& lines, const QString& dt) {
 }
 
 SaveResult Log(LogPane& pane, const QString& dt) {
+    if (DayLogFile* file = pane.dayLog()) {
+        SaveResult waiting;
+        waiting.ok = file->retry(&waiting.error);
+        return waiting;
+    }
     SaveResult r = Append(pane.unsavedLines(), dt);
     if (r.ok)
         pane.markSaved();

@@ -50,6 +50,7 @@ TForm3::TForm3(Workspace& ws, QWidget* parent, Dialogs* dialogs)
     layout->addWidget(m_progress);
 
     LogPane& log = m_structure->log;
+    log.setDayLog(&ws.dayLog);
     for (const QString& line : log.lines())
         m_log->appendPlainText(line);
     // One append per batch of lines: the box lays itself out once for it.
