@@ -72,6 +72,10 @@ void LogPane::markSaved() {
 
 namespace OperationLog {
 
+QString declinedLine(const QString& question) {
+    return u"Отменено оператором: "_s + question;
+}
+
 QString DateTag() {
     return Clock::now().date().toString(u"dd_MM_yyyy"_s);
 }

@@ -70,6 +70,9 @@ namespace OperationLog {
 
 inline const QString RunSeparator = QStringLiteral("------------------------------------");
 
+// What a confirmation answered "Нет" declined: "Отменено оператором: " + the question.
+QString declinedLine(const QString& question);
+
 // Today as "dd_mm_yyyy".
 QString DateTag();
 // "---------- " + local short date and long time + " -------------"

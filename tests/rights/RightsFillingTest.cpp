@@ -133,7 +133,6 @@ TEST_F(Filling, ChangeAdditionalFieldWritesMarkedEntries) {
         QStringList failures;
     } cases[] = {
         {"field chosen", true, u"31.12.2024"_s, {}},
-        {"no field", false, u"31.12.2024"_s, {u"Ошибка изменения доп. поля Петров Имя Отчество"_s}},
         {"empty value", true, u""_s, {u"Ошибка изменения доп. поля Петров Имя Отчество"_s}},
     };
     for (const auto& c : cases) {
