@@ -15,8 +15,11 @@ using namespace Qt::Literals::StringLiterals;
 void LogPane::add(const QString& line) {
     m_lines.append(line);
     Q_EMIT lineAdded(line);
-    if (m_aside)
+    if (m_aside) {
+        ++m_asideTail;
         return;
+    }
+    m_asideTail = 0;
     if (m_dayLog) {
         m_dayLog->append(line);
         m_saved = int(m_lines.size());
@@ -49,10 +52,20 @@ void LogPane::clear() {
     m_lines.clear();
     m_held.clear();
     m_saved = 0;
+    m_asideTail = 0;
     Q_EMIT cleared();
 }
 
 void LogPane::restore(const Snapshot& s) {
+    // Only lines set aside since the snapshot: the views show the snapshot already.
+    if (m_lines.size() - m_asideTail == s.lines.size()) {
+        m_lines.resize(s.lines.size());
+        m_asideTail = 0;
+        m_clearedUnsaved = s.clearedUnsaved;
+        m_saved = s.saved;
+        return;
+    }
+    m_asideTail = 0;
     m_lines.clear();
     m_held.clear();
     Q_EMIT cleared();

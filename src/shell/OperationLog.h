@@ -64,6 +64,7 @@ private:
     int m_saved = 0;
     DayLogFile* m_dayLog = nullptr;
     bool m_aside = false;
+    qsizetype m_asideTail = 0; // the last lines, all added aside
 };
 
 namespace OperationLog {
