@@ -30,7 +30,15 @@ void fillFromRow(const Statement& st, int row, TUserData& u) {
 } // namespace
 
 QString NormalizeTableNumber(const QString& text) {
-    const auto v = ParseIntegerText(text.trimmed());
+    // A personnel number is decimal: "$", "x" or "0x" in front is a typing error, not a
+    // hexadecimal number (x12 would find or create employee 18).
+    const QString t = text.trimmed();
+    const qsizetype digits = t.startsWith(u'+') || t.startsWith(u'-') ? 1 : 0;
+    const QStringView rest = QStringView(t).mid(digits);
+    if (rest.startsWith(u'$') || rest.startsWith(u'x', Qt::CaseInsensitive) ||
+        rest.startsWith(u"0x", Qt::CaseInsensitive))
+        return {};
+    const auto v = ParseIntegerText(t);
     if (!v || *v == 0 || *v >= 4294967296LL)
         return {};
     return QString::number(qint64(*v));

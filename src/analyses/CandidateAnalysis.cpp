@@ -34,11 +34,12 @@ QString errorText(const std::exception& e) {
 }
 
 void reportFailure(Workspace& ws, const QString& text) {
+    // The reason stays in the log (and so in the day's file) also when a dialog shows it.
+    ws.log.add(text);
     if (!ws.state.AutoMode) {
         ws.dialogs().showError(text);
         return;
     }
-    ws.log.add(text);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 

@@ -25,14 +25,22 @@ void run(Workspace& ws) {
     st.StopRequested = false;
     ws.log.add(u"Страт анализа. Ждите ...."_s);
 
+    // The choice in "Доп. поле с датой увольнения" counts at once, as for "Изменить доп.
+    // поле"; before the lists are built, the stored one.
+    const Selector& field = ws.options.FieldTermination;
+    const QString fieldId = field.current >= 0 ? field.value() : st.stored.FieldTermination;
+    if (fieldId.isEmpty()) {
+        // Ended before the loop: the progress is left as an idle bar, not a busy one.
+        ws.progress().setMaximum(1);
+        ws.progress().setValue(0);
+        CandidateAnalysis::reportFailure(ws, u"Не выбрано доп. поле с датой увольнения"_s);
+        return;
+    }
     QList<KordonixDB::TAnalysisEmployee> records;
     try {
-        // The choice in "Доп. поле с датой увольнения" counts at once, as for "Изменить доп.
-        // поле"; before the lists are built, the stored one.
-        const Selector& field = ws.options.FieldTermination;
-        records = KordonixDB::LoadDismissalValues(
-            ws.db, field.current >= 0 ? field.value() : st.stored.FieldTermination);
+        records = KordonixDB::LoadDismissalValues(ws.db, fieldId);
     } catch (const std::exception& e) {
+        ws.progress().setValue(0);
         CandidateAnalysis::reportFailure(ws, CandidateAnalysis::errorText(e));
         return;
     }

@@ -1,6 +1,7 @@
 #include "commands/CandidateCommands.h"
 
 #include "commands/ServiceCommands.h"
+#include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 #include "shell/OperationLog.h"
 #include "workspace/Workspace.h"
@@ -12,18 +13,25 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // Pressed by the operator, an irreversible pass asks first, naming the employees it will
-// change; Enter answers no.
-bool confirmed(Workspace& ws, const QString& question, int count) {
-    return ws.dialogs().confirm(kConfirmTitle, question.arg(count), DefaultButton::No);
+// change; Enter answers no, and a no is logged.
+bool confirmed(Workspace& ws, const QString& question) {
+    if (ws.dialogs().confirm(kConfirmTitle, question, DefaultButton::No))
+        return true;
+    ws.log.add(OperationLog::declinedLine(question));
+    return false;
 }
 
 void runPass(Workspace& ws, void (CandidateList::*pass)(const CandidatePassContext&)) {
     // The main window holds still while the pass runs (inside a run already, it does).
     const RunScope scope(ws);
+    const CandidatePassContext ctx = passContext(ws);
     try {
-        (ws.candidates.*pass)(passContext(ws));
+        (ws.candidates.*pass)(ctx);
     } catch (const std::exception& e) {
-        ws.dialogs().showError(KxError::textOf(e));
+        const QString text = failureReason(e, ctx.settings);
+        ErrorReport::toStderr(u"candidate pass"_s, e);
+        ws.log.add(u"Обработка кандидатов прервана: "_s + text);
+        ws.dialogs().showError(text);
     }
     // What the pass did reaches the day's log file also when it failed part-way.
     ws.saveLog(OperationLog::DateTag());
@@ -35,16 +43,26 @@ CandidatePassContext passContext(Workspace& ws) {
     return {ws.log, ws.pump(), ServiceCommands::settingsOf(ws), ws.service.config};
 }
 
+// A pass with nothing to act on asks nothing, runs nothing and keeps the list and its marks.
 void deleteSelected(Workspace& ws) {
-    if (confirmed(ws, u"Удалить выбранных сотрудников: %1?"_s, ws.candidates.markedCount()))
+    const int count = ws.candidates.markedCount();
+    if (count == 0) {
+        ws.dialogs().showError(kNothingSelected);
+        return;
+    }
+    if (confirmed(ws, u"Удалить выбранных сотрудников: %1?"_s.arg(count)))
         runPass(ws, &CandidateList::deletePass);
 }
 
 void blockSelected(Workspace& ws) {
     const CandidateList& list = ws.candidates;
-    if (confirmed(ws, u"Заблокировать/разблокировать выбранных сотрудников: %1?"_s,
-                  list.markedWithStatus(CandidateList::kBlock) +
-                      list.markedWithStatus(CandidateList::kUnblock)))
+    const int count = list.markedWithStatus(CandidateList::kBlock) +
+                      list.markedWithStatus(CandidateList::kUnblock);
+    if (count == 0) {
+        ws.dialogs().showError(list.markedCount() == 0 ? kNothingSelected : kNoStatusSelected);
+        return;
+    }
+    if (confirmed(ws, u"Заблокировать/разблокировать выбранных сотрудников: %1?"_s.arg(count)))
         runPass(ws, &CandidateList::blockPass);
 }
 

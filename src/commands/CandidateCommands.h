@@ -8,6 +8,9 @@ class Workspace;
 namespace CandidateCommands {
 
 inline const QString kConfirmTitle = QStringLiteral("Анализ на удаление сотрудников");
+inline const QString kNothingSelected = QStringLiteral("Не выбрано ни одного сотрудника");
+inline const QString kNoStatusSelected =
+    QStringLiteral("У выбранных сотрудников нет статуса «Заблок.» или «Разблок.»");
 
 // The pass context of this moment: the workspace's log, pump and connection fields.
 CandidatePassContext passContext(Workspace& ws);
@@ -15,9 +18,9 @@ CandidatePassContext passContext(Workspace& ws);
 // "Подключиться и удалить выбранных" (DeleteButton) and "Подключиться и заблок./разблок.
 // выбранных" (BlockButton). Each asks the operator first (Enter answers no), with the number
 // of marked employees the pass will change (for the block pass, those marked "Заблок." or
-// "Разблок."); a "no" changes nothing. A failing pass stops where it failed; what it did before
-// stays, the window stays open, and the failure is shown. Either way the pass's log lines
-// are appended to the day's log file when it ends.
+// "Разблок."); a "no" changes nothing and is logged. With nothing to act on, a message says
+// so and nothing is asked or run. A failing pass stops where it failed; what it did before
+// stays, the window stays open, and the failure is shown and logged.
 void deleteSelected(Workspace& ws);
 void blockSelected(Workspace& ws);
 

@@ -1,6 +1,7 @@
 #include "commands/CandidateProcessing.h"
 
 #include "commands/CandidateCommands.h"
+#include "shell/OperationLog.h"
 #include "workspace/Workspace.h"
 
 #include <QString>
@@ -33,7 +34,10 @@ bool confirmed(Workspace& ws) {
             return true;
         question = u"Удалить сотрудников: %1?"_s.arg(list.markedCount());
     }
-    return ws.dialogs().confirm(CandidateCommands::kConfirmTitle, question, DefaultButton::No);
+    if (ws.dialogs().confirm(CandidateCommands::kConfirmTitle, question, DefaultButton::No))
+        return true;
+    ws.log.add(OperationLog::declinedLine(question));
+    return false;
 }
 
 } // namespace

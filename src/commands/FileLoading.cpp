@@ -32,8 +32,8 @@ QString folderWithSeparator(const QString& path) {
 
 // The reader failed: the table, its mapping and the open workbook stay as they were.
 void readerFailed(Workspace& ws, const QString& message, const QString& dt) {
+    ws.log.add(u"Ошибка загрузки файла с данными: "_s + message);
     if (ws.state.AutoMode) {
-        ws.log.add(u"Ошибка загрузки файла с данными: "_s + message);
         ws.log.add(OperationLog::RunSeparator);
         ws.saveLog(dt);
         ws.closeMainWindow();
@@ -61,8 +61,11 @@ void openFile(Workspace& ws) {
     const QString dt = OperationLog::DateTag();
 
     QString path;
+    // Only the stored file's first load is announced by the start sequence.
+    bool announced = false;
     if (st.FirstLoad && isFile(st.FilePath)) {
         path = st.FilePath;
+        announced = true;
     } else if (st.AutoMode) {
         ws.log.add(u"Ошибка доступа к файлу с данными"_s);
         ws.saveLog(dt);
@@ -82,7 +85,7 @@ void openFile(Workspace& ws) {
     const QString previousPath = st.FilePath;
     st.FilePath = path;
 
-    if (!st.FirstLoad) {
+    if (!announced) {
         ws.log.add(u"Загрузка файла "_s + st.FilePath + u" ...."_s);
         ws.log.add(OperationLog::RunSeparator);
     }
@@ -135,11 +138,15 @@ void chooseSheet(Workspace& ws, int position) {
     } catch (const std::exception& e) {
         busy.reset();
         ErrorReport::toStderr(ws.state.FilePath, e);
+        ws.log.add(u"Ошибка загрузки листа "_s + ws.sheets.names.value(position) + u": "_s +
+                   KxError::textOf(e));
         ws.window().refreshFromCore(); // the selector shows the sheet still loaded
         ws.dialogs().showError(u"Ошибка иморта таблицы"_s);
         return;
     }
     ws.sheets.current = position;
+    ws.log.add(u"Загрузка листа "_s + ws.sheets.names.value(position) + u" файла "_s +
+               ws.state.FilePath);
     ws.table = std::move(loaded);
     ws.table.insertRow(0);
     ColumnMapping::clear(ws.table, ws.catalogue);

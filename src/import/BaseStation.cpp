@@ -243,7 +243,7 @@ StepOutcome createNew(ImportContext& ctx, RowState& row, const QString& phoneCel
         if (const auto created = configuration(ws).AddAcsEmployee(u.Groupid, &data))
             id = created->text(u"ID"_s);
         answered = true;
-    } catch (const SoapFault&) {
+    } catch (const ServiceFaultError&) {
         answered = true;
     } catch (const ServiceError&) {
         // no answer, or none that reads

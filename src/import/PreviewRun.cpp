@@ -60,6 +60,9 @@ Result run(Workspace& ws) {
     const QMetaObject::Connection capture =
         QObject::connect(&ws.log, &LogPane::lineAdded, &ws.log,
                          [recorder](const QString& line) { recorder->message(line); });
+    // The run's own lines go to the report, not to the pane or the day's file: the pane
+    // comes back as it was and the preview's outcome follows it.
+    ws.log.setAside(true);
     ws.db.setWriteRecorder(recorder.get());
     const auto standIn = [recorder](const QString& operation) {
         return recorder->serviceCall(operation);
@@ -75,6 +78,7 @@ Result run(Workspace& ws) {
             ws.db.lists() = listsBefore;
             ws.options = optionsBefore;
             ws.state = stateBefore;
+            ws.log.setAside(false);
             ws.log.restore(paneBefore);
         });
         ImportRun::Hooks hooks;

@@ -6,6 +6,7 @@
 #include "shell/Clock.h"
 #include "shell/ErrorReport.h"
 #include "shell/LocalFormats.h"
+#include "shell/OperationLog.h"
 #include "workspace/Workspace.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,18 +17,22 @@ void changeAdditionalField(Workspace& ws) {
     RightsList& rights = ws.rights;
     if (rights.passRunning())
         return;
-    const RightsPassScope scope(rights);
-    if (!ws.dialogs().confirmWarning(
-            u"Администрирование прав"_s,
-            u"Изменить доп. поле у сотрудников: %1?"_s.arg(rights.markedCount())))
+    const QString fieldId = ws.options.FieldTermination.value();
+    if (rights.markedCount() == 0 || fieldId.isEmpty()) {
+        ws.dialogs().showError(rights.markedCount() == 0 ? kNoEmployeeMarked : kNoFieldChosen);
         return;
+    }
+    const RightsPassScope scope(rights);
+    const QString question = u"Изменить доп. поле у сотрудников: %1?"_s.arg(rights.markedCount());
+    if (!ws.dialogs().confirmWarning(u"Администрирование прав"_s, question)) {
+        rights.log(OperationLog::declinedLine(question));
+        return;
+    }
     ws.state.StopRequested = false;
     ws.pump().processEvents();
     rights.clearLog();
     rights.log(u"Старт изменения доп. поля "_s + LocalFormats::dateTime(Clock::now()));
 
-    // Without a field chosen every marked employee fails.
-    const QString fieldId = ws.options.FieldTermination.value();
     const QString value = rights.valueText();
     PassTally tally;
     forEachMarkedEntry(ws, [&](LongLoop&, int i, const RightsEntry& e) {

@@ -37,6 +37,7 @@ struct PassFrame {
     QString question; // "…: %1?" with the number of marked employees; empty: none
     QString startLine;
     QString endLine;
+    bool needsLevels = false; // a level must be ticked
 };
 
 // What a command does: once per marked entry (in the pass's loop), and once after it.
@@ -59,13 +60,24 @@ void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
     RightsList& rights = ws.rights;
     if (rights.passRunning())
         return;
+    // Nothing to act on: said, nothing asked, the lists and their ticks kept.
+    if (rights.markedCount() == 0) {
+        ws.dialogs().showError(kNoEmployeeMarked);
+        return;
+    }
+    if (frame.needsLevels && rights.tickedIds().isEmpty()) {
+        ws.dialogs().showError(kNoLevelTicked);
+        return;
+    }
     const RightsPassScope scope(rights);
     if (!frame.question.isEmpty()) {
         const QString question = frame.question.contains(u"%1"_s)
                                      ? frame.question.arg(rights.markedCount())
                                      : frame.question;
-        if (!ws.dialogs().confirmWarning(kTitle, question))
+        if (!ws.dialogs().confirmWarning(kTitle, question)) {
+            rights.log(OperationLog::declinedLine(question));
             return;
+        }
     }
     stopRunningPass(ws);
 
@@ -179,8 +191,11 @@ PassSteps lockSteps(Workspace& ws, bool lock) {
 } // namespace
 
 void saveWindowLog(Workspace& ws) {
-    const OperationLog::SaveResult r =
-        OperationLog::Append(ws.rights.unsavedLogLines(), OperationLog::DateTag());
+    OperationLog::SaveResult r;
+    if (DayLogFile* file = ws.rights.dayLog())
+        r.ok = file->retry(&r.error); // the box's lines are written as they come
+    else
+        r = OperationLog::Append(ws.rights.unsavedLogLines(), OperationLog::DateTag());
     if (r.ok)
         ws.rights.markLogSaved();
     else
@@ -190,21 +205,21 @@ void saveWindowLog(Workspace& ws) {
 void assignLevels(Workspace& ws) {
     runPass(ws,
             {u"Присвоить уровни доступа сотрудникам: %1?"_s, u"Старт обработки сотрудников "_s,
-             kChanged},
+             kChanged, true},
             levelSteps(ws, LevelCommand::Assign));
 }
 
 void removeSelectedLevels(Workspace& ws) {
     runPass(ws,
             {u"Удалить уровни доступа у сотрудников: %1?"_s, u"Старт обработки сотрудников "_s,
-             kChanged},
+             kChanged, true},
             levelSteps(ws, LevelCommand::RemoveSelected));
 }
 
 void removeAllLevels(Workspace& ws) {
     runPass(ws,
-            {u"Подтвердите удаление всех уровней доступа"_s, u"Старт удаления УД "_s,
-             u"Окончание процесса удвления УД "_s},
+            {u"Подтвердите удаление всех уровней доступа у сотрудников: %1?"_s,
+             u"Старт удаления УД "_s, u"Окончание процесса удвления УД "_s},
             levelSteps(ws, LevelCommand::RemoveAll));
 }
 

@@ -326,7 +326,7 @@ SoapResponse readEnvelope(const QByteArray& bytes) {
             text = f.child(u"Reason"_s).child(u"Text"_s).text().trimmed();
         if (text.isEmpty())
             text = f.child(u"faultcode"_s).text().trimmed();
-        throw SoapFault(text.isEmpty() ? u"SOAP fault"_s : text);
+        throw ServiceFaultError(text.isEmpty() ? u"SOAP fault"_s : text);
     }
     if (!content.isEmpty())
         r.bodyElement = content.first();

@@ -4,6 +4,8 @@
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 QString ServiceEndpoint(const QString& serverUrl) {
@@ -76,6 +78,18 @@ QString failureReason(const std::exception& e, const ServiceSettings& settings) 
     QString text = KxError::textOf(e).simplified();
     if (!settings.password.isEmpty())
         text.replace(settings.password, u"***"_s);
+    // The transport's and the server's texts are English: the operator reads what happened
+    // in Russian, the technical text after it.
+    const bool russian = std::any_of(text.cbegin(), text.cend(),
+                                     [](QChar c) { return c.script() == QChar::Script_Cyrillic; });
+    if (russian)
+        return text;
+    if (dynamic_cast<const ServiceTransportError*>(&e))
+        return u"Нет связи с сервером KX ("_s + settings.serverUrl + u"): "_s + text;
+    if (dynamic_cast<const ServiceFaultError*>(&e))
+        return u"Сервер KX отклонил запрос: "_s + text;
+    if (dynamic_cast<const ServiceError*>(&e))
+        return u"Ошибка обмена с сервером KX: "_s + text;
     return text;
 }
 

@@ -80,5 +80,7 @@ inline const QString kServiceFailureText = QStringLiteral("Ошибка подк
 QString KXAPIGetVersion(ServiceConnection& main, const ServiceSettings& settings,
                         QString* reason = nullptr);
 
-// The text of a failed connection attempt for the operator, the password blanked out.
+// The operator's text of a failed call: what happened in Russian ("Нет связи с сервером KX
+// (host): …" for no answer, a refusal, a bad answer), then the technical text; the
+// password never appears in it.
 QString failureReason(const std::exception& e, const ServiceSettings& settings);

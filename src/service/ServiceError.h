@@ -9,8 +9,8 @@ public:
     using KxError::KxError;
 };
 
-// The service's own refusal: a SOAP fault, with its text.
-class SoapFault : public ServiceError {
+// The service answered with a SOAP fault; the text is the fault's.
+class ServiceFaultError : public ServiceError {
 public:
     using ServiceError::ServiceError;
 };

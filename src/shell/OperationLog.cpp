@@ -3,6 +3,7 @@
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/CodePage.h"
+#include "shell/DayLogFile.h"
 #include "shell/LocalFormats.h"
 
 #include <QDir>
@@ -14,6 +15,15 @@ using namespace Qt::Literals::StringLiterals;
 void LogPane::add(const QString& line) {
     m_lines.append(line);
     Q_EMIT lineAdded(line);
+    if (m_aside) {
+        ++m_asideTail;
+        return;
+    }
+    m_asideTail = 0;
+    if (m_dayLog) {
+        m_dayLog->append(line);
+        m_saved = int(m_lines.size());
+    }
     show(line);
 }
 
@@ -42,10 +52,20 @@ void LogPane::clear() {
     m_lines.clear();
     m_held.clear();
     m_saved = 0;
+    m_asideTail = 0;
     Q_EMIT cleared();
 }
 
 void LogPane::restore(const Snapshot& s) {
+    // Only lines set aside since the snapshot: the views show the snapshot already.
+    if (m_lines.size() - m_asideTail == s.lines.size()) {
+        m_lines.resize(s.lines.size());
+        m_asideTail = 0;
+        m_clearedUnsaved = s.clearedUnsaved;
+        m_saved = s.saved;
+        return;
+    }
+    m_asideTail = 0;
     m_lines.clear();
     m_held.clear();
     Q_EMIT cleared();
@@ -64,6 +84,10 @@ void LogPane::markSaved() {
 }
 
 namespace OperationLog {
+
+QString declinedLine(const QString& question) {
+    return u"Отменено оператором: "_s + question;
+}
 
 QString DateTag() {
     return Clock::now().date().toString(u"dd_MM_yyyy"_s);
@@ -93,6 +117,11 @@ SaveResult Append(const QStringList& lines, const QString& dt) {
 }
 
 SaveResult Log(LogPane& pane, const QString& dt) {
+    if (DayLogFile* file = pane.dayLog()) {
+        SaveResult waiting;
+        waiting.ok = file->retry(&waiting.error);
+        return waiting;
+    }
     SaveResult r = Append(pane.unsavedLines(), dt);
     if (r.ok)
         pane.markSaved();

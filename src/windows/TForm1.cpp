@@ -416,7 +416,11 @@ void TForm1::setBusy(bool busy) {
 }
 
 bool TForm1::stopConfirmed() {
-    return m_ws.dialogs().confirm(windowTitle(), u"Остановить выполнение?"_s, DefaultButton::No);
+    const QString question = u"Остановить выполнение?"_s;
+    if (m_ws.dialogs().confirm(windowTitle(), question, DefaultButton::No))
+        return true;
+    m_ws.log.add(OperationLog::declinedLine(question));
+    return false;
 }
 
 void TForm1::escapePressed() {

@@ -1,6 +1,7 @@
 #include "windows/TForm3.h"
 
 #include "shell/KxError.h"
+#include "shell/OperationLog.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/GroupTreeView.h"
 #include "workspace/Workspace.h"
@@ -50,6 +51,7 @@ TForm3::TForm3(Workspace& ws, QWidget* parent, Dialogs* dialogs)
     layout->addWidget(m_progress);
 
     LogPane& log = m_structure->log;
+    log.setDayLog(&ws.dayLog);
     for (const QString& line : log.lines())
         m_log->appendPlainText(line);
     // One append per batch of lines: the box lays itself out once for it.
@@ -97,24 +99,32 @@ void TForm3::run(void (GroupStructure::*command)()) {
     try {
         ((*m_structure).*command)();
     } catch (const std::exception& e) {
-        m_progress->setValue(0);
-        m_dialogs->showError(KxError::textOf(e));
+        failed(e);
     }
     showTree();
+}
+
+// The reason of a failed command stays in the window's log, and so in the day's file.
+void TForm3::failed(const std::exception& e) {
+    m_progress->setValue(0);
+    m_structure->log.add(u"Ошибка: "_s + KxError::textOf(e));
+    m_dialogs->showError(KxError::textOf(e));
 }
 
 // The groups to mark are listed in the log first; Enter answers no.
 void TForm3::removeEmptyGroups() {
     try {
         m_structure->removeEmptyGroups([this](const QStringList& names) {
-            return names.isEmpty() ||
-                   m_dialogs->confirm(windowTitle(),
-                                      u"Пометить удаленными пустые группы: %1?"_s.arg(names.size()),
-                                      DefaultButton::No);
+            if (names.isEmpty())
+                return true;
+            const QString question = u"Пометить удаленными пустые группы: %1?"_s.arg(names.size());
+            if (m_dialogs->confirm(windowTitle(), question, DefaultButton::No))
+                return true;
+            m_structure->log.add(OperationLog::declinedLine(question));
+            return false;
         });
     } catch (const std::exception& e) {
-        m_progress->setValue(0);
-        m_dialogs->showError(KxError::textOf(e));
+        failed(e);
     }
     showTree();
 }

@@ -3,6 +3,7 @@
 #include "analyses/GroupStructure.h"
 #include "windows/TreeAnalysisDialog.h"
 
+#include <exception>
 #include <memory>
 
 class LogMemo;
@@ -25,6 +26,7 @@ private:
     QWidget* buildCommandPanel();
     void run(void (GroupStructure::*command)());
     void removeEmptyGroups();
+    void failed(const std::exception& e);
     void showTree();
 
     std::unique_ptr<GroupStructure> m_structure;

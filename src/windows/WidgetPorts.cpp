@@ -11,6 +11,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+// Message boxes carry the program's name, not the executable's file name (a renamed copy).
+const QString kProgramName = QStringLiteral("kximport");
+} // namespace
+
 void QtEventPump::processEvents() {
     QCoreApplication::processEvents();
 }
@@ -89,9 +94,9 @@ bool WidgetDialogs::confirmWarning(const QString& title, const QString& text) {
 }
 
 void WidgetDialogs::showError(const QString& text) {
-    QMessageBox::critical(m_parent, QApplication::applicationName(), text);
+    QMessageBox::critical(m_parent, kProgramName, text);
 }
 
 void WidgetDialogs::showInfo(const QString& text) {
-    QMessageBox::information(m_parent, QApplication::applicationName(), text);
+    QMessageBox::information(m_parent, kProgramName, text);
 }

@@ -1,5 +1,7 @@
 #include "workspace/RightsList.h"
 
+#include "shell/DayLogFile.h"
+
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -146,6 +148,10 @@ void RightsList::resetEndDate(const QDateTime& now) {
 
 void RightsList::log(const QString& line) {
     m_log.append(line);
+    if (m_dayLog) {
+        m_dayLog->append(line);
+        m_logSaved = int(m_log.size());
+    }
     Q_EMIT logLineAdded(line);
 }
 

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <functional>
 
+class DayLogFile;
+
 // One employee of the rights window's list.
 struct RightsEntry {
     bool marked = true;
@@ -93,8 +95,11 @@ public:
     // On showing: earliest = now, value = today 23:59:59, check box off.
     void resetEndDate(const QDateTime& now);
 
-    // The window's log box, with how many of its lines the day's log file holds.
+    // The window's log box, with how many of its lines the day's log file holds. With the
+    // day's log file set, each line goes to it as it is added.
     const QStringList& logLines() const { return m_log; }
+    void setDayLog(DayLogFile* file) { m_dayLog = file; } // not owned
+    DayLogFile* dayLog() const { return m_dayLog; }
     void log(const QString& line);
     void clearLog();
     // Lines not yet saved, those emptied from the box since the last save first.
@@ -137,6 +142,7 @@ private:
     QStringList m_log;
     QStringList m_clearedUnsaved;
     int m_logSaved = 0;
+    DayLogFile* m_dayLog = nullptr;
     int m_progressValue = 0;
     int m_progressMaximum = 0;
     bool m_running = false;

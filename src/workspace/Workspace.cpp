@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
-Workspace::Workspace() = default;
+Workspace::Workspace() {
+    log.setDayLog(&dayLog);
+    rights.setDayLog(&dayLog);
+}
 
 void Workspace::setPorts(EventPump* pump, Progress* progress, Dialogs* dialogs,
                          WindowControl* window) {

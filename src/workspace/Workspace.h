@@ -4,6 +4,7 @@
 #include "ports/Ports.h"
 #include "service/ServiceConnection.h"
 #include "shell/AppState.h"
+#include "shell/DayLogFile.h"
 #include "shell/OperationLog.h"
 #include "shell/Options.h"
 #include "shell/Settings.h"
@@ -83,6 +84,9 @@ public:
 
     AppState state;
     Options options;
+    // The day's log file: the main pane, the rights window's log box and the structure
+    // window's log write each line into it as they add it.
+    DayLogFile dayLog;
     LogPane log;
     WorkingTable table;
     FieldCatalogue catalogue;

@@ -1,6 +1,7 @@
 #include "KordonixDB/Employees.h"
 
 #include "DbTest.h"
+#include "KordonixDB/Conversions.h"
 #include "KordonixDB/Dialect.h"
 #include "KordonixDB/Keys.h"
 
@@ -79,6 +80,11 @@ TEST_P(EmployeesTest, InsertWritesEveryColumnAndFindsByNormalisedNumber) {
     EXPECT_TRUE(FindEmployeeByTableNumber(db(), u"4294967296"_s, false).isEmpty());
     EXPECT_EQ(NormalizeTableNumber(u"4294967295"_s), u"4294967295"_s);
     EXPECT_EQ(NormalizeTableNumber(u"4294967296"_s), QString());
+    // A hexadecimal prefix is a typing error in a personnel number (codes still take it).
+    for (const QString& typo : {u"x12"_s, u"X12"_s, u"$12"_s, u"0x12"_s, u" 0X12"_s, u"+x12"_s})
+        EXPECT_EQ(NormalizeTableNumber(typo), QString()) << typo.toStdString();
+    EXPECT_EQ(NormalizeTableNumber(u" +012"_s), u"12"_s);
+    EXPECT_EQ(KordonixDB::ParseIntegerText(u"x12"_s), 18);
 }
 
 TEST_P(EmployeesTest, DuplicateNumbersAreNotFoundSoAThirdPersonIsMade) {

@@ -6,6 +6,7 @@
 #include "AnalysisFixture.h"
 #include "SandboxService.h"
 #include "service/ServiceTestSupport.h"
+#include "support/DayLogLines.h"
 
 #include <QFile>
 
@@ -232,9 +233,10 @@ TEST_F(AttendanceRun, AnUnreadablePassageTimeEndsTheRun) {
         EXPECT_FALSE(logged(u"Обработка завершена"_s)) << autoMode;
         EXPECT_TRUE(ports.window.candidateShows.isEmpty()) << autoMode;
         if (!autoMode) {
-            // Interactive: shown; no log save, the window stays.
+            // Interactive: shown and logged, the window stays.
             EXPECT_EQ(ports.dialogs.errors, QStringList{error});
-            EXPECT_FALSE(QFile::exists(logFile()));
+            EXPECT_TRUE(logged(error));
+            EXPECT_TRUE(dayLogEndsWith(dir.path(), ws.log.lines()));
             EXPECT_EQ(ports.window.closed, 0);
         } else {
             // Unattended: no dialog waits; the log carries the error and the run ends.
@@ -251,7 +253,7 @@ TEST_F(AttendanceRun, WithoutADatabaseTheRunEndsSilently) {
     ws.log.add(u"прежняя строка"_s);
     Attendance::run(ws);
     EXPECT_EQ(ws.log.lines(), QStringList{u"прежняя строка"_s});
-    EXPECT_FALSE(QFile::exists(logFile()));
+    EXPECT_EQ(dayLogLines(dir.path()), QStringList{u"прежняя строка"_s});
 }
 
 // The sandbox service on 127.0.0.1 working on the fixture's database.

@@ -104,7 +104,7 @@ TEST_F(DismissalRun, EmployeesDismissedBeforeTheBoundaryDateAreListed) {
 TEST_F(DismissalRun, AnEmptyOrUnknownFieldFindsNobody) {
     employee(1, u"Алов"_s, u"1"_s);
     value(1, u"31.05.2024"_s);
-    for (const QString& field : {QString(), u"нет такого"_s, u'{' + kNote + u'}'}) {
+    for (const QString& field : {u"нет такого"_s, u'{' + kNote + u'}'}) {
         ws.state.stored.FieldTermination = field;
         DismissalDate::run(ws);
         EXPECT_TRUE(logged(u"Полученно записей для анализа: 0"_s)) << field.toStdString();
@@ -112,6 +112,19 @@ TEST_F(DismissalRun, AnEmptyOrUnknownFieldFindsNobody) {
         EXPECT_TRUE(ports.window.candidateShows.isEmpty());
         EXPECT_TRUE(ports.dialogs.errors.isEmpty());
     }
+}
+
+// No field chosen: the run ends before reading, says why in the log and a message, and
+// leaves the progress bar idle (a maximum of 0 would draw it busy).
+TEST_F(DismissalRun, NoFieldChosenEndsWithItsReasonAndAnIdleProgressBar) {
+    ws.state.stored.FieldTermination.clear();
+    DismissalDate::run(ws);
+    const QString reason = u"Не выбрано доп. поле с датой увольнения"_s;
+    EXPECT_EQ(ws.log.lines().constLast(), reason);
+    EXPECT_EQ(ports.dialogs.errors, QStringList{reason});
+    EXPECT_EQ(ports.progress.maximum, 1);
+    EXPECT_EQ(ports.progress.values.constLast(), 0);
+    EXPECT_FALSE(logged(u"Полученно записей для анализа: 0"_s));
 }
 
 // A field chosen after the start counts at once; before the lists are built, the stored one.

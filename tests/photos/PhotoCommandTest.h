@@ -9,6 +9,7 @@
 #include "shell/AppPaths.h"
 #include "shell/OperationLog.h"
 #include "source/OptionLists.h"
+#include "support/DayLogLines.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
@@ -77,9 +78,8 @@ struct PhotoCommand : ::testing::Test {
         return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     bool logged(const QString& line) const { return ws.log.contains(line); }
-    bool logSaved() const {
-        return exeDir.exists(OperationLog::DateTag() + QStringLiteral("_Log.txt"));
-    }
+    // Every line of the pane has reached the day's log file as it was added.
+    bool logSaved() const { return dayLogEndsWith(exeDir.path(), ws.log.lines()); }
 };
 
 // `size` bytes that differ by `seed`.

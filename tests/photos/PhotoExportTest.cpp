@@ -36,7 +36,7 @@ TEST_F(Export, FullExportWritesLiveEmployeesOverOneHundredBytes) {
     EXPECT_TRUE(ws.candidates.rows().isEmpty());
     EXPECT_EQ(ports.progress.maximum, 4);
     EXPECT_EQ(ports.progress.values, (QList<int>{1, 2, 3, 4, 0}));
-    EXPECT_FALSE(logSaved());
+    EXPECT_TRUE(logSaved()) << "the lines reach the day's file without a save";
     EXPECT_EQ(photoRows(), 4); // the database is not changed
 }
 
@@ -160,16 +160,14 @@ TEST_F(Export, ListedPreconditions) {
         QList<int> mapping;
         int rows;
         QString line;
-        bool saved;
     } cases[] = {
-        {"no database", true, {F::TabNumber}, 1, u"БД не подключена"_s, true},
-        {"no table", false, {F::TabNumber}, 0, u"Таблица не загруженна"_s, true},
+        {"no database", true, {F::TabNumber}, 1, u"БД не подключена"_s},
+        {"no table", false, {F::TabNumber}, 0, u"Таблица не загруженна"_s},
         {"nothing mapped",
          false,
          {F::LastName, F::Key2},
          1,
-         u"Не выбрано поле с ключом или табельным"_s,
-         false},
+         u"Не выбрано поле с ключом или табельным"_s},
     };
     for (const auto& c : cases) {
         QList<QStringList> rows;
@@ -179,13 +177,12 @@ TEST_F(Export, ListedPreconditions) {
         if (c.closeDb)
             ws.db.close();
         ws.log.add(u"старая строка"_s);
-        QFile::remove(exeDir.file(OperationLog::DateTag() + u"_Log.txt"_s));
         chooseFolder();
         PhotoExport::exportListed(ws);
         EXPECT_EQ(ws.log.lines().value(0).left(11), u"---------- "_s) << c.what;
         EXPECT_EQ(ws.log.lines().constLast(), c.line) << c.what;
         EXPECT_FALSE(logged(u"старая строка"_s)) << c.what;
-        EXPECT_EQ(logSaved(), c.saved) << c.what;
+        EXPECT_TRUE(logSaved()) << c.what; // every precondition line too
         if (c.closeDb) {
             ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
         }

@@ -89,16 +89,14 @@ TEST_F(Import, ListedPreconditions) {
         QList<int> mapping;
         int rows;
         QString line;
-        bool saved;
     } cases[] = {
-        {"no database", true, {F::TabNumber}, 1, u"БД не подключена"_s, true},
-        {"no table", false, {F::TabNumber}, 0, u"Таблица не загруженна"_s, true},
+        {"no database", true, {F::TabNumber}, 1, u"БД не подключена"_s},
+        {"no table", false, {F::TabNumber}, 0, u"Таблица не загруженна"_s},
         {"neither key 1 nor number",
          false,
          {F::EmployeeId, F::Key2},
          1,
-         u"Не выбрано поле с ключом или табельным"_s,
-         false},
+         u"Не выбрано поле с ключом или табельным"_s},
     };
     for (const auto& c : cases) {
         QList<QStringList> rows;
@@ -107,11 +105,10 @@ TEST_F(Import, ListedPreconditions) {
         table(c.mapping, rows);
         if (c.closeDb)
             ws.db.close();
-        QFile::remove(exeDir.file(OperationLog::DateTag() + u"_Log.txt"_s));
         ports.dialogs.folders = {folder.path()};
         PhotoImport::importListed(ws);
         EXPECT_EQ(ws.log.lines().constLast(), c.line) << c.what;
-        EXPECT_EQ(logSaved(), c.saved) << c.what;
+        EXPECT_TRUE(logSaved()) << c.what; // every precondition line too
         if (c.closeDb) {
             ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
         }

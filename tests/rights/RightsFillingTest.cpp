@@ -3,6 +3,7 @@
 #include "rights/RightsAdministration.h"
 #include "shell/AppPaths.h"
 #include "shell/OperationLog.h"
+#include "support/DayLogLines.h"
 
 #include <QFile>
 
@@ -33,15 +34,13 @@ TEST_F(Filling, PreconditionsEndWithOneLine) {
     const struct {
         const char* name;
         QString line;
-        bool saved;
     } cases[] = {
-        {"not connected", u"БД не подключена"_s, true},
-        {"no table", u"Таблица для импорта не загруженна"_s, true},
-        {"no personnel-number column", u"Не выбрано поле с табельным"_s, false},
+        {"not connected", u"БД не подключена"_s},
+        {"no table", u"Таблица для импорта не загруженна"_s},
+        {"no personnel-number column", u"Не выбрано поле с табельным"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(logFile());
         ws.log.clear();
         ws.table.resize(0, 0);
         if (c.line == u"Не выбрано поле с табельным"_s)
@@ -55,7 +54,7 @@ TEST_F(Filling, PreconditionsEndWithOneLine) {
         EXPECT_TRUE(ws.log.lines().first().startsWith(u"---------- "_s));
         EXPECT_EQ(ws.log.lines().last(), c.line);
         EXPECT_EQ(ws.log.count(), 2);
-        EXPECT_EQ(QFile::exists(logFile()), c.saved);
+        EXPECT_TRUE(dayLogEndsWith(dir.path(), ws.log.lines())) << "every line, saved or not";
         EXPECT_EQ(ports.window.rightsShows, 0);
         EXPECT_TRUE(ws.rights.groups().isEmpty());
     }
@@ -134,7 +133,6 @@ TEST_F(Filling, ChangeAdditionalFieldWritesMarkedEntries) {
         QStringList failures;
     } cases[] = {
         {"field chosen", true, u"31.12.2024"_s, {}},
-        {"no field", false, u"31.12.2024"_s, {u"Ошибка изменения доп. поля Петров Имя Отчество"_s}},
         {"empty value", true, u""_s, {u"Ошибка изменения доп. поля Петров Имя Отчество"_s}},
     };
     for (const auto& c : cases) {

@@ -72,17 +72,20 @@ TEST_F(Rights, AssignKeepsOtherEndDatesAndSetsTheTickedOnes) {
     EXPECT_TRUE(last.contains("<y:m_Item1>" + kFull.toUtf8() + "</y:m_Item1>"));
 }
 
-TEST_F(Rights, AssignWithNothingToSendStillAppendsTheComment) {
+TEST_F(Rights, AssignReadsTheOwnLevelsFirstAndAppendsTheComment) {
     employee(kA, u"Петров"_s, u"1"_s);
     sandbox.exec(u"UPDATE EMPLOYEE SET Comment = 'был' WHERE _id = '%1'"_s.arg(kA));
     entry(kA, u"Петров"_s);
-    tick({});
+    tick({kOffice});
     ws.rights.setComment(u"стал"_s);
     RightsAdministration::assignLevels(ws);
     EXPECT_EQ(calls("GetAccessLevelsByEmployeeID"), 1);
-    EXPECT_EQ(calls("AddAccessLevelsToEmployeeWithPeriod"), 0);
+    EXPECT_EQ(calls("AddAccessLevelsToEmployeeWithPeriod"), 1);
     // All own levels on one page, in the employee's id as listed.
-    const QByteArray asked = requests().last();
+    QByteArray asked;
+    for (const QByteArray& r : requests())
+        if (r.contains("<GetAccessLevelsByEmployeeID "))
+            asked = r;
     for (const QByteArray& part :
          {"<employeeID>{" + kA.toUtf8() + "}</employeeID>",
           QByteArray("<pageNumber>0</pageNumber>"), QByteArray("<pageSize>-1</pageSize>"),
@@ -134,12 +137,14 @@ TEST_F(Rights, RemoveAllAsksFirstAndCancelDoesNothing) {
 
     ports.dialogs.confirmations = {false};
     RightsAdministration::removeAllLevels(ws);
-    EXPECT_EQ(ports.dialogs.questions, QStringList{u"Подтвердите удаление всех уровней доступа"_s});
+    const QString question = u"Подтвердите удаление всех уровней доступа у сотрудников: 1?"_s;
+    EXPECT_EQ(ports.dialogs.questions, QStringList{question});
     EXPECT_TRUE(requests().isEmpty());
     EXPECT_EQ(ports.pump.waitedMs, 0);
     EXPECT_EQ(ws.rights.entries().size(), 1);
     EXPECT_EQ(ws.rights.levels().size(), 3);
-    EXPECT_EQ(ws.rights.logLines(), QStringList{u"прежняя строка"_s});
+    EXPECT_EQ(ws.rights.logLines(),
+              (QStringList{u"прежняя строка"_s, u"Отменено оператором: "_s + question}));
     EXPECT_EQ(levelsOf(kA).count(u';'), 1);
 
     ports.dialogs.confirmations = {true};
@@ -162,7 +167,7 @@ TEST_F(Rights, EveryLevelCommandRemovesInheritance) {
         employee(kB, u"Сидоров"_s, u"2"_s, false);
         entry(kA, u"Петров"_s);
         entry(kB, u"Сидоров"_s);
-        tick({});
+        tick({kOffice});
         ports.dialogs.confirmations = {true};
         c.run(ws);
         EXPECT_EQ(sandbox.scalar(u"SELECT sum(IsAccessLevelsInherited) FROM EMPLOYEE"_s), u"0"_s);
@@ -188,7 +193,7 @@ TEST_F(Rights, ALevelMarkedRemovedIsNeverSentBack) {
     for (void (*run)(Workspace&) :
          {RightsAdministration::assignLevels, RightsAdministration::removeSelectedLevels}) {
         entry(kA, u"Петров"_s);
-        tick({});
+        tick({kOffice});
         run(ws);
         const QByteArray sent = requests().last();
         EXPECT_TRUE(sent.contains("<AddAccessLevelsToEmployeeWithPeriod "));
@@ -341,7 +346,7 @@ TEST_F(Rights, StopEndsThePassBeforeTheNextEntryWithItsClosingSteps) {
     entry(kA, u"А"_s);
     entry(kB, u"Б"_s);
     entry(kC, u"В"_s);
-    tick({});
+    tick({kOffice});
     int entriesSeen = 0;
     // The pass pumps once after the connection's wait and once per entry.
     ports.pump.onProcess = [&](int) {
@@ -460,6 +465,9 @@ TEST_F(Rights, EveryPassAsksWithTheMarkedCountAndNoAsItsDefault) {
         entry(id, u"Ф"_s);
     ws.rights.setMarked(1, false);
     tick({kOffice});
+    ws.options.FieldTermination.add(u"Дата увольнения"_s,
+                                    u"{30000000-0000-0000-0000-000000000001}"_s);
+    ws.options.FieldTermination.current = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.question.toStdString());
         ports.dialogs.questions.clear();
@@ -473,6 +481,81 @@ TEST_F(Rights, EveryPassAsksWithTheMarkedCountAndNoAsItsDefault) {
         EXPECT_EQ(ports.pump.waitedMs, 0);
         EXPECT_EQ(ws.rights.entries().size(), 3);
         EXPECT_EQ(ws.rights.levels().size(), 3);
+        EXPECT_EQ(ws.rights.logLines().constLast(), u"Отменено оператором: "_s + c.question);
+    }
+}
+
+// A command with nothing to act on says so, asks nothing, sends nothing and keeps the
+// lists with their marks and ticks.
+TEST_F(Rights, NothingMarkedTickedOrChosenSaysSoAndKeepsTheLists) {
+    employee(kA, u"Петров"_s, u"1"_s);
+    const struct {
+        const char* what;
+        void (*run)(Workspace&);
+        bool marked;
+        QStringList ticked;
+        bool fieldChosen;
+        QString message;
+    } cases[] = {
+        {"assign, no level",
+         RightsAdministration::assignLevels,
+         true,
+         {},
+         true,
+         u"Не выбран ни один уровень доступа"_s},
+        {"remove selected, no level",
+         RightsAdministration::removeSelectedLevels,
+         true,
+         {},
+         true,
+         u"Не выбран ни один уровень доступа"_s},
+        {"remove all, nobody",
+         RightsAdministration::removeAllLevels,
+         false,
+         {kOffice},
+         true,
+         u"Не выбрано ни одного сотрудника"_s},
+        {"block, nobody",
+         RightsAdministration::blockEmployees,
+         false,
+         {},
+         true,
+         u"Не выбрано ни одного сотрудника"_s},
+        {"field, nobody",
+         RightsAdministration::changeAdditionalField,
+         false,
+         {},
+         true,
+         u"Не выбрано ни одного сотрудника"_s},
+        {"field, none chosen",
+         RightsAdministration::changeAdditionalField,
+         true,
+         {},
+         false,
+         u"Не выбрано доп. поле"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws.rights.clearLog();
+        if (ws.rights.entries().isEmpty())
+            entry(kA, u"Петров"_s);
+        ws.rights.setMarked(0, c.marked);
+        tick(c.ticked);
+        ws.options.FieldTermination.clear();
+        if (c.fieldChosen) {
+            ws.options.FieldTermination.add(u"Дата"_s, u"{30000000-0000-0000-0000-000000000001}"_s);
+            ws.options.FieldTermination.current = 0;
+        }
+        ports.dialogs.questions.clear();
+        ports.dialogs.errors.clear();
+        c.run(ws);
+        EXPECT_EQ(ports.dialogs.errors, QStringList{c.message});
+        EXPECT_TRUE(ports.dialogs.questions.isEmpty());
+        EXPECT_TRUE(requests().isEmpty());
+        EXPECT_TRUE(ws.rights.logLines().isEmpty());
+        ASSERT_FALSE(ws.rights.entries().isEmpty());
+        EXPECT_EQ(ws.rights.entries().constLast().marked, c.marked);
+        EXPECT_EQ(ws.rights.tickedIds().size(), c.ticked.size());
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
+#include "shell/DayLogFile.h"
 #include "support/TempFolder.h"
 #include "support/Windows1251.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -60,4 +62,60 @@ TEST_F(LogFolder, UnwritableFileIsReportedNotThrownAndItsLinesWaitForTheNextSave
     pane.add(u"y"_s);
     ASSERT_TRUE(OperationLog::Log(pane, u"01_01_2026"_s).ok);
     EXPECT_EQ(dir.read(u"01_01_2026_Log.txt"_s), QByteArray("x\r\ny\r\n"));
+}
+
+// With the day's log file, each line is in the file as soon as it is added: an exit, a kill
+// or a clear loses nothing, and a save adds nothing a second time.
+TEST_F(LogFolder, WithTheDayLogEveryLineIsInTheFileAsItIsAddedAndOnce) {
+    QDateTime now(QDate(2026, 1, 1), QTime(23, 59, 58));
+    Clock::setSource([&now] { return now; });
+    DayLogFile file;
+    LogPane pane;
+    pane.setDayLog(&file);
+    pane.add(u"Подключение к БД"_s);
+    EXPECT_EQ(dir.read(u"01_01_2026_Log.txt"_s), Windows1251::encode(u"Подключение к БД\r\n"_s));
+    pane.add(u"до очистки"_s);
+    pane.clear();
+    pane.add(u"после очистки"_s);
+    ASSERT_TRUE(OperationLog::Log(pane, u"01_01_2026"_s).ok);
+    pane.setAside(true);
+    pane.add(u"строка прогона без записи"_s);
+    pane.setAside(false);
+    now = now.addSecs(3); // the next day: its own file
+    pane.add(u"после полуночи"_s);
+    ASSERT_TRUE(OperationLog::Log(pane, u"02_01_2026"_s).ok);
+    EXPECT_EQ(dir.read(u"01_01_2026_Log.txt"_s),
+              Windows1251::encode(u"Подключение к БД\r\nдо очистки\r\nпосле очистки\r\n"_s));
+    EXPECT_EQ(dir.read(u"02_01_2026_Log.txt"_s), Windows1251::encode(u"после полуночи\r\n"_s));
+}
+
+TEST_F(LogFolder, DayLogLinesThatCannotBeWrittenWaitInOrderAndASaveReportsWhy) {
+    DayLogFile file;
+    LogPane pane;
+    pane.setDayLog(&file);
+    pane.add(u"a"_s);
+    AppPaths::setExecutableDir(dir.file(u"missing/folder"_s));
+    pane.add(u"b"_s);
+    pane.add(u"c"_s);
+    EXPECT_EQ(file.waitingCount(), 2);
+    const auto r = OperationLog::Log(pane, OperationLog::DateTag());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(u"missing"_s)) << r.error.toStdString();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"missing/folder"_s));
+    pane.add(u"d"_s);
+    EXPECT_EQ(file.waitingCount(), 0);
+    EXPECT_EQ(dir.read(OperationLog::DateTag() + u"_Log.txt"_s), QByteArray("a\r\n"));
+    EXPECT_EQ(dir.read(u"missing/folder/"_s + OperationLog::DateTag() + u"_Log.txt"_s),
+              QByteArray("b\r\nc\r\nd\r\n"));
+}
+
+TEST_F(LogFolder, ADayLogFileDeletedMeanwhileIsMadeAgainAtTheNextSave) {
+    DayLogFile file;
+    LogPane pane;
+    pane.setDayLog(&file);
+    pane.add(u"a"_s);
+    ASSERT_TRUE(QFile::remove(dir.file(OperationLog::DateTag() + u"_Log.txt"_s)));
+    ASSERT_TRUE(OperationLog::Log(pane, OperationLog::DateTag()).ok);
+    pane.add(u"b"_s);
+    EXPECT_EQ(dir.read(OperationLog::DateTag() + u"_Log.txt"_s), QByteArray("b\r\n"));
 }

@@ -301,7 +301,8 @@ TEST(CandidateWindow, ButtonPassesAskFirstWithTheNumberOfMarkedEmployees) {
         EXPECT_EQ(w.model()->rowCount(), 5);
         EXPECT_EQ(w.mark(1), QVariant(Qt::Checked));
         EXPECT_TRUE(w.form.isVisible());
-        EXPECT_EQ(w.ws.log.count(), 0);
+        EXPECT_EQ(w.ws.log.lines(),
+                  QStringList{u"Отменено оператором: "_s + QString::fromUtf16(c.question)});
 
         // "Yes": the pass runs on the three marked rows.
         w.ports.dialogs.confirmations.push_back(true);

@@ -162,7 +162,9 @@ TEST(RightsWindow, APassDisablesEverythingButStop) {
         if (++visits == 3)
             stop->click();
     };
-    // No field chosen: every marked entry fails, one pump per entry.
+    // No database: every marked entry fails, one pump per entry.
+    w.ws.options.FieldTermination.add(u"Дата"_s, u"{30000000-0000-0000-0000-000000000001}"_s);
+    w.ws.options.FieldTermination.current = 0;
     w.ports.dialogs.confirmations = {true};
     w.click(u"BtnChangeAddField"_s);
     EXPECT_TRUE(othersDisabled);
