@@ -182,11 +182,13 @@ bool Connection::openTarget(const QString& connectionString) {
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
     m_lastError.clear();
+    m_sqliteFile.clear();
     const ConnectionString::Target t = ConnectionString::resolve(connectionString);
     switch (t.kind) {
     case ConnectionString::Kind::Sandbox:
         return openSandbox(t.sandboxFile, t.busyTimeoutSeconds);
     case ConnectionString::Kind::Odbc:
+        m_sqliteFile = t.sandboxFile;
         return openOdbc(t.odbc, t.sqliteOverOdbc);
     case ConnectionString::Kind::Invalid:
         break;
@@ -211,6 +213,7 @@ bool Connection::openSandbox(const QString& file, int busyTimeoutSeconds) {
     }
     setSandboxPragmas(m_db);
     m_sandboxFile = file;
+    m_sqliteFile = file;
     m_statementsAtOpen = m_statements;
     return true;
 }

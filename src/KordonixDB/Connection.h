@@ -73,6 +73,8 @@ public:
     void setTextMatch(const TextMatch& match);
     QString lastError() const { return m_lastError; }
     QSqlDatabase& database() { return m_db; }
+    // The file of a sandbox database (opened directly or through ODBC); empty otherwise.
+    const QString& sqliteFile() const { return m_sqliteFile; }
     // The shared lookup lists of the database layer; kept across close and open.
     LookupLists& lists() { return m_lists; }
     const LookupLists& lists() const { return m_lists; }
@@ -155,6 +157,7 @@ private:
     qint64 m_statements = 0;
     std::chrono::microseconds m_roundTrip{0};
     QString m_sandboxFile; // a sandbox opened by QSQLITE, for its checkpointer
+    QString m_sqliteFile;  // the sandbox's file, however it was opened
     qint64 m_statementsAtOpen = 0;
     std::unique_ptr<Checkpointer> m_checkpointer;
     struct TextHash {

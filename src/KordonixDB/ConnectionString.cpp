@@ -202,6 +202,11 @@ Target resolve(const QString& text, const QString& baseDir, const QStringList& i
         t.kind = Kind::Odbc;
         t.odbc = text;
         t.sqliteOverOdbc = valueOf(pairs, {u"driver"_s}).contains(u"sqlite"_s, Qt::CaseInsensitive);
+        if (t.sqliteOverOdbc) {
+            const QString file = valueOf(pairs, {u"database"_s});
+            if (!file.isEmpty())
+                t.sandboxFile = QDir::cleanPath(QDir(baseDir).absoluteFilePath(file));
+        }
         return t;
     }
 

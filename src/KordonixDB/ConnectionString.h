@@ -12,7 +12,7 @@ enum class Kind { Invalid, Sandbox, Odbc };
 
 struct Target {
     Kind kind = Kind::Invalid;
-    QString sandboxFile;         // Sandbox: absolute path of the database file
+    QString sandboxFile;         // Sandbox (also over ODBC): absolute path of the database file
     int busyTimeoutSeconds = 0;  // Sandbox: "Busy Timeout" (1..3600 s), else the default
     QString odbc;                // Odbc: the string for the ODBC driver manager (a secret)
     bool sqliteOverOdbc = false; // Odbc string whose driver is SQLite (sandbox through ODBC)

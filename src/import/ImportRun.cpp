@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 
 #include "KordonixDB/Employees.h"
+#include "KordonixDB/RunLock.h"
 #include "KordonixDB/Utilities.h"
 #include "commands/MappingHeaders.h"
 #include "import/Candidates.h"
@@ -28,6 +29,9 @@ QString ImportContext::fullName() const {
 namespace ImportRun {
 
 namespace {
+
+const QString kAnotherRun =
+    u"Другой перенос в эту базу данных уже выполняется, перенос не выполнен"_s;
 
 QString errorText(const std::exception& e) {
     return KxError::textOf(e);
@@ -317,6 +321,17 @@ void run(Workspace& ws, const Hooks& hooks) {
     if (st.LvkMode && !ws.service.isOpen())
         return endEarly(ws, u"Проверьте подключение к серверу KX"_s, dt, hooks.preview != nullptr);
 
+    // One writing run per database: a preview writes nothing and takes no lock.
+    KordonixDB::RunLock lock(ws.db);
+    if (!hooks.preview && !hooks.withoutRunLock) {
+        const KordonixDB::RunLock::Outcome taken = lock.take(st.RunLockWait * 1000);
+        if (taken != KordonixDB::RunLock::Outcome::Taken) {
+            if (taken == KordonixDB::RunLock::Outcome::Failed)
+                ws.log.add(u"Блокировка переноса не получена: "_s + lock.reason());
+            return endEarly(ws, kAnotherRun, dt);
+        }
+    }
+
     ImportContext ctx(ws);
     ctx.preview = hooks.preview;
     if (hooks.answers)
@@ -361,6 +376,8 @@ void run(Workspace& ws, const Hooks& hooks) {
     summary(ctx);
     if (ctx.preview)
         return; // the preview's own report follows; nothing else is touched
+    // The candidate pass takes the lock of its own, after any question it asks.
+    lock.release();
     ImportCandidates::afterLoop(ctx);
     saveFailedRows(ctx);
 

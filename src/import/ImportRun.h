@@ -26,6 +26,9 @@ struct Hooks {
     bool lookupsPerRow = false;
     // Answers employees, keys and links instead of the run's lookups: a test's reference.
     RunAnswers* answers = nullptr;
+    // Runs without the database's run lock, as a writer that knows nothing of it would:
+    // for the tests of the statements' own guards against a concurrent writer.
+    bool withoutRunLock = false;
 };
 
 void run(Workspace& ws, const Hooks& hooks = {});

@@ -25,6 +25,9 @@ struct AppState {
     QString LastUpdate;
     QString WorkAutoGroup;
     bool DeleteDataFile = false;
+    // Seconds a writing run waits for another run of the same database to end
+    // ("RunLockWait", read only: an administrator's key).
+    int RunLockWait = 60;
 
     // The selector values as the settings file holds them, under the settings keys. The
     // selectors themselves (Options, same names) own the current choice: the option lists

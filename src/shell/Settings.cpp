@@ -99,6 +99,7 @@ QStringList loadset(const IniFile& ini, Options& o, AppState& st, KeptSecrets& k
     st.stored.SaveFotoFormat = ini.readString(S, u"SaveFotoFormat"_s, u"0"_s);
     o.HeadrLine = readRanged(ini, u"HeadrLine"_s, 0, 0, 4);
     st.DeleteDataFile = ini.readBool(S, u"DeleteDataFile"_s, false);
+    st.RunLockWait = readRanged(ini, u"RunLockWait"_s, 60, 0, 3600);
 
     st.ComboInd.clear();
     for (const QString& line : ini.sectionLines(kComboSection))

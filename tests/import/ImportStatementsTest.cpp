@@ -231,7 +231,9 @@ TEST_F(ImportStatements, TwoImportersAtOnceLeaveEveryEmployeeAndLinkOnce) {
     ws.db.setStatementObserver([&](const QString& t) {
         if (!started && t.startsWith(u"INSERT INTO EMPLOYEE"_s)) {
             started = true;
-            ImportRun::run(second);
+            ImportRun::Hooks unlocked;
+            unlocked.withoutRunLock = true;
+            ImportRun::run(second, unlocked);
         }
     });
     run(r);
@@ -281,7 +283,9 @@ TEST_F(ImportStatements, TwoImportersAtOnceLeaveEveryPhoneOnce) {
     ws.db.setStatementObserver([&](const QString& t) {
         if (!started && t.startsWith(u"INSERT INTO EMPLOYEE"_s)) {
             started = true;
-            ImportRun::run(second);
+            ImportRun::Hooks unlocked;
+            unlocked.withoutRunLock = true;
+            ImportRun::run(second, unlocked);
         }
     });
     run(r, mapping);

@@ -1,0 +1,72 @@
+// Two unattended imports of one database, each from a folder (and an executable name) of
+// its own: the second, started while the first writes, waits out its wait and refuses;
+// once the first was killed, the next run of the second takes the lock and imports.
+#include "database/Sandbox.h"
+#include "shell/IniFile.h"
+#include "support/EndToEnd.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kRefused = u"Другой перенос в эту базу данных уже выполняется, перенос не выполнен"_s;
+
+// A folder importing `rows` rows of its own staff.csv into `db`, waiting `wait` seconds for
+// another run.
+void prepare(EndToEnd& e, const QString& db, int rows, int first, int wait) {
+    QByteArray csv = "\xEF\xBB\xBF\xD0\xA4\xD0\xB0\xD0\xBC\xD0\xB8\xD0\xBB\xD0\xB8\xD1\x8F;Tab\r\n";
+    for (int i = first; i < first + rows; ++i)
+        csv += "Worker" + QByteArray::number(i) + ";" + QByteArray::number(100000 + i) + "\r\n";
+    e.writeFile(u"staff.csv"_s, csv);
+    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+    const QString file = e.path(u"DoziVuvaviRevav.ini"_s);
+    IniFile ini = IniFile::load(file);
+    ini.write(u"settings"_s, u"FilePath"_s, e.path(u"staff.csv"_s));
+    ini.write(u"settings"_s, u"HeadrLine"_s, u"1"_s);
+    ini.write(u"settings"_s, u"RunLockWait"_s, QString::number(wait));
+    ini.write(u"ComboInd"_s, u"0"_s, u"1"_s); // Фамилия
+    ini.write(u"ComboInd"_s, u"1"_s, u"9"_s); // Табельный номер
+    ASSERT_TRUE(ini.save(file));
+}
+
+TEST(RunLockProcesses, TheSecondImportRefusesAndAfterTheHoldersKillTheNextOneImports) {
+    EndToEnd first, second;
+    const QString db = first.path(u"acs.db"_s);
+    ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
+    // The first run's rows last seconds; the second asks once, without waiting.
+    prepare(first, db, 60000, 1, 60);
+    prepare(second, db, 3, 900001, 0);
+
+    const std::unique_ptr<QProcess> holder(first.start({u"/-a"_s}));
+    ASSERT_TRUE(holder->waitForStarted(10000));
+    QElapsedTimer t;
+    t.start();
+    while (first.logLines().filter(u"Считанно записей"_s).isEmpty() && t.elapsed() < 20000 &&
+           holder->state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(holder->state(), QProcess::Running) << "the first run ended before the second";
+
+    EndToEnd::Result refused = second.run({u"/-a"_s});
+    ASSERT_TRUE(refused.finished);
+    EXPECT_TRUE(second.logLines().contains(kRefused))
+        << second.logLines().join(u'\n').toStdString();
+    EXPECT_TRUE(second.logLines().filter(u"Перенесенно новых записей"_s).isEmpty());
+    EXPECT_FALSE(second.settingsBytes().contains("LastUpdate=2")) << "LastUpdate kept";
+
+    ASSERT_EQ(holder->state(), QProcess::Running) << "the first run ended before the kill";
+    holder->kill();
+    ASSERT_TRUE(holder->waitForFinished(10000));
+
+    EndToEnd::Result taken = second.run({u"/-a"_s});
+    ASSERT_TRUE(taken.finished);
+    EXPECT_TRUE(second.logLines().contains(u"Перенесенно новых записей: 3"_s))
+        << second.logLines().join(u'\n').toStdString();
+}
+
+} // namespace

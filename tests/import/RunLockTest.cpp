@@ -1,0 +1,56 @@
+// One writing run per database: a run that finds another run holding the database's run
+// lock waits for it, then refuses with its line, changes nothing and keeps LastUpdate;
+// once the lock is free the next run imports. The preview takes no lock.
+#include "KordonixDB/RunLock.h"
+
+#include "ImportFixture.h"
+#include "import/ImportRun.h"
+#include "import/PreviewRun.h"
+
+using namespace Qt::Literals::StringLiterals;
+using F = FieldCatalogue;
+
+namespace {
+
+const QString kRefused = u"Другой перенос в эту базу данных уже выполняется, перенос не выполнен"_s;
+
+struct RunLockTest : ImportFixture {
+    KordonixDB::Connection other; // the other run's connection
+    void SetUp() override {
+        ImportFixture::SetUp();
+        ASSERT_TRUE(other.open(sandbox.connectionString()));
+        ws.state.RunLockWait = 1;
+        table({F::FullName, F::TabNumber, F::GroupPath},
+              {{u"Замков Иван Петрович"_s, u"501"_s, u"Склад"_s}});
+        ws.state.LastUpdate = u"before"_s;
+    }
+    int employees() {
+        return sandbox.count(u"SELECT count(*) FROM EMPLOYEE WHERE TableNumber = '501'"_s);
+    }
+};
+
+TEST_F(RunLockTest, ARunWaitsForTheOtherRunThenRefusesAndTheNextOneImports) {
+    KordonixDB::RunLock held(other);
+    ASSERT_EQ(held.take(0), KordonixDB::RunLock::Outcome::Taken);
+    ImportRun::run(ws);
+    EXPECT_TRUE(logged(kRefused)) << ws.log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(employees(), 0);
+    EXPECT_EQ(ws.state.LastUpdate, u"before"_s);
+
+    // The preview writes nothing: it does not wait for the lock.
+    ws.log.clear();
+    PreviewRun::run(ws);
+    EXPECT_FALSE(logged(kRefused));
+
+    held.release();
+    ws.log.clear();
+    ImportRun::run(ws);
+    EXPECT_FALSE(logged(kRefused));
+    EXPECT_EQ(employees(), 1);
+    EXPECT_NE(ws.state.LastUpdate, u"before"_s);
+
+    // The run let it go at its end: the other takes it at once.
+    EXPECT_EQ(held.take(0), KordonixDB::RunLock::Outcome::Taken);
+}
+
+} // namespace
