@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
