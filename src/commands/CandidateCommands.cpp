@@ -5,6 +5,7 @@
 #include "shell/KxError.h"
 #include "shell/OperationLog.h"
 #include "workspace/Workspace.h"
+#include "workspace/WritingRun.h"
 
 namespace CandidateCommands {
 
@@ -24,6 +25,9 @@ bool confirmed(Workspace& ws, const QString& question) {
 void runPass(Workspace& ws, void (CandidateList::*pass)(const CandidatePassContext&)) {
     // The main window holds still while the pass runs (inside a run already, it does).
     const RunScope scope(ws);
+    const WritingRun writing(ws, WritingRun::kPassRefused);
+    if (!writing.entered())
+        return;
     const CandidatePassContext ctx = passContext(ws);
     try {
         (ws.candidates.*pass)(ctx);

@@ -3,6 +3,7 @@
 #include "commands/CandidateCommands.h"
 #include "shell/OperationLog.h"
 #include "workspace/Workspace.h"
+#include "workspace/WritingRun.h"
 
 #include <QString>
 
@@ -62,6 +63,9 @@ Outcome processAutomatically(Workspace& ws, Caller caller) {
     ws.pump().processEvents();
     if (!autoMode && !confirmed(ws))
         return Outcome::Declined;
+    const WritingRun writing(ws, WritingRun::kPassRefused);
+    if (!writing.entered())
+        return Outcome::Refused;
     if (ws.options.BlockEmp)
         list.blockPass(CandidateCommands::passContext(ws));
     else

@@ -16,6 +16,7 @@ enum class Outcome {
     LeftToOperator, // the window is shown and waits
     Processed,      // every candidate selected and the pass chosen by BlockEmp completed
     Declined,       // interactive: the operator answered no; every candidate stays, selected
+    Refused,        // another writing run held the database: nothing processed (logged)
 };
 
 // Shows the candidate window (non-modal) unless NotShowBlockForm is on, always in

@@ -42,7 +42,10 @@ void afterLoop(ImportContext& ctx) {
     if (ctx.counters.candidates <= 0 || ws.state.LvkMode)
         return;
     try {
-        CandidateProcessing::processAutomatically(ws, CandidateProcessing::Caller::Import);
+        // Candidates left unprocessed by another run's lock: the file is not done.
+        if (CandidateProcessing::processAutomatically(ws, CandidateProcessing::Caller::Import) ==
+            CandidateProcessing::Outcome::Refused)
+            ctx.criticalError = true;
     } catch (const std::exception& e) {
         // The pass stopped with the list as it left it; the data file must stay.
         const QString text = KxError::textOf(e);

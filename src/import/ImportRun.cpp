@@ -1,7 +1,6 @@
 #include "import/ImportRun.h"
 
 #include "KordonixDB/Employees.h"
-#include "KordonixDB/RunLock.h"
 #include "KordonixDB/Utilities.h"
 #include "commands/MappingHeaders.h"
 #include "import/Candidates.h"
@@ -16,6 +15,7 @@
 #include "shell/LocalFormats.h"
 #include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
+#include "workspace/WritingRun.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +29,6 @@ QString ImportContext::fullName() const {
 namespace ImportRun {
 
 namespace {
-
-const QString kAnotherRun =
-    u"Другой перенос в эту базу данных уже выполняется, перенос не выполнен"_s;
 
 QString errorText(const std::exception& e) {
     return KxError::textOf(e);
@@ -322,13 +319,14 @@ void run(Workspace& ws, const Hooks& hooks) {
         return endEarly(ws, u"Проверьте подключение к серверу KX"_s, dt, hooks.preview != nullptr);
 
     // One writing run per database: a preview writes nothing and takes no lock.
-    KordonixDB::RunLock lock(ws.db);
+    std::optional<WritingRun> writing;
     if (!hooks.preview && !hooks.withoutRunLock) {
-        const KordonixDB::RunLock::Outcome taken = lock.take(st.RunLockWait * 1000);
-        if (taken != KordonixDB::RunLock::Outcome::Taken) {
-            if (taken == KordonixDB::RunLock::Outcome::Failed)
-                ws.log.add(u"Блокировка переноса не получена: "_s + lock.reason());
-            return endEarly(ws, kAnotherRun, dt);
+        writing.emplace(ws, WritingRun::kImportRefused);
+        if (!writing->entered()) {
+            ws.saveLog(dt);
+            if (st.AutoMode)
+                ws.closeMainWindow();
+            return;
         }
     }
 
@@ -377,7 +375,8 @@ void run(Workspace& ws, const Hooks& hooks) {
     if (ctx.preview)
         return; // the preview's own report follows; nothing else is touched
     // The candidate pass takes the lock of its own, after any question it asks.
-    lock.release();
+    if (writing)
+        writing->release();
     ImportCandidates::afterLoop(ctx);
     saveFailedRows(ctx);
 

@@ -13,6 +13,7 @@
 #include "shell/OperationLog.h"
 #include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
+#include "workspace/WritingRun.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,6 +81,9 @@ void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
         }
     }
     stopRunningPass(ws);
+    const WritingRun writing(ws, WritingRun::kPassRefused);
+    if (!writing.entered())
+        return;
 
     ServiceConnection connection = ServiceConnection::onChannelsOf(ws.service);
     connection.config = rights.configSource ? rights.configSource() : ws.service.config;

@@ -4,6 +4,7 @@
 #include "KordonixDB/RunLock.h"
 
 #include "ImportFixture.h"
+#include "commands/CandidateCommands.h"
 #include "import/ImportRun.h"
 #include "import/PreviewRun.h"
 
@@ -51,6 +52,23 @@ TEST_F(RunLockTest, ARunWaitsForTheOtherRunThenRefusesAndTheNextOneImports) {
 
     // The run let it go at its end: the other takes it at once.
     EXPECT_EQ(held.take(0), KordonixDB::RunLock::Outcome::Taken);
+}
+
+// A candidate pass asks first, then finds the lock held: it refuses with its line, asks
+// the service nothing and keeps the list.
+TEST_F(RunLockTest, APassRefusesAfterItsQuestionAndKeepsTheList) {
+    ws.candidates.AddCandidateRow({}, u"Замков"_s, u"Иван"_s, {}, u"501"_s, u"Склад"_s,
+                                  u"{70000000-0000-0000-0000-000000000001}"_s, u"Заблок."_s);
+    ws.candidates.selectAll();
+    ports.dialogs.confirmations = {true};
+    KordonixDB::RunLock held(other);
+    ASSERT_EQ(held.take(0), KordonixDB::RunLock::Outcome::Taken);
+    CandidateCommands::deleteSelected(ws);
+    EXPECT_EQ(ports.dialogs.questions.size(), 1);
+    EXPECT_TRUE(
+        logged(u"Другой перенос в эту базу данных уже выполняется, обработка не выполнена"_s))
+        << ws.log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(ws.candidates.markedCount(), 1);
 }
 
 } // namespace

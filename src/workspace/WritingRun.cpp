@@ -1,0 +1,22 @@
+#include "workspace/WritingRun.h"
+
+#include "workspace/Workspace.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString WritingRun::kImportRefused =
+    u"Другой перенос в эту базу данных уже выполняется, перенос не выполнен"_s;
+const QString WritingRun::kPassRefused =
+    u"Другой перенос в эту базу данных уже выполняется, обработка не выполнена"_s;
+
+WritingRun::WritingRun(Workspace& ws, const QString& refusal) : m_lock(ws.db) {
+    if (!ws.db.isOpen())
+        return;
+    const KordonixDB::RunLock::Outcome taken = m_lock.take(ws.state.RunLockWait * 1000);
+    if (taken == KordonixDB::RunLock::Outcome::Taken)
+        return;
+    if (taken == KordonixDB::RunLock::Outcome::Failed)
+        ws.log.add(u"Блокировка переноса не получена: "_s + m_lock.reason());
+    ws.log.add(refusal);
+    m_entered = false;
+}
