@@ -207,6 +207,18 @@ WriteResult<bool> UpdateKeyPeriod(Connection& c, const QString& keyNumber, const
     });
 }
 
+bool KeyEverAssigned(Connection& c, const QString& employeeId, const QString& keyNumber) {
+    if (!c.isOpen() || employeeId.isEmpty() || keyNumber.isEmpty())
+        return false;
+    Statement st(c);
+    st.sql(u"SELECT COUNT(*) AS N FROM AcsKey2EmployeeAssignment WHERE AcsKeyId = :KeyNumber "
+           u"AND EmployeeId = :EmployeeId"_s)
+        .text(u"KeyNumber"_s, keyNumber)
+        .guid(u"EmployeeId"_s, employeeId)
+        .open();
+    return st.integerAt(0, u"N"_s) > 0;
+}
+
 QString GetEmployeeKey(Connection& c, const QString& employeeId, const QString& index) {
     if (!c.isOpen() || employeeId.isEmpty() || index.isEmpty())
         return {};

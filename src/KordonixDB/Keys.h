@@ -73,6 +73,9 @@ WriteResult<bool> UpdateKeyPeriod(Connection& c, const QString& keyNumber, const
 // order of AssignedEarlier; empty if none.
 QString GetEmployeeKey(Connection& c, const QString& employeeId, const QString& index);
 
+// Whether the key was ever assigned to the employee (in force or withdrawn).
+bool KeyEverAssigned(Connection& c, const QString& employeeId, const QString& keyNumber);
+
 // Braced id of the one holder in force of the key; empty when none or several.
 QString FindEmployeeByKey(Connection& c, const QString& keyNumber);
 

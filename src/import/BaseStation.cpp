@@ -4,7 +4,9 @@
 #include "KordonixDB/Conversions.h"
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Utilities.h"
+#include "import/BaseStationCalls.h"
 #include "import/ImportContext.h"
+#include "import/PendingNotes.h"
 #include "import/RowErrors.h"
 #include "import/RowExtras.h"
 #include "service/SecurityHeader.h"
@@ -58,22 +60,6 @@ int drawKeyNumber(const EmployeeLookups& lookups) {
 }
 
 namespace {
-
-NetworkService& network(Workspace& ws) {
-    if (!ws.service.isOpen())
-        throw ServiceError(kServiceFailureText);
-    ws.service.header().refresh();
-    ws.service.attachToNetwork();
-    return ws.service.network();
-}
-
-ConfigurationService& configuration(Workspace& ws) {
-    if (!ws.service.isOpen())
-        throw ServiceError(kServiceFailureText);
-    ws.service.header().refresh();
-    ws.service.attachToConfiguration();
-    return ws.service.configuration();
-}
 
 // A key date from the row: its date at midnight, in UTC or local time; none when the
 // text is empty or does not parse.
@@ -237,6 +223,21 @@ StepOutcome createNew(ImportContext& ctx, RowState& row, const QString& phoneCel
     // The outcome is known only from an answer with the new id. Anything else (no answer,
     // a time-out, a reply cut short or unreadable, a refusal of a request the service may
     // have taken once already) is settled by reading: the PIN code finds the person.
+    // Kept until the row's phone and key are done: a kill at any moment leaves the next
+    // run a note to settle instead of a person to create again.
+    PendingNotes::Note note;
+    note.pin = pin;
+    note.phone = phoneCell;
+    note.fullName = ctx.fullName();
+    note.dataFile = ws.state.FilePath;
+    note.row = ctx.row;
+    QString noteError;
+    if (!ctx.preview && !PendingNotes::write(note, &noteError)) {
+        serviceUnreachable(row);
+        return StepOutcome::refused(u"Запись о создании сотрудника "_s + ctx.fullName() +
+                                    u" не сохранена ("_s + noteError + u"), сотрудник не создан"_s);
+    }
+
     QString id;
     bool answered = false; // a well-formed answer or a fault: not a lost line
     try {
@@ -251,9 +252,12 @@ StepOutcome createNew(ImportContext& ctx, RowState& row, const QString& phoneCel
     if (id.isEmpty())
         id = createdDespiteNoAnswer(ctx, row, pin);
     if (id.isEmpty()) {
-        // The service may still hold a creation the run cannot see: the file is not done.
+        // The service may still hold a creation the run cannot see: the file is not done,
+        // and the note stays for the next run to settle.
         if (!answered)
             serviceUnreachable(row);
+        else
+            PendingNotes::remove(note);
         return StepOutcome::refused(u"Ошибка создания сотрудника "_s + ctx.fullName() +
                                     u" , проверьте подключение к серверу KX"_s);
     }
@@ -274,10 +278,20 @@ StepOutcome createNew(ImportContext& ctx, RowState& row, const QString& phoneCel
     StepOutcome outcome = StepOutcome::done();
     try {
         configuration(ws).ForceAssignAcsKeyForEmployee(id, 1, &key, false);
+        PendingNotes::remove(note);
     } catch (const ServiceTransportError&) {
         row.report.log(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
         serviceUnreachable(row);
+        // The next run assigns this key, if the person still has none.
+        note.kind = PendingNotes::Note::Kind::Key;
+        note.employeeId = DB::bracedId(id);
+        note.keyNumber = QString::number(keyNumber);
+        note.start = key.text(u"StartDate"_s);
+        note.end = key.text(u"EndDate"_s);
+        if (!ctx.preview)
+            PendingNotes::write(note);
     } catch (const ServiceError&) {
+        PendingNotes::remove(note);
         outcome =
             StepOutcome::refused(u"Ошибка присвоения ключа для сотрудника "_s + ctx.fullName());
     }

@@ -20,6 +20,13 @@ inline constexpr int kKeyLowest = 9999, kKeyHighest = 99998;
 // cell is not empty, nothing otherwise.
 StepOutcome employeeByPhone(ImportContext& ctx, RowState& row);
 
+// Settles the notes a base-station run before this one left (PendingNotes): a creation
+// in flight is completed with its phone and key when the PIN code finds the person, or
+// dropped; a key the service could not be reached to assign is assigned, unless the
+// person is gone, has a key in slot 1 or had this key before (withdrawn on purpose). Each
+// is a log line. A key still out of reach keeps its note, and fails the run as critical.
+void settlePending(ImportContext& ctx);
+
 // The draws of a new employee's values: a value of the range, drawn again while the run's
 // lookups (loadBaseStation, kept current by the run) have it: a PIN code held by any
 // employee, removed ones included; a key number held in force by anyone. Fails with

@@ -3,6 +3,7 @@
 #include "KordonixDB/Employees.h"
 #include "KordonixDB/Utilities.h"
 #include "commands/MappingHeaders.h"
+#include "import/BaseStation.h"
 #include "import/Candidates.h"
 #include "import/FailedRows.h"
 #include "import/ImportContext.h"
@@ -101,6 +102,9 @@ void prepare(ImportContext& ctx) {
     ctx.phoneDescription = ws.options.TelName.isEmpty() ? u"Номер"_s : ws.options.TelName;
     ctx.formats = {ws.options.DateFormat.value(), ws.options.key1Format.value(),
                    ws.options.key2Format.value()};
+    // What an earlier base-station run left half done, before this run's rows.
+    if (ctx.kind == RowPipeline::Kind::BaseStation && ctx.lookups.baseStationLoaded && !ctx.preview)
+        BaseStation::settlePending(ctx);
 
     const int rows = ws.table.rowCount();
     ws.progress().setMaximum(rows - 1);

@@ -4,6 +4,7 @@
 // service never took, or create the same person twice.
 #include "import/ImportRun.h"
 #include "import/InProcessService.h"
+#include "import/PendingNotes.h"
 #include "service/ServiceConnection.h"
 #include "shell/AppPaths.h"
 #include "support/SandboxDatabase.h"
@@ -128,6 +129,61 @@ TEST_F(BaseStationFaults, LostReplyToACreationCarriesOnWithTheEmployeeTheService
         EXPECT_TRUE(log().contains(u"Перенесенно новых записей: 0"_s)) << log().toStdString();
         expectEveryoneOnceWithPhoneAndKey();
     }
+}
+
+// A run killed just after the service created a person (before the phone row, and again
+// before the key): the next run finds the note, completes that person by the PIN code and
+// creates nobody twice.
+TEST_F(BaseStationFaults, AKillAfterACreationLeavesANoteTheNextRunSettles) {
+    for (const char* after : {"AddAcsEmployee", "ForceAssignAcsKeyForEmployee"}) {
+        SCOPED_TRACE(after);
+        sandbox.exec(u"DELETE FROM PhoneNumbers"_s);
+        sandbox.exec(u"DELETE FROM AcsKey2EmployeeAssignment"_s);
+        sandbox.exec(u"DELETE FROM AcsKeys"_s);
+        sandbox.exec(u"DELETE FROM EMPLOYEE WHERE LastName LIKE 'Станцев%'"_s);
+        faults.killAfter = QString::fromLatin1(after);
+        EXPECT_THROW(run(), Killed);
+        EXPECT_EQ(ws.state.LastUpdate, u"before"_s);
+        run();
+        EXPECT_TRUE(log().contains(u"Незавершенное создание сотрудника Станцев1 Ян"_s))
+            << log().toStdString();
+        EXPECT_TRUE(log().contains(u"Перенесенно новых записей: 3"_s)) << log().toStdString();
+        expectEveryoneOnceWithPhoneAndKey();
+        EXPECT_TRUE(PendingNotes::readAll().isEmpty());
+    }
+}
+
+// The service could not be reached for a new person's key: the run fails, and the next
+// clean run gives that person its key; the night after changes nothing.
+TEST_F(BaseStationFaults, AKeyTheServiceCouldNotAssignIsAssignedByTheNextRun) {
+    faults.unreachable = u"ForceAssignAcsKeyForEmployee"_s;
+    run();
+    EXPECT_EQ(ws.state.LastUpdate, u"before"_s);
+    EXPECT_EQ(count(u"SELECT count(*) FROM AcsKey2EmployeeAssignment"_s), 0);
+    faults.unreachable.clear();
+    ws.service.clearOutage();
+    run();
+    EXPECT_TRUE(log().contains(u" (не был назначен при создании)"_s)) << log().toStdString();
+    EXPECT_NE(ws.state.LastUpdate, u"before"_s) << log().toStdString();
+    expectEveryoneOnceWithPhoneAndKey();
+    EXPECT_TRUE(PendingNotes::readAll().isEmpty());
+}
+
+// A key withdrawn on purpose after the run that could not confirm it is never given back.
+TEST_F(BaseStationFaults, AWithdrawnKeyIsNeverGivenBack) {
+    faults.dropReplyOf = u"ForceAssignAcsKeyForEmployee"_s; // assigned, the answer lost
+    faults.dropReplyCount = 1;
+    run();
+    sandbox.exec(u"UPDATE AcsKey2EmployeeAssignment SET AssignmentModificationType = 1"_s);
+    ws.service.clearOutage();
+    run();
+    const QString inForce = u"SELECT count(*) FROM AcsKey2EmployeeAssignment a JOIN EMPLOYEE e "
+                            "ON e._id = upper(trim(a.EmployeeId, '{}')) WHERE "
+                            "a.AssignmentModificationType = 0 AND e.LastName = '%1'"_s;
+    EXPECT_EQ(count(inForce.arg(u"Станцев1"_s)), 0) << log().toStdString();
+    EXPECT_EQ(count(inForce.arg(u"Станцев2"_s)), 1) << log().toStdString();
+    EXPECT_EQ(count(u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Станцев%'"_s), 4);
+    EXPECT_TRUE(PendingNotes::readAll().isEmpty());
 }
 
 } // namespace

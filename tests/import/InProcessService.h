@@ -18,8 +18,15 @@ struct Faults {
     // request sent again on a new connection and the service's refusal of the repeat as
     // the only answer.
     enum class Lost { Reset, Cut, Repeated } lostAs = Lost::Reset;
+    // The service runs this operation, then the process is killed (Killed is thrown past
+    // the run, which catches no such thing).
+    QString killAfter;
+    // This operation gets no answer, and the service does not run it.
+    QString unreachable;
     int calls = 0;
 };
+
+struct Killed {};
 
 class InProcessTransport : public HttpTransport {
 public:
@@ -31,12 +38,18 @@ public:
         if (m_faults.downFromCall >= 0 && call >= m_faults.downFromCall)
             throw ServiceTransportError(
                 QStringLiteral("Failed to connect to 127.0.0.1: Connection refused"));
+        if (!m_faults.unreachable.isEmpty() && action.endsWith('/' + m_faults.unreachable.toUtf8()))
+            throw ServiceTransportError(QStringLiteral("Operation timed out"));
         HttpRequest request;
         request.method = "POST";
         request.path = QUrl(url).path().toUtf8();
         request.headers.insert("soapaction", '"' + action + '"');
         request.body = body;
         const HttpReply reply = m_service.handle(request);
+        if (!m_faults.killAfter.isEmpty() && action.endsWith('/' + m_faults.killAfter.toUtf8())) {
+            m_faults.killAfter.clear();
+            throw Killed{};
+        }
         if (!m_faults.dropReplyOf.isEmpty() && m_faults.dropReplyCount > 0 &&
             action.endsWith('/' + m_faults.dropReplyOf.toUtf8())) {
             --m_faults.dropReplyCount;
