@@ -17,7 +17,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QStringList column(QTableView* grid, int c) {
+// The column headed `header`; -1 when there is none.
+int columnOf(QTableView* grid, const QString& header) {
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == header)
+            return c;
+    return -1;
+}
+
+QStringList column(QTableView* grid, const QString& header) {
+    const int c = columnOf(grid, header);
     QStringList out;
     for (int r = 0; r < grid->model()->rowCount(); ++r)
         out << grid->model()->index(r, c).data().toString();
@@ -64,13 +73,28 @@ TEST(PreviewWindow, TheButtonPreviewsTheLoadedFileAndShowsItsRowsAndCounts) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     auto* grid = window->findChild<QTableView*>(u"PreviewGrid"_s);
-    EXPECT_EQ(column(grid, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
-    EXPECT_EQ(column(grid, 1),
+    EXPECT_EQ(column(grid, u"Строка"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    // Beside the row number, the row's personnel number and name as mapped.
+    EXPECT_EQ(columnOf(grid, u"Таб. номер"_s), 1);
+    EXPECT_EQ(column(grid, u"Таб. номер"_s), (QStringList{u"1"_s, u"2"_s, u"9х"_s, u"1"_s}));
+    EXPECT_EQ(column(grid, u"ФИО"_s),
+              (QStringList{u"Иванов"_s, u"Петров"_s, u"Кузнецов"_s, u"Иванов"_s}));
+    EXPECT_EQ(column(grid, u"Результат"_s),
               (QStringList{u"Создание"_s, u"Создание"_s, u"Ошибка"_s, u"Распознан"_s}));
-    EXPECT_EQ(column(grid, 3)[2], u"Пустой или ошибочный табельный номер, сотрудник не создан"_s);
-    EXPECT_TRUE(column(grid, 4)[3].isEmpty()) << column(grid, 4)[3].toStdString();
+    const QStringList reasons = column(grid, u"Причина ошибки"_s);
+    EXPECT_EQ(reasons[2], u"Пустой или ошибочный табельный номер, сотрудник не создан"_s);
+    EXPECT_TRUE(column(grid, u"Неточность прогноза"_s)[3].isEmpty());
     // The column may cut the text: its tool tip holds it whole.
-    EXPECT_EQ(grid->model()->index(2, 3).data(Qt::ToolTipRole).toString(), column(grid, 3)[2]);
+    EXPECT_EQ(grid->model()
+                  ->index(2, columnOf(grid, u"Причина ошибки"_s))
+                  .data(Qt::ToolTipRole)
+                  .toString(),
+              reasons[2]);
+    // The lines the run would log for the row, as the report has them.
+    const QStringList messages = column(grid, u"Сообщения"_s);
+    EXPECT_TRUE(messages[3].contains(u"табельный существует, сотрудник не создан"_s))
+        << messages[3].toStdString();
+    EXPECT_FALSE(window->findChild<QLabel*>(u"PreviewStopped"_s)->isVisible());
     EXPECT_EQ(window->findChild<QLabel*>(u"PreviewCounts"_s)->text(),
               u"Строк: 4    Создание: 2    Ошибка: 1    Распознан: 1"_s)
         << window->findChild<QLabel*>(u"PreviewCounts"_s)->text().toStdString();
@@ -82,7 +106,7 @@ TEST(PreviewWindow, TheButtonPreviewsTheLoadedFileAndShowsItsRowsAndCounts) {
     const int failed = filter->findText(u"Ошибка (1)"_s);
     ASSERT_GE(failed, 0);
     filter->setCurrentIndex(failed);
-    EXPECT_EQ(column(grid, 0), QStringList{u"3"_s});
+    EXPECT_EQ(column(grid, u"Строка"_s), QStringList{u"3"_s});
     filter->setCurrentIndex(0);
     EXPECT_EQ(grid->model()->rowCount(), 4);
 
