@@ -1,10 +1,13 @@
 // "Проверить без записи" on the main window: the preview of the loaded file in its window.
+#include "windows/PreviewWindow.h"
+
 #include "support/MainWindowHarness.h"
 #include "support/SandboxDatabase.h"
 #include "support/ScriptedPorts.h"
 #include "support/TempFolder.h"
 #include "windows/TForm1.h"
 #include "windows/WidgetPorts.h"
+#include "workspace/Workspace.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -111,4 +114,34 @@ TEST(PreviewWindow, TheButtonPreviewsTheLoadedFileAndShowsItsRowsAndCounts) {
     EXPECT_EQ(grid->model()->rowCount(), 4);
 
     EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EMPLOYEE"_s), employeesBefore);
+}
+
+TEST(PreviewWindow, AStoppedPreviewSaysWhereItStoppedAboveItsRows) {
+    Workspace ws;
+    PreviewRow row;
+    row.row = 1;
+    row.number = u"1001"_s;
+    row.name = u"Иванов Иван"_s;
+    row.outcome = u"Распознан"_s;
+    row.messages = {u"первая строка"_s, u"вторая строка"_s};
+    ws.preview = PreviewResult{{}, {row}, u"/tmp/x_Preview.csv"_s, 2};
+    PreviewWindow window(ws);
+    window.showPreview();
+    auto* stopped = window.findChild<QLabel*>(u"PreviewStopped"_s);
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_TRUE(stopped->isVisible());
+    EXPECT_EQ(stopped->text(), u"Проверка без записи остановлена перед строкой 2"_s);
+    auto* grid = window.findChild<QTableView*>(u"PreviewGrid"_s);
+    EXPECT_EQ(column(grid, u"Таб. номер"_s), QStringList{u"1001"_s});
+    EXPECT_EQ(column(grid, u"ФИО"_s), QStringList{u"Иванов Иван"_s});
+    // The messages on one line of the table, one per line in the tool tip.
+    EXPECT_EQ(column(grid, u"Сообщения"_s), QStringList{u"первая строка | вторая строка"_s});
+    EXPECT_EQ(
+        grid->model()->index(0, columnOf(grid, u"Сообщения"_s)).data(Qt::ToolTipRole).toString(),
+        u"первая строка\nвторая строка"_s);
+
+    // The next preview, run to its end, shows no stop line.
+    ws.preview.stoppedBefore.reset();
+    window.showPreview();
+    EXPECT_FALSE(stopped->isVisible());
 }
