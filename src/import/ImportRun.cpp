@@ -250,8 +250,11 @@ void rowLoop(ImportContext& ctx, const Hooks& hooks) {
         }
     });
     // Rows from here on are untouched: the operator learns where to resume.
-    if (stopped)
+    if (stopped) {
         ws.log.add(u"Перенос остановлен перед строкой "_s + QString::number(*stopped));
+        if (hooks.stopped)
+            hooks.stopped(*stopped);
+    }
 }
 
 void summary(ImportContext& ctx) {

@@ -21,6 +21,8 @@ struct Hooks {
     std::function<void(int row)> rowStarted;
     // After the row, with the counters as they were before it.
     std::function<void(const ImportContext&, const ImportCounters& before)> rowDone;
+    // A stop request ended the rows before `nextRow` (the row the stop line names).
+    std::function<void(int nextRow)> stopped;
     // The run's lookups read afresh before every row (after rowStarted), as a run that
     // queried per row would see the database: a reference for the tests.
     bool lookupsPerRow = false;

@@ -78,7 +78,9 @@ QString employeeUpdate(const QString& text) {
 } // namespace
 
 void PreviewRecorder::beginRow(int row) {
-    m_rows.append(Row{row, {}, {}, {}, {}, {}, {}});
+    Row r;
+    r.row = row;
+    m_rows.append(r);
     m_inRow = true;
     m_baseStationCreate = false;
 }
@@ -89,6 +91,8 @@ void PreviewRecorder::endRow(const ImportContext& ctx, const ImportCounters& bef
     Row& r = m_rows.last();
     r.outcome = outcomeOf(ctx, before);
     r.reason = ctx.rowRefusal;
+    r.number = RowReader::trim(ctx.cells[FieldCatalogue::TabNumber]);
+    r.name = RowReader::readNames(ctx.cells, ctx.record).joined();
     m_inRow = false;
 }
 

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 struct ImportContext;
 struct ImportCounters;
@@ -29,7 +30,8 @@ public:
 
     // The row the following records belong to.
     void beginRow(int row);
-    // The row's outcome from the run's own account of it (the counters before the row).
+    // The row's outcome from the run's own account of it (the counters before the row),
+    // and its personnel number and name from its mapped cells.
     void endRow(const ImportContext& ctx, const ImportCounters& before);
     void recorded(const KordonixDB::RecordedWrite& write) override;
     // A service operation that changes something; returns what stands for its result.
@@ -37,6 +39,9 @@ public:
     void note(const QString& action);
     void message(const QString& line);
     void inexact(const QString& why);
+    // A stop request ended the rows before `nextRow`.
+    void stopped(int nextRow) { m_stoppedBefore = nextRow; }
+    std::optional<int> stoppedBefore() const { return m_stoppedBefore; }
 
     const Row& preparation() const { return m_preparation; }
     const QList<Row>& rows() const { return m_rows; }
@@ -52,6 +57,6 @@ private:
     Row m_preparation;
     QList<Row> m_rows;
     bool m_inRow = false;
+    std::optional<int> m_stoppedBefore;
     bool m_baseStationCreate = false;
-    // Personnel numbers the preview would create, with the row that creates each: a later
 };

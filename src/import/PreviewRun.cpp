@@ -24,18 +24,22 @@ QString field(const QString& text) {
 } // namespace
 
 QByteArray report(const PreviewRecorder& recorder) {
-    QString text = u"\"Строка\";\"Результат\";\"Действия\";\"Причина ошибки\";"
-                   u"\"Неточность прогноза\";\"Сообщения\"\r\n"_s;
+    QString text = u"\"Строка\";\"Таб. номер\";\"ФИО\";\"Результат\";\"Действия\";"
+                   u"\"Причина ошибки\";\"Неточность прогноза\";\"Сообщения\"\r\n"_s;
     const auto line = [&text](const PreviewRecorder::Row& r, const QString& rowText) {
-        text += field(rowText) + u';' + field(r.outcome) + u';' + field(r.actions.join(u"; "_s)) +
-                u';' + field(r.reason) + u';' + field(r.inexact) + u';' +
-                field(r.messages.join(u"\n"_s)) + u"\r\n"_s;
+        text += field(rowText) + u';' + field(r.number) + u';' + field(r.name) + u';' +
+                field(r.outcome) + u';' + field(r.actions.join(u"; "_s)) + u';' + field(r.reason) +
+                u';' + field(r.inexact) + u';' + field(r.messages.join(u"\n"_s)) + u"\r\n"_s;
     };
     const PreviewRecorder::Row& prep = recorder.preparation();
     if (!prep.actions.isEmpty())
         line(prep, u"Подготовка"_s);
     for (const PreviewRecorder::Row& r : recorder.rows())
         line(r, QString::number(r.row));
+    // A stopped preview says so after its last row, in the first column.
+    const QString stop = PreviewResult::stopLine(recorder.stoppedBefore());
+    if (!stop.isEmpty())
+        text += field(stop) + u";;;;;;;\r\n"_s;
     return "\xEF\xBB\xBF" + text.toUtf8();
 }
 
@@ -87,13 +91,17 @@ Result run(Workspace& ws) {
         hooks.rowDone = [recorder](const ImportContext& ctx, const ImportCounters& before) {
             recorder->endRow(ctx, before);
         };
+        hooks.stopped = [recorder](int nextRow) { recorder->stopped(nextRow); };
         ImportRun::run(ws, hooks);
     }
     ws.window().refreshFromCore();
 
     ws.log.add(OperationLog::StartLine());
     ws.log.add(u"Проверка без записи"_s);
-    if (recorder->rows().isEmpty()) {
+    // A stop before the first row still has its report and its window: the operator
+    // learns where the preview ended.
+    const QString stop = PreviewResult::stopLine(recorder->stoppedBefore());
+    if (recorder->rows().isEmpty() && stop.isEmpty()) {
         // The run ended before its rows: its reason is the preview's.
         for (const QString& l : recorder->preparation().messages)
             if (!l.startsWith(u"---------- "_s))
@@ -102,6 +110,8 @@ Result run(Workspace& ws) {
         const QMap<QString, int> counts = recorder->counts();
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             ws.log.add(it.key() + u": "_s + QString::number(it.value()));
+        if (!stop.isEmpty())
+            ws.log.add(stop);
         const QString path = reportPath();
         QSaveFile f(path);
         if (f.open(QIODevice::WriteOnly) && f.write(report(*recorder)) >= 0 && f.commit()) {
@@ -113,11 +123,12 @@ Result run(Workspace& ws) {
                              f.errorString());
         }
     }
-    ws.preview = PreviewResult{recorder->preparation(), recorder->rows(), result.reportPath};
+    ws.preview = PreviewResult{recorder->preparation(), recorder->rows(), result.reportPath,
+                               recorder->stoppedBefore()};
     if (ws.state.AutoMode) {
         ws.saveLog(OperationLog::DateTag());
         ws.closeMainWindow();
-    } else if (!recorder->rows().isEmpty()) {
+    } else if (!recorder->rows().isEmpty() || !stop.isEmpty()) {
         ws.window().showPreviewWindow();
     }
     return result;

@@ -23,8 +23,9 @@ struct Result {
 
 Result run(Workspace& ws);
 
-// The report: one line per source row (row, outcome, actions, reason, what cannot be
-// predicted exactly, the lines the run would log), ";"-separated, UTF-8 with a mark.
+// The report: one line per source row (row, personnel number, full name, outcome, actions,
+// reason, what cannot be predicted exactly, the lines the run would log), then, for a
+// stopped preview, its stop line; ";"-separated, UTF-8 with a mark.
 QByteArray report(const PreviewRecorder& recorder);
 // "hh_mm_ss_dd_MM_yyyy_Preview.csv" of now, next to the executable.
 QString reportPath();

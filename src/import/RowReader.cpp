@@ -118,25 +118,43 @@ void setWhenNotEmpty(QString& field, const QString& cell) {
 
 } // namespace
 
+QString Names::joined() const {
+    QStringList parts;
+    for (const QString* p : {&last, &first, &middle})
+        if (!p->isEmpty())
+            parts << *p;
+    return parts.join(u' ');
+}
+
+Names readNames(const RowCells& cells, const TUserData& u) {
+    using F = FieldCatalogue;
+    Names n;
+    if (u.FulNameind >= 0) {
+        const QStringList words = SplitFullName(cells[F::FullName]);
+        n.last = trim(words.value(0));
+        n.first = trim(words.value(1));
+        n.middle = trim(words.value(2));
+    }
+    // Separate name columns win over the full name, even when empty.
+    if (u.LASTNAMEind >= 0)
+        n.last = trim(cells[F::LastName]);
+    if (u.MIDDLENAMEind >= 0)
+        n.middle = trim(cells[F::MiddleName]);
+    if (u.FIRSTNAMEind >= 0)
+        n.first = trim(cells[F::FirstName]);
+    return n;
+}
+
 RowFlags readRow(const RowCells& cells, TUserData& u, const RowFormats& formats) {
     using F = FieldCatalogue;
     KordonixDB::ClearUserData(u);
     RowFlags flags;
     u.DateFormat = formats.dateFormat;
 
-    if (u.FulNameind >= 0) {
-        const QStringList words = SplitFullName(cells[F::FullName]);
-        u.LASTNAME = trim(words.value(0));
-        u.FIRSTNAME = trim(words.value(1));
-        u.MIDDLENAME = trim(words.value(2));
-    }
-    // Separate name columns win over the full name, even when empty.
-    if (u.LASTNAMEind >= 0)
-        u.LASTNAME = trim(cells[F::LastName]);
-    if (u.MIDDLENAMEind >= 0)
-        u.MIDDLENAME = trim(cells[F::MiddleName]);
-    if (u.FIRSTNAMEind >= 0)
-        u.FIRSTNAME = trim(cells[F::FirstName]);
+    const Names names = readNames(cells, u);
+    u.LASTNAME = names.last;
+    u.FIRSTNAME = names.first;
+    u.MIDDLENAME = names.middle;
 
     u.EmpComment = trim(cells[F::Comment]);
     u.TabNumber = trim(cells[F::TabNumber]);

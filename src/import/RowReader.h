@@ -59,6 +59,16 @@ QStringList SplitFullName(const QString& text);
 // True when `date` parses in `dateFormat` and now (Clock) is not earlier than its midnight.
 bool CheckLockDate(const QString& date, const QString& dateFormat);
 
+// The last, first and middle name as the row's cells give them: the full name's words,
+// each replaced by its own mapped column, even an empty one. `u`'s index fields say which
+// columns are mapped.
+struct Names {
+    QString last, first, middle;
+    // The non-empty parts, separated by single blanks.
+    QString joined() const;
+};
+Names readNames(const RowCells& cells, const KordonixDB::TUserData& u);
+
 // Clears `u` and fills it from the row's cells; the index fields of `u` (from the same
 // resolution as `cells`) say which fields are mapped.
 RowFlags readRow(const RowCells& cells, KordonixDB::TUserData& u, const RowFormats& formats);

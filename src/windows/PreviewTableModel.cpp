@@ -6,7 +6,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum Column { RowNumber, Outcome, Actions, Reason, Inexact, ColumnCount };
+enum Column { RowNumber, Number, Name, Outcome, Actions, Reason, Inexact, Messages, ColumnCount };
 
 } // namespace
 
@@ -34,8 +34,9 @@ QVariant PreviewTableModel::data(const QModelIndex& index, int role) const {
     const PreviewRow& r = m_result.rows[m_shown[index.row()]];
     if (role == Qt::ToolTipRole) {
         // A long text in full where the column cuts it; the row's log lines elsewhere.
-        const QString text =
-            index.column() >= Actions ? data(index, Qt::DisplayRole).toString() : QString();
+        const QString text = index.column() >= Actions && index.column() < Messages
+                                 ? data(index, Qt::DisplayRole).toString()
+                                 : QString();
         return text.isEmpty() ? r.messages.join(u'\n') : text;
     }
     if (role != Qt::DisplayRole)
@@ -43,6 +44,10 @@ QVariant PreviewTableModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
     case RowNumber:
         return r.row;
+    case Number:
+        return r.number;
+    case Name:
+        return r.name;
     case Outcome:
         return r.outcome;
     case Actions:
@@ -51,6 +56,9 @@ QVariant PreviewTableModel::data(const QModelIndex& index, int role) const {
         return r.reason;
     case Inexact:
         return r.inexact;
+    case Messages:
+        // One line of the table; the tool tip has them one per line.
+        return r.messages.join(u" | "_s);
     default:
         return {};
     }
@@ -62,6 +70,10 @@ QVariant PreviewTableModel::headerData(int section, Qt::Orientation orientation,
     switch (section) {
     case RowNumber:
         return u"Строка"_s;
+    case Number:
+        return u"Таб. номер"_s;
+    case Name:
+        return u"ФИО"_s;
     case Outcome:
         return u"Результат"_s;
     case Actions:
@@ -70,6 +82,8 @@ QVariant PreviewTableModel::headerData(int section, Qt::Orientation orientation,
         return u"Причина ошибки"_s;
     case Inexact:
         return u"Неточность прогноза"_s;
+    case Messages:
+        return u"Сообщения"_s;
     default:
         return {};
     }

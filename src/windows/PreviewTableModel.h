@@ -5,9 +5,9 @@
 
 struct PreviewResult;
 
-// The rows of a preview as a table (row, outcome, actions, reason, inexactness); a text
-// cell's tool tip is its text, the others' the lines the run would log for the row. Shows
-// the rows with one outcome, or all.
+// The rows of a preview as a table (row, personnel number, full name, outcome, actions,
+// reason, inexactness, the lines the run would log); a text cell's tool tip is its text,
+// the others' the row's lines, one per line. Shows the rows with one outcome, or all.
 class PreviewTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -25,6 +25,12 @@ PreviewWindow::PreviewWindow(Workspace& ws, QWidget* parent) : QDialog(parent), 
     m_filter = new QComboBox(this);
     m_filter->setObjectName(u"PreviewFilter"_s);
     m_filter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_stopped = new QLabel(this);
+    m_stopped->setObjectName(u"PreviewStopped"_s);
+    m_stopped->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont bold = m_stopped->font();
+    bold.setBold(true);
+    m_stopped->setFont(bold);
     m_report = new QLabel(this);
     m_report->setObjectName(u"PreviewReportPath"_s);
     m_report->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -46,6 +52,7 @@ PreviewWindow::PreviewWindow(Workspace& ws, QWidget* parent) : QDialog(parent), 
     top->addWidget(m_filter);
     auto* v = new QVBoxLayout(this);
     v->addLayout(top);
+    v->addWidget(m_stopped);
     v->addWidget(m_report);
     v->addWidget(m_table, 1);
 
@@ -59,6 +66,8 @@ void PreviewWindow::showPreview() {
     for (const PreviewResult::Count& c : counts)
         parts << c.outcome + u": "_s + QString::number(c.rows);
     m_counts->setText(parts.join(u"    "_s));
+    m_stopped->setText(p.stopLine());
+    m_stopped->setVisible(p.stoppedBefore.has_value());
     m_report->setText(p.reportPath.isEmpty() ? u"Отчет проверки не сохранен"_s
                                              : u"Отчет проверки: "_s + p.reportPath);
     {

@@ -9,7 +9,8 @@ class QTableView;
 class Workspace;
 
 // "Проверка без записи": the last preview's rows (Workspace::preview), filterable by
-// outcome, with the counts per outcome on top and the report's name under them. Not
+// outcome, with the counts per outcome on top, a stopped preview's stop line and the
+// report's name under them. Not
 // modal; created with the main window and kept as long as it; `ws` must outlive it.
 class PreviewWindow : public QDialog {
     Q_OBJECT
@@ -24,6 +25,7 @@ private:
 
     Workspace& m_ws;
     QLabel* m_counts = nullptr;
+    QLabel* m_stopped = nullptr;
     QLabel* m_report = nullptr;
     QComboBox* m_filter = nullptr;
     QTableView* m_table = nullptr;

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
+QString PreviewResult::stopLine(std::optional<int> stoppedBefore) {
+    return stoppedBefore ? u"Проверка без записи остановлена перед строкой "_s +
+                               QString::number(*stoppedBefore)
+                         : QString();
+}
+
 QList<PreviewResult::Count> PreviewResult::counts() const {
     QList<Count> out;
     for (const PreviewRow& r : rows) {

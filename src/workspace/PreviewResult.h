@@ -3,10 +3,13 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // One source row of a preview: what the import would do with it, or why it would fail.
 struct PreviewRow {
-    int row = 0; // the source row; 0 for what the run's preparation would do
+    int row = 0;    // the source row; 0 for what the run's preparation would do
+    QString number; // the personnel number as mapped, trimmed
+    QString name;   // the full name as mapped: the full name's or the name columns' words
     QString outcome;
     QStringList actions;    // what would be written, in order
     QStringList statements; // the changing statements' texts, in order
@@ -20,7 +23,12 @@ struct PreviewRow {
 struct PreviewResult {
     PreviewRow preparation;
     QList<PreviewRow> rows;
-    QString reportPath; // empty when the report could not be written
+    QString reportPath;               // empty when the report could not be written
+    std::optional<int> stoppedBefore; // the first row not previewed, when stopped
+
+    // "Проверка без записи остановлена перед строкой N"; empty when not stopped.
+    QString stopLine() const { return stopLine(stoppedBefore); }
+    static QString stopLine(std::optional<int> stoppedBefore);
 
     struct Count {
         QString outcome;

@@ -22,6 +22,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLocale>
 #include <QMessageBox>
@@ -105,7 +106,12 @@ struct Scene {
         ws.options.HeadrLine = 1;
         form.refreshFromCore();
         ws.commands.connectDatabase();
-        dialogs.files.push_back(data.write(u"Сотрудники.csv"_s, staffList()));
+        // Named relative to the current folder, as the log then names it.
+        QFile list(u"Сотрудники.csv"_s);
+        if (!list.open(QIODevice::WriteOnly) || list.write(staffList()) < 0)
+            return;
+        list.close();
+        dialogs.files.push_back(list.fileName());
         ws.commands.openFile();
         ready = ws.state.DatabaseConnected && ws.table.rowCount() > 30;
     }
@@ -280,6 +286,32 @@ const struct {
          if (w)
              w->resize(1200, 600);
          c.window(w);
+         if (w)
+             w->close();
+     }},
+    {u"preview-stopped.png",
+     [](Scene& s, Camera& c) {
+         // "Остановить перенос" pressed from inside the preview's event pump, a few frames
+         // in: the window says before which row it stopped.
+         int pumped = 0;
+         bool pressed = false;
+         std::function<void()> press = [&] {
+             if (pressed)
+                 return;
+             if (s.ws.runActive() && ++pumped == 5) {
+                 pressed = true;
+                 s.child<QToolButton>(u"RzToolButton2"_s)->click();
+                 return;
+             }
+             QTimer::singleShot(0, &s.form, press);
+         };
+         QTimer::singleShot(0, &s.form, press);
+         s.child<QToolButton>(u"PreviewButton"_s)->click();
+         auto* w = s.child<QWidget>(u"PreviewWindow"_s);
+         if (!pressed || !s.ws.preview.stoppedBefore)
+             c.fail(u"проверка закончилась раньше остановки"_s);
+         else
+             c.window(w);
          if (w)
              w->close();
      }},
