@@ -1,4 +1,5 @@
 #include "shell/CommandLine.h"
+#include "shell/OperationLog.h"
 #include "shell/SingleInstance.h"
 #include "windows/QtTranslations.h"
 #include "windows/TForm1.h"
@@ -36,11 +37,14 @@ int main(int argc, char** argv) {
     SingleInstance guard(instanceName);
     if (guard.anotherInstanceRuns()) {
         // A scheduler sees exit code 0 either way; the line tells it the import never ran.
-        if (CommandLine::parse(QCoreApplication::arguments()).autoMode)
-            std::fprintf(stderr, "%s\n",
-                         qPrintable(u"Автоматический запуск не выполнен: уже работает другой "
-                                    u"экземпляр программы "_s +
-                                    instanceName));
+        // A window program has no console: the day's log gets the line too.
+        if (CommandLine::parse(QCoreApplication::arguments()).autoMode) {
+            const QString line = u"Автоматический запуск не выполнен: уже работает другой "
+                                 u"экземпляр программы "_s +
+                                 instanceName;
+            std::fprintf(stderr, "%s\n", qPrintable(line));
+            OperationLog::Append({OperationLog::StartLine(), line}, OperationLog::DateTag());
+        }
         return 0;
     }
 

@@ -83,7 +83,8 @@ void openFile(Workspace& ws) {
     if (!isFile(path))
         return;
     const QString previousPath = st.FilePath;
-    st.FilePath = path;
+    // Shown in the log and stored in the system's own form (a dialog answers with "/").
+    st.FilePath = QDir::toNativeSeparators(path);
 
     if (!announced) {
         ws.log.add(u"Загрузка файла "_s + st.FilePath + u" ...."_s);

@@ -3,10 +3,13 @@
 #include "commands/MappingHeaders.h"
 #include "shell/AppPaths.h"
 #include "shell/IniFile.h"
+#include "shell/OperationLog.h"
 #include "shell/Settings.h"
 #include "source/ColumnHeaders.h"
 #include "source/ColumnMapping.h"
 #include "workspace/Workspace.h"
+
+#include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -78,7 +81,13 @@ bool saveSettings(Workspace& ws) {
     QString error;
     if (ini.save(path, &error))
         return true;
-    ws.reportFailure(u"Не удалось сохранить настройки в файл "_s + path + u": "_s + error);
+    const QString message = u"Не удалось сохранить настройки в файл "_s +
+                            QDir::toNativeSeparators(path) + u": "_s + error;
+    ws.reportFailure(message);
+    // An unattended run saved its log before closing: the line would reach standard error
+    // only, which a scheduled window program does not have.
+    if (ws.state.AutoMode)
+        OperationLog::Append({message}, OperationLog::DateTag());
     return false;
 }
 

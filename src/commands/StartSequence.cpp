@@ -8,6 +8,7 @@
 #include "shell/LocalFormats.h"
 #include "workspace/Workspace.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -115,7 +116,7 @@ void run(Workspace& ws) {
         return;
 
     if (!st.FilePath.isEmpty()) {
-        ws.log.add(u"Загрузка файла "_s + st.FilePath + u" ...."_s);
+        ws.log.add(u"Загрузка файла "_s + QDir::toNativeSeparators(st.FilePath) + u" ...."_s);
         if (!trigger(ws, ws.commands.openFile))
             return;
     } else {
@@ -123,7 +124,7 @@ void run(Workspace& ws) {
     }
 
     if (!st.FotoDir.isEmpty())
-        ws.log.add(u"Путь к фото "_s + st.FotoDir);
+        ws.log.add(u"Путь к фото "_s + QDir::toNativeSeparators(st.FotoDir));
 
     if (st.AutoMode) {
         const auto& command = st.CheckLogMode  ? ws.commands.attendanceAnalysis

@@ -2,6 +2,7 @@
 
 #include "shell/NameValueList.h"
 
+#include <QMap>
 #include <QString>
 
 // Process-wide flags and the settings values that have no control of their own.
@@ -49,6 +50,9 @@ struct AppState {
     // A mapping stored without headers took them from the file of a run that imported
     // without a critical error: saving writes them where the section is absent.
     bool ComboHeadersLearned = false;
+    // The windows' places at their last close (section "Windows"), by window name, as
+    // WindowPlacement texts; the windows update them, interactive runs save them.
+    QMap<QString, QString> WindowPlacements;
     NameValueList AddFieldIndex;
     NameValueList PhotoContentIndex;
     NameValueList AddFieldColumns;

@@ -1,5 +1,6 @@
 #include "shell/Settings.h"
 
+#include "shell/AppPaths.h"
 #include "shell/Secrets.h"
 
 #include <QDir>
@@ -62,10 +63,14 @@ QStringList loadset(const IniFile& ini, Options& o, AppState& st, KeptSecrets& k
     QStringList log;
     kept = {};
     o.ConectionStringKX = readSecret(ini, u"ConectionStringKX"_s, log, kept.connection);
-    st.FileDir = ini.readString(S, u"FileDir"_s, QDir::toNativeSeparators(QDir::currentPath()));
-    st.FilePath = ini.readString(S, u"FilePath"_s, {});
+    // Relative paths and the defaults follow the executable in the system folder (a
+    // scheduled task without a start folder); see AppPaths::resolveSettingsPath.
+    st.FileDir =
+        AppPaths::resolveSettingsPath(ini.readString(S, u"FileDir"_s, AppPaths::defaultFolder()));
+    st.FilePath = AppPaths::resolveSettingsPath(ini.readString(S, u"FilePath"_s, {}));
     st.stored.ParentGr = ini.readString(S, u"ParentGr"_s, {});
-    st.FotoDir = ini.readString(S, u"FotoDir"_s, QDir::toNativeSeparators(QDir::currentPath()));
+    st.FotoDir =
+        AppPaths::resolveSettingsPath(ini.readString(S, u"FotoDir"_s, AppPaths::defaultFolder()));
     st.LastUpdate = ini.readString(S, u"LastUpdate"_s, {});
     st.LvkMode = ini.readBool(S, u"AutoLoadLvk"_s, false);
     st.LockControl = ini.readBool(S, u"LockControl"_s, false);
@@ -106,6 +111,11 @@ QStringList loadset(const IniFile& ini, Options& o, AppState& st, KeptSecrets& k
         st.ComboInd.addLine(line);
     st.ComboHeaders.clear();
     st.ComboHeadersLearned = false;
+    st.WindowPlacements.clear();
+    for (const QString& line : ini.sectionLines(kWindowsSection)) {
+        const qsizetype eq = line.indexOf(u'=');
+        st.WindowPlacements.insert(line.left(eq), line.mid(eq + 1));
+    }
     for (const QString& line : ini.sectionLines(kComboHeadersSection))
         st.ComboHeaders.addLine(line);
     return log;
@@ -177,6 +187,8 @@ QStringList saveset(IniFile& ini, const Options& o, const AppState& st,
                 writeHeaders(ini, st.ComboHeaders);
             }
         }
+        for (auto it = st.WindowPlacements.cbegin(); it != st.WindowPlacements.cend(); ++it)
+            ini.write(kWindowsSection, it.key(), it.value());
     }
     // An unattended run keeps the operator's settings, except the root group it created:
     // without it every later run would create another one.

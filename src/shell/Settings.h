@@ -17,6 +17,9 @@ inline const QString kSection = QStringLiteral("settings");
 inline const QString kComboSection = QStringLiteral("ComboInd");
 // The header texts of the mapped columns, keyed like ComboInd; earlier versions ignore it.
 inline const QString kComboHeadersSection = QStringLiteral("ComboHeaders");
+// The windows' places at their last close (WindowPlacement texts); only interactive runs
+// write it.
+inline const QString kWindowsSection = QStringLiteral("Windows");
 // First letter is the Cyrillic capital Es (U+0421).
 inline const QString kConditionalFotoRulesKey = QStringLiteral("\u0421onditionalFotoRules");
 

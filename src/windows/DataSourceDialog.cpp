@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,7 +65,7 @@ std::optional<QString> editDataSource(QWidget* parent, const QString& initial) {
     provider->setCurrentIndex(ds.sandbox ? 1 : 0);
     server->setText(ds.server);
     database->setText(ds.database);
-    file->setText(ds.file);
+    file->setText(QDir::toNativeSeparators(ds.file));
     (ds.windowsAuth ? windowsAuth : sqlAuth)->setChecked(true);
     user->setText(ds.user);
     password->setText(ds.password);
@@ -96,7 +97,7 @@ std::optional<QString> editDataSource(QWidget* parent, const QString& initial) {
     QObject::connect(browse, &QPushButton::clicked, &dlg, [&] {
         const QString f = FileDialogs::openFileName(&dlg, u"Файл БД"_s, file->text());
         if (!f.isEmpty())
-            file->setText(f);
+            file->setText(QDir::toNativeSeparators(f));
     });
     QObject::connect(test, &QPushButton::clicked, &dlg,
                      [&] { result->setText(DatabaseCommands::testConnection(current())); });

@@ -2,6 +2,7 @@
 
 #include "commands/MainCommands.h"
 #include "commands/StartSequence.h"
+#include "shell/AppPaths.h"
 #include "source/OptionLists.h"
 #include "windows/AllCommands.h"
 #include "windows/ClickableWidgets.h"
@@ -13,6 +14,7 @@
 #include "windows/TForm4.h"
 #include "windows/TForm5.h"
 #include "windows/WheelGuard.h"
+#include "windows/WindowPlacementKeeper.h"
 #include "windows/WorkingTableModel.h"
 #include "windows/WorkingTableView.h"
 
@@ -22,6 +24,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,19 +43,22 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 const QString kNotBuiltYet = QStringLiteral("Эта функция ещё не реализована");
+// The main window's size on a first start (at most 90 % of the screen's available area).
+constexpr QSize kPreferredSize(1280, 860);
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(u"TForm1"_s);
     setWindowTitle(u"Импорт в Kordonix данных из файлов Xls, Xlsx, Csv, Xml ver. "_s +
                    QStringLiteral(KX_VERSION));
-    resize(1280, 860);
+    resize(kPreferredSize);
 
     buildToolBar();
 
@@ -96,6 +103,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     m_form3 = std::make_unique<TForm3>(m_ws, this);
     m_form4 = std::make_unique<TForm4>(m_ws, this);
     m_preview = std::make_unique<PreviewWindow>(m_ws, this);
+    m_placements = new WindowPlacementKeeper(m_ws.state, this);
+    for (QWidget* w : secondaryWindows())
+        m_placements->keep(w, w->size());
 
     m_startTimer = new QTimer(this);
     m_startTimer->setObjectName(u"StartTimer"_s);
@@ -137,6 +147,8 @@ void TForm1::buildToolBar() {
     m_previewButton =
         tool(u"PreviewButton"_s, u"Проверить без записи"_s, QStyle::SP_FileDialogContentsView);
     m_stop = tool(u"RzToolButton2"_s, u"Остановить перенос"_s, QStyle::SP_BrowserStop);
+    bar->addSeparator();
+    m_help = tool(u"HelpButton"_s, u"Справка"_s, QStyle::SP_DialogHelpButton);
     bar->addSeparator();
     m_exit = tool(u"RzToolButton3"_s, u"Выход"_s, QStyle::SP_DialogCloseButton);
 }
@@ -222,6 +234,8 @@ void TForm1::addShortcuts() {
     connect(m_escape, &QShortcut::activated, this, &TForm1::escapePressed);
     m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_exit->setToolTip(u"Выход (Ctrl+Q)"_s);
+    m_help->setShortcut(QKeySequence(Qt::Key_F1));
+    m_help->setToolTip(u"Руководство оператора (F1)"_s);
     m_openFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_openFile->setToolTip(u"Открыть файл (Ctrl+O)"_s);
 }
@@ -243,6 +257,7 @@ void TForm1::wireCommands() {
     bind(m_previewButton, &MainCommandSet::previewData);
     bind(m_stop, &MainCommandSet::stopTransfer);
     connect(m_exit, &QToolButton::clicked, this, [this] { m_ws.closeMainWindow(); });
+    connect(m_help, &QToolButton::clicked, this, &TForm1::openGuide);
     connect(m_memo, &LogMemo::doubleClicked, this, [this] {
         // A run saves the pane at its end: it is not emptied meanwhile.
         if (m_ws.commands.clearLog && !m_ws.runActive())
@@ -285,9 +300,14 @@ void TForm1::startUp(const QStringList& arguments, bool showWindow) {
     StartSequence::creationStep(m_ws, arguments);
     refreshFromCore();
     tableReloaded();
+    m_placements->place(this, kPreferredSize);
     if (showWindow)
         show();
     m_startTimer->start();
+}
+
+QList<QWidget*> TForm1::secondaryWindows() const {
+    return {m_form2.get(), m_form3.get(), m_form4.get(), m_form5.get(), m_preview.get()};
 }
 
 void TForm1::raiseToFront() {
@@ -423,6 +443,19 @@ bool TForm1::stopConfirmed() {
     return false;
 }
 
+void TForm1::openGuide() {
+    // The guide opens in the system's viewer of its kind (a browser for the HTML form).
+    const QString path = AppPaths::guideFile();
+    if (path.isEmpty()) {
+        m_ws.dialogs().showError(u"Руководство оператора не найдено в папке "_s +
+                                 QDir::toNativeSeparators(AppPaths::executableDir()));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        m_ws.dialogs().showError(u"Не удалось открыть руководство оператора "_s +
+                                 QDir::toNativeSeparators(path));
+}
+
 void TForm1::escapePressed() {
     // An open cell editor takes Esc as a revert, as outside a run; the mapping row's
     // persistent drop-downs are no such editor.
@@ -456,6 +489,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
         m_closed = true;
         m_startTimer->stop();
+        // Where the windows are now: saving the settings keeps it.
+        m_placements->note(this);
+        for (const QWidget* w : secondaryWindows())
+            m_placements->note(w);
         MainCommands::closeSequence(m_ws);
     }
     event->accept();

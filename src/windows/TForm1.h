@@ -19,6 +19,7 @@ class PreviewWindow;
 class MappingDelegate;
 class WorkingTableModel;
 class WorkingTableView;
+class WindowPlacementKeeper;
 class LogMemo;
 class QComboBox;
 class QProgressBar;
@@ -69,7 +70,9 @@ private:
     void fitColumns();
     // Esc during a run: closes an open cell editor, otherwise asks before stopping.
     void escapePressed();
+    void openGuide();
     bool stopConfirmed();
+    QList<QWidget*> secondaryWindows() const;
 
     Workspace m_ws;
     std::unique_ptr<TForm2> m_form2; // candidate list window, alive as long as the main one
@@ -82,10 +85,12 @@ private:
     std::unique_ptr<ProgressBarPort> m_progressPort;
     std::unique_ptr<WidgetDialogs> m_dialogs;
     std::unique_ptr<SidePanels> m_panels;
+    WindowPlacementKeeper* m_placements = nullptr;
 
     QToolButton* m_import = nullptr; // RzToolButton1
     QToolButton* m_stop = nullptr;   // RzToolButton2
     QToolButton* m_exit = nullptr;   // RzToolButton3
+    QToolButton* m_help = nullptr;   // HelpButton "Справка": the operator's guide (F1)
 
     QToolButton* m_previewButton = nullptr; // PreviewButton "Проверить без записи"
     QScrollArea* m_sideScroll = nullptr;

@@ -89,15 +89,16 @@ TEST_F(Loading, DialogChoicesAndCancels) {
 
     ports.dialogs.files.push_back(a);
     FileLoading::openFile(ws);
-    EXPECT_EQ(ws.state.FilePath, a);
+    EXPECT_EQ(ws.state.FilePath, QDir::toNativeSeparators(a));
     EXPECT_EQ(ws.log.lines(),
-              (QStringList{u"Загрузка файла "_s + a + u" ...."_s, OperationLog::RunSeparator}));
+              (QStringList{u"Загрузка файла "_s + QDir::toNativeSeparators(a) + u" ...."_s,
+                           OperationLog::RunSeparator}));
     ws.table.setCell(0, 1, u"edited"_s);
 
     // Cancelled after a file was chosen: nothing is loaded again, the edit stays.
     const int logged = ws.log.count();
     FileLoading::openFile(ws);
-    EXPECT_EQ(ws.state.FilePath, a);
+    EXPECT_EQ(ws.state.FilePath, QDir::toNativeSeparators(a));
     EXPECT_EQ(ws.table.cell(0, 1), u"edited"_s);
     EXPECT_EQ(ws.log.count(), logged);
 }
@@ -129,7 +130,8 @@ TEST_F(Loading, ReaderErrorIsShownAndKeepsTheTableAndItsMapping) {
     EXPECT_EQ(cells(), before);
     EXPECT_EQ(mappingRow(), mapping);
     EXPECT_EQ(mappingRow().first(), u"Фамилия"_s);
-    EXPECT_EQ(ws.state.FilePath, good) << "the loaded file stays the data file";
+    EXPECT_EQ(ws.state.FilePath, QDir::toNativeSeparators(good))
+        << "the loaded file stays the data file";
     EXPECT_EQ(ports.window.reloaded, reloads);
     EXPECT_FALSE(ports.window.busyChanges.last()) << "the busy cursor ends with the load";
 

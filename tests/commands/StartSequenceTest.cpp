@@ -8,6 +8,7 @@
 #include "support/Windows1251.h"
 #include "workspace/Workspace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -127,9 +128,9 @@ TEST_F(Start, UnattendedRunTriggersTheCommandsInOrder) {
     settings(u"FilePath="_s + f + u"\r\nConectionStringKX=x\r\nFotoDir=/photos/\r\n"_s);
     start(u"/-a"_s);
     EXPECT_EQ(triggered, (QStringList{u"connect"_s, u"open"_s, u"import"_s}));
-    EXPECT_EQ(lines(),
-              (QStringList{u"Режим автоматического запуска"_s, u"Подключение к БД"_s,
-                           u"Загрузка файла "_s + f + u" ...."_s, u"Путь к фото /photos/"_s}));
+    EXPECT_EQ(lines(), (QStringList{u"Режим автоматического запуска"_s, u"Подключение к БД"_s,
+                                    u"Загрузка файла "_s + QDir::toNativeSeparators(f) + u" ...."_s,
+                                    u"Путь к фото "_s + QDir::toNativeSeparators(u"/photos/"_s)}));
 }
 
 TEST_F(Start, BaseStationAndAttendanceSwitches) {

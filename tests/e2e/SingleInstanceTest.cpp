@@ -41,11 +41,14 @@ TEST(SingleInstance, SecondStartExitsAndTheFirstKeepsRunning) {
     const EndToEnd::Result r = second.run({u"/-a"_s}, 10000);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(second.logLines().isEmpty()) << "the second instance creates nothing";
-    // An unattended start says so on stderr, for the scheduler's record.
+    // An unattended start says so on stderr, for the scheduler's record, and in the day's
+    // log (a window program on Windows has no console): its start line and the refusal.
+    const QString refusal = u"уже работает другой экземпляр программы "_s + fileName;
     const QStringList err = QString::fromLocal8Bit(r.stdErr).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(err.filter(u"уже работает другой экземпляр программы "_s + fileName).size(), 1)
-        << r.stdErr.toStdString();
+    EXPECT_EQ(err.filter(refusal).size(), 1) << r.stdErr.toStdString();
+    const QStringList log = second.logLines();
+    EXPECT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.filter(refusal).size(), 1) << log.join(u'\n').toStdString();
     EXPECT_EQ(a->state(), QProcess::Running);
 
     // A first instance killed outright must not keep later starts away.

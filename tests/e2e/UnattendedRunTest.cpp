@@ -2,6 +2,7 @@
 #include "shell/IniFile.h"
 #include "support/EndToEnd.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,7 +34,8 @@ TEST(UnattendedRun, ExistingDataFileRunsTheSequenceAndCloses) {
     const QStringList log = e.logLines();
     EXPECT_TRUE(log.contains(u"Режим автоматического запуска"_s)) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(u"Ошибка в строке подключения к БД"_s));
-    EXPECT_TRUE(log.contains(u"Загрузка файла "_s + e.path(u"staff.csv"_s) + u" ...."_s));
+    EXPECT_TRUE(log.contains(u"Загрузка файла "_s +
+                             QDir::toNativeSeparators(e.path(u"staff.csv"_s)) + u" ...."_s));
     EXPECT_EQ(e.settingsBytes(), before);
 }
 
@@ -52,9 +54,9 @@ TEST(UnattendedRun, ConnectsToTheSandboxAndLoadsTheStoredFile) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     const QStringList log = e.logLines();
-    const QStringList expected{u"Режим автоматического запуска"_s, u"Подключение к БД"_s,
-                               u"БД подключенна"_s,
-                               u"Загрузка файла "_s + e.path(u"staff.csv"_s) + u" ...."_s};
+    const QStringList expected{
+        u"Режим автоматического запуска"_s, u"Подключение к БД"_s, u"БД подключенна"_s,
+        u"Загрузка файла "_s + QDir::toNativeSeparators(e.path(u"staff.csv"_s)) + u" ...."_s};
     ASSERT_GE(log.size(), expected.size() + 1) << log.join(u'\n').toStdString();
     EXPECT_EQ(log.mid(1, expected.size()), expected) << log.join(u'\n').toStdString();
     EXPECT_FALSE(QString::fromUtf8(r.stdErr).contains(u"Provider"_s))

@@ -78,6 +78,14 @@ QByteArray staffList() {
     return out;
 }
 
+// The guide's pictures show each window at a size of its own; with KX_GUIDE_NATURAL_SIZES
+// set (scripts/screenshots --screen) every window keeps the size it opens at on the screen.
+void sizeFor(QWidget* w, int width, int height) {
+    static const bool natural = qEnvironmentVariableIsSet("KX_GUIDE_NATURAL_SIZES");
+    if (w && !natural)
+        w->resize(width, height);
+}
+
 // The main window over a sandbox, connected, with the staff list loaded.
 struct Scene {
     TempFolder data;
@@ -98,8 +106,8 @@ struct Scene {
         QDir().mkdir(u"kximport"_s);
         AppPaths::setExecutableDir(u"kximport"_s);
         ws.setPorts(&pump, &progress, &dialogs, &form);
-        form.resize(1440, 860);
         form.show();
+        sizeFor(&form, 1440, 860);
         if (!KordonixDB::Sandbox::create(db, true))
             return;
         ws.options.ConectionStringKX = u"Provider=SQLite;Data Source="_s + db;
@@ -283,8 +291,7 @@ const struct {
          // what the run would do.
          s.child<QToolButton>(u"PreviewButton"_s)->click();
          auto* w = s.child<QWidget>(u"PreviewWindow"_s);
-         if (w)
-             w->resize(1200, 600);
+         sizeFor(w, 1200, 600);
          c.window(w);
          if (w)
              w->close();
@@ -348,8 +355,7 @@ const struct {
          fillCandidates(s.ws);
          s.form.showCandidateWindow(false);
          auto* w = s.child<TForm2>(u"TForm2"_s);
-         if (w)
-             w->resize(1000, 460);
+         sizeFor(w, 1000, 460);
          c.window(w);
      }},
     {u"candidates-confirm.png",
@@ -362,8 +368,8 @@ const struct {
      [](Scene& s, Camera& c) {
          fillRights(s.ws);
          auto* w = s.child<TForm5>(u"TForm5"_s);
-         w->resize(1400, 680);
          w->show();
+         sizeFor(w, 1400, 680);
          c.window(w);
      }},
     {u"rights-confirm.png",
@@ -375,8 +381,8 @@ const struct {
     {u"structure.png",
      [](Scene& s, Camera& c) {
          auto* w = s.child<TForm3>(u"TForm3"_s);
-         w->resize(900, 640);
          w->show();
+         sizeFor(w, 900, 640);
          w->findChild<QPushButton*>(u"AnalyseButton"_s)->click();
          c.window(w);
          w->hide();
@@ -384,8 +390,8 @@ const struct {
     {u"departments-error.png",
      [](Scene& s, Camera& c) {
          auto* w = s.child<TForm4>(u"TForm4"_s);
-         w->resize(1000, 640);
          w->show();
+         sizeFor(w, 1000, 640);
          // Nothing chosen yet: the window says so.
          c.modal([&] { w->findChild<QPushButton*>(u"HeadCountButton"_s)->click(); });
      }},

@@ -139,6 +139,8 @@ TEST(Settings, SaveThenLoadGivesTheSameValuesForEveryKey) {
     o.FieldTermination.add(u"Дата увольнения"_s, u"{AAAAAAAA-2222-3333-4444-555555555555}"_s);
     o.FieldTermination.current = 0;
     s.MappingChanged = true;
+    s.WindowPlacements = {{u"TForm1"_s, u"-1900,40,1200,700,max"_s},
+                          {u"TForm2"_s, u"100,50,1000,600"_s}};
 
     const QByteArray bytes = save(a, {}, {9, 1, -1, 0});
 
@@ -148,6 +150,7 @@ TEST(Settings, SaveThenLoadGivesTheSameValuesForEveryKey) {
     const AppState& t = b.ws.state;
     EXPECT_EQ(p.ConectionStringKX, o.ConectionStringKX);
     EXPECT_EQ(t.FileDir, s.FileDir);
+    EXPECT_EQ(t.WindowPlacements, s.WindowPlacements);
     EXPECT_EQ(t.FilePath, s.FilePath);
     EXPECT_EQ(t.FotoDir, s.FotoDir);
     EXPECT_EQ(t.LastUpdate, s.LastUpdate);
@@ -266,6 +269,7 @@ TEST(Settings, UnattendedRunWritesOnlyLastUpdateAndOnlyWhenConnected) {
     load(l, ini(file));
     l.ws.state.AutoMode = true;
     l.ws.options.Login = u"changed"_s;
+    l.ws.state.WindowPlacements.insert(u"TForm1"_s, u"10,20,800,600"_s);
     l.ws.state.LastUpdate = u"20.12.2026 6:00:00"_s;
     EXPECT_EQ(save(l.ws, ini(file)), ini(file).toBytes()) << "not connected: nothing written";
     l.ws.state.DatabaseConnected = true;

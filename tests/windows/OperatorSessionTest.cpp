@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -134,7 +135,8 @@ TEST(OperatorSession, EscapeInTheDataSourceDialogKeepsTheConnectionAndTheString)
     });
     s.h.find<QPushButton>(u"RzBitBtn3"_s)->click();
     EXPECT_TRUE(escaped);
-    EXPECT_EQ(shownFile, s.db) << "the dialog opens on the connection in use";
+    EXPECT_EQ(shownFile, QDir::toNativeSeparators(s.db))
+        << "the dialog opens on the connection in use";
     EXPECT_TRUE(s.ws.db.isOpen());
     EXPECT_TRUE(s.ws.state.DatabaseConnected);
     EXPECT_TRUE(s.ws.options.ConectionStringKX == stored);

@@ -1,5 +1,6 @@
 #include "TableJson.h"
 
+#include "shell/ConsoleText.h"
 #include "source/WorkingTable.h"
 
 #include <QByteArray>
@@ -53,7 +54,7 @@ void writeStringArrayJson(const QStringList& texts, std::FILE* out) {
         appendString(buf, texts[i]);
     }
     buf += "]\n";
-    std::fwrite(buf.data(), 1, buf.size(), out);
+    ConsoleText::write(out, buf);
 }
 
 void writeTableJson(const WorkingTable& table, std::FILE* out) {
@@ -61,7 +62,7 @@ void writeTableJson(const WorkingTable& table, std::FILE* out) {
     buf.reserve(1 << 20);
     auto flush = [&](bool force) {
         if (force || buf.size() > (1u << 20)) {
-            std::fwrite(buf.data(), 1, buf.size(), out);
+            ConsoleText::write(out, buf);
             buf.clear();
         }
     };

@@ -6,6 +6,7 @@
 // JSON array; [] for H 0, where nothing is matched.
 // A reader's error goes to standard error with exit status 1.
 #include "TableJson.h"
+#include "shell/ConsoleText.h"
 #include "source/ColumnHeaders.h"
 #include "source/WorkingTable.h"
 #include "source/readers/FileReader.h"
@@ -50,8 +51,10 @@ int main(int argc, char** argv) {
         ok = ok && headerRows >= 0 && headerRows <= 4;
     }
     if (!ok) {
-        std::fprintf(stderr, "usage: kxread FILE [--sheet N] [--header-rows 0..4] | "
-                             "kxread FILE.xls --sheets\n");
+        ConsoleText::write(
+            stderr,
+            u"Вызов: kxread ФАЙЛ [--sheet N] [--header-rows 0..4] | kxread ФАЙЛ.xls --sheets\n"
+            u"Печатает файл данных так, как его читает kximport (ячейки в JSON, UTF-8).\n"_s);
         return 2;
     }
     const QString file = parser.positionalArguments().constFirst();
@@ -64,12 +67,13 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (!reader) {
-            std::fprintf(stderr, "%s\n", qPrintable(u"No reader for the file "_s + file));
+            ConsoleText::line(stderr, u"Файлы этого типа программа не читает: "_s + file);
             return 1;
         }
         reader->load(std::max(sheet, 1) - 1, table); // sheet 0 is the first too
     } catch (const ReaderError& e) {
-        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        // The reader's message is the system's own text, as the main window shows it.
+        ConsoleText::line(stderr, u"Ошибка чтения файла "_s + file + u": "_s + e.message());
         return 1;
     }
     if (headerRows >= 0) {

@@ -2,6 +2,7 @@
 // Creates or updates DIR/DoziVuvaviRevav.ini for unattended runs, as the user who will run
 // them: secrets are read from environment variables and stored in that user's protected form.
 #include "shell/AppPaths.h"
+#include "shell/ConsoleText.h"
 #include "shell/IniFile.h"
 #include "shell/Secrets.h"
 #include "shell/Settings.h"
@@ -17,17 +18,20 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: kxsettings DIR [--set KEY=VALUE]... [--set SECTION.KEY=VALUE]...\n"
-                 "                      [--secret KEY --from-env VAR]...\n"
-                 "KEY is in section \"settings\" unless SECTION is named (ComboInd.3=10;\n"
-                 "ComboHeaders.3=TEXT: the header the mapping of column 3 was made for).\n"
-                 "Secrets (Pass, ConectionStringKX) are taken from the environment only.\n");
+    ConsoleText::write(
+        stderr,
+        u"Вызов: kxsettings ПАПКА [--set КЛЮЧ=ЗНАЧЕНИЕ]... [--set РАЗДЕЛ.КЛЮЧ=ЗНАЧЕНИЕ]...\n"
+        u"                        [--secret КЛЮЧ --from-env ПЕРЕМЕННАЯ]...\n"
+        u"Записывает ключи в файл настроек DoziVuvaviRevav.ini в ПАПКЕ (создаёт его).\n"
+        u"КЛЮЧ относится к разделу \"settings\", если РАЗДЕЛ не указан (ComboInd.3=10;\n"
+        u"ComboHeaders.3=ТЕКСТ: заголовок колонки 3, для которого сделано сопоставление).\n"
+        u"Секреты (Pass, ConectionStringKX) берутся только из переменной окружения и\n"
+        u"шифруются для пользователя, который запустил kxsettings.\n"_s);
     return 2;
 }
 
 void fail(const QString& message) {
-    std::fprintf(stderr, "kxsettings: %s\n", message.toLocal8Bit().constData());
+    ConsoleText::line(stderr, u"kxsettings: "_s + message);
 }
 
 bool isSecretKey(const QString& key) {
@@ -61,7 +65,7 @@ int main(int argc, char** argv) {
     const QString folder = parser.positionalArguments().constFirst();
     const QDir dir(folder);
     if (!dir.exists()) {
-        fail(u"folder not found: "_s + folder);
+        fail(u"папка не найдена: "_s + QDir::toNativeSeparators(folder));
         return 1;
     }
     const QString path = AppPaths::settingsFileIn(dir.path());
@@ -79,7 +83,8 @@ int main(int argc, char** argv) {
             key = key.mid(dot + 1);
         }
         if (isSecretKey(key)) {
-            fail(key + u" is a secret: use --secret "_s + key + u" --from-env VAR"_s);
+            fail(key + u" — секрет: задайте его так: --secret "_s + key +
+                 u" --from-env ПЕРЕМЕННАЯ"_s);
             return 2;
         }
         ini.write(section, key, value);
@@ -87,19 +92,19 @@ int main(int argc, char** argv) {
     for (qsizetype i = 0; i < secretKeys.size(); ++i) {
         const SecretSource secret{secretKeys[i], secretVars[i]};
         if (!isSecretKey(secret.key)) {
-            fail(secret.key + u" is not a secret key"_s);
+            fail(secret.key + u" — не секрет: задайте его через --set"_s);
             return 2;
         }
         const QByteArray var = secret.variable.toLocal8Bit();
         if (!qEnvironmentVariableIsSet(var.constData())) {
-            fail(u"environment variable not set: "_s + secret.variable);
+            fail(u"переменная окружения не задана: "_s + secret.variable);
             return 1;
         }
         const QString plain = qEnvironmentVariable(var.constData());
         QString error;
         const QString stored = Secrets::protect(plain, &error);
         if (!plain.isEmpty() && stored.isEmpty()) {
-            fail(u"cannot protect "_s + secret.key + u": "_s + error);
+            fail(u"не удалось зашифровать "_s + secret.key + u": "_s + error);
             return 1;
         }
         ini.write(Settings::kSection, secret.key, stored);
@@ -107,9 +112,9 @@ int main(int argc, char** argv) {
 
     QString error;
     if (!ini.save(path, &error)) {
-        fail(u"cannot write "_s + path + u": "_s + error);
+        fail(u"не удалось записать "_s + QDir::toNativeSeparators(path) + u": "_s + error);
         return 1;
     }
-    std::printf("%s\n", QDir::toNativeSeparators(path).toLocal8Bit().constData());
+    ConsoleText::line(stdout, QDir::toNativeSeparators(path));
     return 0;
 }

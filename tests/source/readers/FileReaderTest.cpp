@@ -68,7 +68,10 @@ TEST(FileReader, KxreadPrintsJsonOrTheReadersMessage) {
     p.start(tool, {dir.write(u"bad.xml"_s, "<r>")});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(p.readAllStandardError().startsWith("XMLDOM Parsing error "));
+    // The tool's words in Russian, the reader's own text after them.
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.startsWith(u"Ошибка чтения файла "_s)) << err.toStdString();
+    EXPECT_TRUE(err.contains(u": XMLDOM Parsing error "_s)) << err.toStdString();
 }
 
 } // namespace
