@@ -41,8 +41,10 @@ bool identifies(int entry, bool baseStation) {
 
 // Fields stored for columns the file does not have. Such a field is left "Не задано"; an
 // unattended run refuses the file when it identifies the employee. False when it did.
-bool checkMissingColumns(Workspace& ws, const NameValueList& mapping, const QString& dt) {
-    const int columns = ws.table.columnCount();
+bool checkMissingColumns(Workspace& ws, const NameValueList& mapping, int columns,
+                         const QString& dt) {
+    if (columns == 0)
+        return true; // nothing read: the import's own rules for an empty table apply
     const QList<ColumnMapping::MissingColumn> missing =
         ColumnMapping::beyondColumns(mapping, columns, ws.catalogue);
     bool refused = false;
@@ -72,7 +74,10 @@ bool apply(Workspace& ws, const QString& dt) {
     ws.mappingSuggested = false;
     const ColumnHeaders::Followed f =
         ColumnHeaders::follow(ws.table, ws.options.HeadrLine, st.ComboInd, st.ComboHeaders);
-    if (!checkMissingColumns(ws, f.changed ? f.ComboInd : st.ComboInd, dt))
+    // The table may be wider than the file (a CSV keeps the wider count): the file's own
+    // columns are those holding a cell, the mapping row still empty.
+    const int fileColumns = ws.table.usedColumnCount();
+    if (!checkMissingColumns(ws, f.changed ? f.ComboInd : st.ComboInd, fileColumns, dt))
         return false;
     if (!f.changed) {
         ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd,

@@ -17,7 +17,7 @@ class Workspace;
 class RunDeadline {
 public:
     RunDeadline(Workspace& ws, std::chrono::milliseconds limit,
-                std::chrono::milliseconds grace = std::chrono::seconds(5));
+                std::chrono::milliseconds grace = std::chrono::seconds(2));
     ~RunDeadline();
     RunDeadline(const RunDeadline&) = delete;
     RunDeadline& operator=(const RunDeadline&) = delete;
