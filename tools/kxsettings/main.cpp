@@ -22,7 +22,10 @@ int usage() {
                  "                      [--secret KEY --from-env VAR]...\n"
                  "KEY is in section \"settings\" unless SECTION is named (ComboInd.3=10;\n"
                  "ComboHeaders.3=TEXT: the header the mapping of column 3 was made for).\n"
-                 "Secrets (Pass, ConectionStringKX) are taken from the environment only.\n");
+                 "Secrets (Pass, ConectionStringKX) are taken from the environment only.\n"
+                 "LastUpdate holds the data file's last-write time as the last import read\n"
+                 "it; an unattended run imports the file when its time differs (empty: always).\n"
+                 "MaxRunSeconds (default 43200) ends an unattended run that runs longer.\n");
     return 2;
 }
 
