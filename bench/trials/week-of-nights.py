@@ -1,13 +1,17 @@
 #!/usr/bin/python3
-# Ten scheduled nights of unattended imports (/-a) into one fresh sandbox database, on a
+# Twelve scheduled nights of unattended imports (/-a) into one fresh sandbox database, on a
 # CSV list that grows by 40 people a night (surname, personnel number, group path,
-# position, key 1, work schedule, access level). Nights 1-8 each carry one fault:
+# position, key 1, work schedule, access level). Nights 1-10 each carry one fault:
 #   kill  - kill -9 of the import once half of the night's new employees are written;
 #   lock  - another writer holds the write lock for 35 s (longer than the 30-second
 #           busy wait of the sandbox connection);
 #   twin  - a second copy of the program, in a folder of its own with the same database
 #           and list, imports at the same moment.
-# Nights 9 and 10 are clean. Afterwards: every person of the last list is present once,
+#   replace - the list is replaced by a longer one (20 more people) while the import
+#           runs; a second run the same night, on the unchanged file, must import them;
+#   ahead - the night runs under a clock two days ahead (faketime), so the nights after
+#           it find their files "older" than that run.
+# Nights 11 and 12 are clean. Afterwards: every person of the last list is present once,
 # holds key 1 once, has one schedule link and one access-level link; no two live
 # employees share a personnel number; the database is intact.
 # Prints a line per night and a verdict; exits 1 when a check fails.
@@ -25,7 +29,9 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 'build/debug/bin'))
 PER_NIGHT = 40
-FAULTS = ['kill', 'lock', 'twin', 'twin', 'kill', 'lock', 'kill', 'twin', '-', '-']
+FAULTS = ['kill', 'lock', 'twin', 'twin', 'kill', 'lock', 'kill', 'twin', 'replace', 'ahead',
+          '-', '-']
+REPLACED_EXTRA = 20
 LOCK_SECONDS = 35
 RUN_TIMEOUT = 240  # seconds any one run may take before it is killed and counted as hung
 
@@ -99,11 +105,14 @@ def duplicated_numbers():
                   'GROUP BY TableNumber HAVING count(*) > 1)')
 
 
-def start(which):
+def start(which, clock=None):
     folder, exe = FOLDERS[which]
     env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
     env.pop('DISPLAY', None)
-    return subprocess.Popen([os.path.join(folder, exe), '/-a'], cwd=folder, env=env,
+    command = [os.path.join(folder, exe), '/-a']
+    if clock:
+        command = ['faketime', '-f', clock] + command
+    return subprocess.Popen(command, cwd=folder, env=env,
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, start_new_session=True)
 
@@ -147,11 +156,26 @@ def new_log_text(before):
     return ''.join(text)
 
 
-def night(fault):
+def night(fault, count):
     before = live_employees()
     t0 = time.monotonic()
     note = ''
-    if fault == 'kill':
+    if fault == 'replace':
+        proc = start('a')
+        point = before + PER_NIGHT // 2
+        while proc.poll() is None and live_employees() < point:
+            time.sleep(0.005)
+        write_list(count + REPLACED_EXTRA)
+        first = finish(proc)
+        after_first = live_employees()
+        second = finish(start('a'))
+        status = f'{first}/{second}'
+        note = (f'replaced during the run: {after_first} after it, {live_employees()} after '
+                f'the second run (want {count + REPLACED_EXTRA})')
+    elif fault == 'ahead':
+        status = f'{finish(start("a", clock="+2d"))}'
+        note = 'clock two days ahead'
+    elif fault == 'kill':
         proc = start('a')
         point = before + PER_NIGHT // 2
         deadline = time.monotonic() + RUN_TIMEOUT
@@ -254,12 +278,12 @@ def main():
           f'{"employees":>9}  {"dups":>4}  note')
     for n, fault in enumerate(FAULTS, start=1):
         count = PER_NIGHT * n
-        # LastUpdate is the end of the last good run, to whole seconds; a list written in
-        # that same second would count as unchanged, which a night apart never happens.
+        # LastUpdate is the list's last-write time to whole seconds; two lists written in
+        # one second would look alike, which a night apart never happens.
         time.sleep(1.1)
         write_list(count)
         logs = log_sizes()
-        status, took, note = night(fault)
+        status, took, note = night(fault, count)
         text = new_log_text(logs)
         critical = text.count('Критическая ошибка')
         if critical:

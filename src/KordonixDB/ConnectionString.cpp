@@ -254,6 +254,11 @@ Target resolve(const QString& text, const QString& baseDir, const QStringList& i
     }
     if (!isFreeTds(driver))
         parts << encryptionKeys(pairs, driver);
+    else
+        // A fixed protocol version: left to "auto", FreeTDS tries TDS 5.0 after a 7.x login
+        // ran out of its time-out, and that login waits for a silent server forever. SQL
+        // Server answers 7.4 with its own version, older ones included.
+        parts << u"TDS_Version=7.4"_s;
     t.kind = Kind::Odbc;
     t.odbc = parts.join(u';');
     return t;

@@ -116,6 +116,7 @@ void run(Workspace& ws) {
         // or every later scheduled start meets this instance.
         if (st.AutoMode) {
             ws.log.add(u"БД не подключена"_s);
+            st.CriticalEnd = true;
             ws.saveLog(OperationLog::DateTag());
             ws.closeMainWindow();
         }
@@ -138,6 +139,7 @@ void run(Workspace& ws) {
         ws.progress().setValue(0);
         CandidateAnalysis::reportFailure(ws, CandidateAnalysis::errorText(e));
         if (st.AutoMode) {
+            st.CriticalEnd = true;
             ws.saveLog(OperationLog::DateTag());
             ws.closeMainWindow();
         }
@@ -161,6 +163,7 @@ void run(Workspace& ws) {
             // The pass stopped with the list and the window as it left them.
             const QString text = CandidateAnalysis::errorText(e);
             ws.log.add(text);
+            st.CriticalEnd = st.AutoMode;
             if (!st.AutoMode)
                 ws.dialogs().showError(text);
         }

@@ -1,13 +1,16 @@
+#include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/OperationLog.h"
 #include "shell/SingleInstance.h"
 #include "windows/QtTranslations.h"
 #include "windows/TForm1.h"
+#include "workspace/RunDeadline.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,20 +39,29 @@ int main(int argc, char** argv) {
         SingleInstance::nameForExecutable(QCoreApplication::applicationFilePath());
     SingleInstance guard(instanceName);
     if (guard.anotherInstanceRuns()) {
-        // A scheduler sees exit code 0 either way; the line tells it the import never ran.
-        // A window program has no console: the day's log gets the line too.
-        if (CommandLine::parse(QCoreApplication::arguments()).autoMode) {
-            const QString line = u"Автоматический запуск не выполнен: уже работает другой "
-                                 u"экземпляр программы "_s +
-                                 instanceName;
-            std::fprintf(stderr, "%s\n", qPrintable(line));
-            OperationLog::Append({OperationLog::StartLine(), line}, OperationLog::DateTag());
-        }
-        return 0;
+        // The interactive start has raised the first window. An unattended one leaves a
+        // line in the day's log (one append, beside the first instance's saves) and a
+        // code of its own for the scheduler.
+        if (!CommandLine::parse(QCoreApplication::arguments()).autoMode)
+            return ExitCode::Done;
+        const QString line = u"Автоматический запуск не выполнен: программа уже запущена"_s;
+        std::fprintf(stderr, "%s (%s)\n", qPrintable(line), qPrintable(instanceName));
+        const QString dt = OperationLog::DateTag();
+        if (!OperationLog::Append({line}, dt).ok)
+            return ExitCode::LogNotWritten;
+        return ExitCode::AnotherInstance;
     }
 
     TForm1 form;
     guard.becomeFirst(quint32(form.winId()), [&form] { form.raiseToFront(); });
     form.startUp(QCoreApplication::arguments());
-    return app.exec();
+    std::optional<RunDeadline> deadline;
+    if (form.workspace().state.AutoMode)
+        deadline.emplace(form.workspace(),
+                         std::chrono::seconds(form.workspace().state.MaxRunSeconds));
+    const int rc = app.exec();
+    deadline.reset();
+    if (rc != 0)
+        return rc;
+    return unattendedExitCode(form.workspace().state);
 }

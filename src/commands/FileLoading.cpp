@@ -3,6 +3,7 @@
 #include "commands/MappingHeaders.h"
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
+#include "shell/LocalFormats.h"
 #include "shell/OperationLog.h"
 #include "source/ColumnMapping.h"
 #include "source/readers/FileReader.h"
@@ -35,6 +36,7 @@ void readerFailed(Workspace& ws, const QString& message, const QString& dt) {
     ws.log.add(u"Ошибка загрузки файла с данными: "_s + message);
     if (ws.state.AutoMode) {
         ws.log.add(OperationLog::RunSeparator);
+        ws.state.CriticalEnd = true;
         ws.saveLog(dt);
         ws.closeMainWindow();
         return;
@@ -68,6 +70,7 @@ void openFile(Workspace& ws) {
         announced = true;
     } else if (st.AutoMode) {
         ws.log.add(u"Ошибка доступа к файлу с данными"_s);
+        st.CriticalEnd = true;
         ws.saveLog(dt);
         ws.closeMainWindow();
         return;
@@ -95,6 +98,9 @@ void openFile(Workspace& ws) {
     // The file is read into a table of its own, as wide and long as the current one (the
     // readers keep a wider count), which replaces the current one only once it is read.
     const BusyScope busy(ws);
+    // Taken before the read: a file replaced while it is read has another time, so the
+    // next unattended run imports it.
+    const QString fileTime = LocalFormats::dateTime(LocalFormats::fileTime(path));
     WorkingTable loaded;
     loaded.resize(ws.table.columnCount(), ws.table.rowCount());
     SheetChoice sheets;
@@ -117,6 +123,7 @@ void openFile(Workspace& ws) {
         return;
     }
     ws.table = std::move(loaded);
+    st.LoadedFileTime = fileTime;
     ws.sheets = std::move(sheets);
     ws.openedFile = std::move(opened);
 

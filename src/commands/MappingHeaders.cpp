@@ -24,6 +24,48 @@ void suggest(Workspace& ws) {
     ws.mappingSuggested = true;
 }
 
+// Fields that say who a row is: without them every row would be a new employee.
+bool identifies(int entry, bool baseStation) {
+    switch (entry) {
+    case FieldCatalogue::TabNumber:
+    case FieldCatalogue::LastName:
+    case FieldCatalogue::FirstName:
+    case FieldCatalogue::FullName:
+        return true;
+    case FieldCatalogue::Phone:
+        return baseStation;
+    default:
+        return false;
+    }
+}
+
+// Fields stored for columns the file does not have. Such a field is left "Не задано"; an
+// unattended run refuses the file when it identifies the employee. False when it did.
+bool checkMissingColumns(Workspace& ws, const NameValueList& mapping, int columns,
+                         const QString& dt) {
+    if (columns == 0)
+        return true; // nothing read: the import's own rules for an empty table apply
+    const QList<ColumnMapping::MissingColumn> missing =
+        ColumnMapping::beyondColumns(mapping, columns, ws.catalogue);
+    bool refused = false;
+    for (const ColumnMapping::MissingColumn& m : missing) {
+        const QString head = u"Поле «"_s + ws.catalogue.text(m.entry) +
+                             u"» сопоставлено колонке "_s + QString::number(m.column + 1) +
+                             u", а в файле колонок "_s + QString::number(columns);
+        const bool refuse = ws.state.AutoMode && identifies(m.entry, ws.state.LvkMode);
+        ws.log.add(head + (refuse ? u": автоматический импорт не выполнен"_s
+                                  : u": поле не задано и не переносится"_s));
+        refused = refused || refuse;
+    }
+    if (!refused)
+        return true;
+    ws.log.add(OperationLog::RunSeparator);
+    ws.state.CriticalEnd = true;
+    ws.saveLog(dt);
+    ws.closeMainWindow();
+    return false;
+}
+
 } // namespace
 
 bool apply(Workspace& ws, const QString& dt) {
@@ -32,6 +74,11 @@ bool apply(Workspace& ws, const QString& dt) {
     ws.mappingSuggested = false;
     const ColumnHeaders::Followed f =
         ColumnHeaders::follow(ws.table, ws.options.HeadrLine, st.ComboInd, st.ComboHeaders);
+    // The table may be wider than the file (a CSV keeps the wider count): the file's own
+    // columns are those holding a cell, the mapping row still empty.
+    const int fileColumns = ws.table.usedColumnCount();
+    if (!checkMissingColumns(ws, f.changed ? f.ComboInd : st.ComboInd, fileColumns, dt))
+        return false;
     if (!f.changed) {
         ColumnMapping::restore(ws.table, ws.catalogue, st.ComboInd,
                                ColumnMapping::BeyondCatalogue::NotSet);
@@ -52,6 +99,7 @@ bool apply(Workspace& ws, const QString& dt) {
     if (st.AutoMode && !f.missing.isEmpty()) {
         ws.log.add(ColumnHeaders::refusalLine(f));
         ws.log.add(OperationLog::RunSeparator);
+        st.CriticalEnd = true;
         ws.saveLog(dt);
         ws.closeMainWindow();
         return false;

@@ -29,14 +29,13 @@ bool trigger(Workspace& ws, const std::function<void()>& command) {
     return !ws.closeRequested();
 }
 
-// Last-write time of the data file against LastUpdate, to whole seconds.
+// LastUpdate holds the data file's last-write time as the last import read it: any other
+// time, earlier (a file put back, a clock that was ahead) or later, is a file to import.
 bool fileChangedSince(const QString& path, const QString& lastUpdate) {
     const auto last = LocalFormats::parseDateTime(lastUpdate);
     if (!last)
         return true; // unreadable LastUpdate: import rather than skip
-    QDateTime mtime = QFileInfo(path).lastModified();
-    mtime = mtime.addMSecs(-mtime.time().msec());
-    return mtime > *last;
+    return LocalFormats::fileTime(path) != *last;
 }
 
 } // namespace
@@ -88,6 +87,7 @@ void run(Workspace& ws) {
         if (!QFileInfo::exists(st.FilePath) || QFileInfo(st.FilePath).isDir()) {
             ws.log.add(u"Режим автоматического запуска. Не найден файл с данными"_s);
             ws.log.add(OperationLog::RunSeparator);
+            st.CriticalEnd = true;
             ws.saveLog(dt);
             ws.closeMainWindow();
             return;

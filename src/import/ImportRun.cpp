@@ -10,10 +10,8 @@
 #include "import/References.h"
 #include "import/Vehicles.h"
 #include "service/ServiceError.h"
-#include "shell/Clock.h"
 #include "shell/ErrorReport.h"
 #include "shell/KxError.h"
-#include "shell/LocalFormats.h"
 #include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 #include "workspace/WritingRun.h"
@@ -38,6 +36,8 @@ QString errorText(const std::exception& e) {
 // A run that ends before its rows: one line, the log saved, unattended runs close.
 void endEarly(Workspace& ws, const QString& line, const QString& dt, bool preview = false) {
     ws.log.add(line);
+    if (ws.state.AutoMode)
+        ws.state.CriticalEnd = true;
     if (preview) // the preview saves the log and ends the unattended run itself
         return;
     ws.saveLog(dt);
@@ -203,8 +203,9 @@ QString thrownText(const std::exception& e) {
     return text.isEmpty() ? u"unknown error"_s : text;
 }
 
-// The progress maximum is set by prepare(), before the count line.
-void rowLoop(ImportContext& ctx, const Hooks& hooks) {
+// The progress maximum is set by prepare(), before the count line. True when the operator
+// stopped the run before its last row.
+bool rowLoop(ImportContext& ctx, const Hooks& hooks) {
     Workspace& ws = ctx.ws;
     LongLoop loop(ws, LongLoop::Order::StepShowsProgress);
     const LongLoop::Stopped stopped = loop.forEachRow([&](int r) {
@@ -249,12 +250,15 @@ void rowLoop(ImportContext& ctx, const Hooks& hooks) {
             loop.endAfterStep();
         }
     });
-    // Rows from here on are untouched: the operator learns where to resume.
+    // Rows from here on are untouched: the operator learns where to resume, and LastUpdate
+    // stays, so that the next unattended run imports the rest.
     if (stopped) {
-        ws.log.add(u"Перенос остановлен перед строкой "_s + QString::number(*stopped));
+        ws.log.add(u"Перенос остановлен перед строкой "_s + QString::number(*stopped) +
+                   u", LastUpdate не изменен: следующий запуск перенесет файл еще раз"_s);
         if (hooks.stopped)
             hooks.stopped(*stopped);
     }
+    return stopped.has_value();
 }
 
 void summary(ImportContext& ctx) {
@@ -372,7 +376,7 @@ void run(Workspace& ws, const Hooks& hooks) {
                         dt, hooks.preview != nullptr);
     }
 
-    rowLoop(ctx, hooks);
+    const bool stopped = rowLoop(ctx, hooks);
 
     ws.progress().setValue(0);
     ctx.photoBuffer.clear();
@@ -393,10 +397,14 @@ void run(Workspace& ws, const Hooks& hooks) {
     ws.log.add(u"Импорт завершен"_s);
 
     // A run with a failed row leaves LastUpdate as it was: the next scheduled run imports
-    // the file again, and recognition by personnel number makes that safe.
+    // the file again, and recognition by personnel number makes that safe. LastUpdate is
+    // the file's own time as it was read, so a file replaced meanwhile counts as changed.
     if (!ctx.criticalError) {
-        st.LastUpdate = LocalFormats::dateTime(Clock::now());
+        if (!stopped && !st.LoadedFileTime.isEmpty())
+            st.LastUpdate = st.LoadedFileTime;
         MappingHeaders::learn(ws);
+    } else if (st.AutoMode) {
+        st.CriticalEnd = true;
     }
     if (st.DeleteDataFile)
         deleteDataFile(ctx);

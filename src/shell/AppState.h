@@ -23,7 +23,15 @@ struct AppState {
     QString FileDir;
     QString FilePath;
     QString FotoDir;
+    // The data file's last-write time as the last import found it before reading it (local
+    // short date and long time); an unattended run imports a file whose time differs.
     QString LastUpdate;
+    // The last-write time the loaded data file had just before it was read: what an import
+    // of it stores as LastUpdate. Empty when no file was loaded.
+    QString LoadedFileTime;
+    // Key "MaxRunSeconds": an unattended run still going after this long is ended by its
+    // deadline (12 hours unless set).
+    int MaxRunSeconds = 43200;
     QString WorkAutoGroup;
     bool DeleteDataFile = false;
     // Seconds a writing run waits for another run of the same database to end
@@ -44,6 +52,10 @@ struct AppState {
         QString SaveFotoFormat = QStringLiteral("0");
     } stored;
 
+    // How an unattended run ended, for its exit code (unattendedExitCode).
+    bool CriticalEnd = false;   // a critical error: LastUpdate kept, the job not done
+    bool LogNotWritten = false; // a save of the day's log failed
+
     NameValueList ComboInd;
     // Header texts of the mapped columns when the mapping was stored (section "ComboHeaders").
     NameValueList ComboHeaders;
@@ -58,3 +70,19 @@ struct AppState {
     NameValueList AddFieldColumns;
     NameValueList PhotoContentColumns;
 };
+
+// The exit codes of unattended runs, as a scheduler reads them.
+namespace ExitCode {
+inline constexpr int Done = 0;            // the run did its job (an unchanged file too)
+inline constexpr int CriticalError = 1;   // ended by a critical error, LastUpdate kept
+inline constexpr int AnotherInstance = 2; // another instance holds the executable's name
+inline constexpr int LogNotWritten = 3;   // the day's log could not be written
+} // namespace ExitCode
+
+inline int unattendedExitCode(const AppState& st) {
+    if (!st.AutoMode)
+        return ExitCode::Done;
+    if (st.LogNotWritten)
+        return ExitCode::LogNotWritten;
+    return st.CriticalEnd ? ExitCode::CriticalError : ExitCode::Done;
+}

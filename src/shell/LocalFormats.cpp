@@ -2,6 +2,7 @@
 
 #include "shell/Clock.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <type_traits>
 
@@ -135,6 +136,11 @@ std::optional<QDate> parseShortDate(const QString& text) {
     if (!d.isValid())
         return std::nullopt;
     return d;
+}
+
+QDateTime fileTime(const QString& path) {
+    QDateTime t = QFileInfo(path).lastModified();
+    return t.addMSecs(-t.time().msec());
 }
 
 } // namespace LocalFormats

@@ -40,6 +40,16 @@ enum class BeyondCatalogue {
 void restore(WorkingTable& table, const FieldCatalogue& catalogue, const NameValueList& ComboInd,
              BeyondCatalogue beyond);
 
+// A field of the stored mapping whose column the loaded file does not have.
+struct MissingColumn {
+    int column = -1; // 0-based, at or past the file's column count
+    int entry = 0;   // catalogue index
+};
+// The fields ComboInd maps (within the catalogue) only to columns at or past `columnCount`,
+// each once with its leftmost such column, in column order.
+QList<MissingColumn> beyondColumns(const NameValueList& ComboInd, int columnCount,
+                                   const FieldCatalogue& catalogue);
+
 // Rewrites ComboInd from the mapping row, column by column, as the settings store it at
 // close. A column whose cell names no catalogue entry (a stored entry beyond the current
 // catalogue) keeps its stored index, so that a later rebuild can still show it.

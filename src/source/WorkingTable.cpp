@@ -151,6 +151,14 @@ QStringView WorkingTable::searchedCellView(int column, int row) const {
     return r.view(std::size_t(it - r.cells));
 }
 
+int WorkingTable::usedColumnCount() const {
+    int used = 0;
+    for (const Row& r : m_rows)
+        if (r.count > 0)
+            used = std::max(used, int(r.cells[r.count - 1].column) + 1);
+    return std::min(used, m_columnCount);
+}
+
 void WorkingTable::setCell(int column, int row, QString text) {
     Q_ASSERT(inside(column, row));
     if (!inside(column, row))

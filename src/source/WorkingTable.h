@@ -72,6 +72,9 @@ public:
     void clearCells();
     // Inserts an empty row before `row` (0 inserts on top); the rows below move down.
     void insertRow(int row);
+    // One past the rightmost column that holds a non-empty cell in any row: the columns the
+    // file had, where the column count may be wider (0 for an empty table).
+    int usedColumnCount() const;
     // Drops the first `columns` columns and `rows` rows; the rest moves up and left.
     void removeLeading(int columns, int rows);
 

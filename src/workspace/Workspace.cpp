@@ -24,8 +24,10 @@ void Workspace::closeMainWindow() {
 
 void Workspace::saveLog(const QString& dt) {
     const OperationLog::SaveResult r = OperationLog::Log(log, dt);
-    if (!r.ok)
+    if (!r.ok) {
+        state.LogNotWritten = true; // an unattended run then ends with its own code
         reportFailure(r.error);
+    }
 }
 
 void Workspace::reportFailure(const QString& message) {

@@ -19,4 +19,7 @@ WritingRun::WritingRun(Workspace& ws, const QString& refusal) : m_lock(ws.db) {
         ws.log.add(u"Блокировка переноса не получена: "_s + m_lock.reason());
     ws.log.add(refusal);
     m_entered = false;
+    // Nothing was done: a scheduler learns it from the exit code, LastUpdate stays.
+    if (ws.state.AutoMode)
+        ws.state.CriticalEnd = true;
 }

@@ -85,7 +85,7 @@ TEST(ConnectionString, TranslatesOleDbForSqlServer) {
 #ifndef Q_OS_WIN
         {u"Provider=MSOLEDBSQL;Data Source=10.0.0.5,1444;Initial Catalog=KX;User ID=kx;Password=\"a;b}c\""_s,
          {u"FreeTDS"_s},
-         u"Driver={FreeTDS};Server=10.0.0.5;Port=1444;Database=KX;UID=kx;PWD={a;b}}c}"_s},
+         u"Driver={FreeTDS};Server=10.0.0.5;Port=1444;Database=KX;UID=kx;PWD={a;b}}c};TDS_Version=7.4"_s},
 #endif
         {u"provider = sqloledb ; data source = 'my server' ; initial catalog = {x} ; user id = u"_s,
          kMsAndTds,

@@ -57,7 +57,10 @@ TEST_F(Loading, StoredFileLoadsSilentlyWithTheStoredMapping) {
     FileLoading::openFile(ws);
     EXPECT_TRUE(ports.dialogs.titles.isEmpty());
     EXPECT_FALSE(ws.state.FirstLoad);
-    EXPECT_TRUE(ws.log.lines().isEmpty()) << "the first load is announced by the start sequence";
+    // The first load is announced by the start sequence; a field stored for a column the
+    // file lacks is named and left out.
+    EXPECT_EQ(ws.log.lines(), QStringList{u"Поле «Имя» сопоставлено колонке 41, а в файле колонок "
+                                          u"3: поле не задано и не переносится"_s});
     EXPECT_EQ(ws.state.FileDir, QDir::toNativeSeparators(dir.path()) + QDir::separator());
     ASSERT_EQ(ws.table.rowCount(), 3);
     EXPECT_EQ(ws.table.columnCount(), 33) << "a CSV never lowers the column count";

@@ -78,11 +78,17 @@ TEST_F(Start, UnattendedWithMissingDataFileSavesTheLogAndCloses) {
 TEST_F(Start, UnattendedWithUnchangedFileStops) {
     const QString f = dataFile();
     const QDateTime mtime = QFileInfo(f).lastModified();
-    // Equal to the second counts as unchanged; one second earlier as changed.
+    // LastUpdate is the file's time as the last import read it: equal to the second counts
+    // as unchanged; a file older (put back, or LastUpdate written under a clock ahead) or
+    // newer by a second counts as changed.
     struct Case {
         QDateTime lastUpdate;
         bool unchanged;
-    } cases[] = {{mtime, true}, {mtime.addSecs(3600), true}, {mtime.addSecs(-1), false}};
+    } cases[] = {{mtime, true},
+                 {mtime.addMSecs(-mtime.time().msec()), true},
+                 {mtime.addSecs(1), false},
+                 {mtime.addDays(2), false},
+                 {mtime.addSecs(-1), false}};
     for (const Case& c : cases) {
         Workspace w;
         ScriptedWindowControl window;
@@ -107,7 +113,7 @@ TEST_F(Start, UnattendedStartCheckHoldsInEveryLocale) {
     const QDateTime mtime = QFileInfo(f).lastModified();
     for (const char* name : {"ru_RU", "en_US", "de_DE", "be_BY"}) {
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-        for (const int offset : {60, -60}) {
+        for (const int offset : {0, 60, -60}) {
             Workspace w;
             ScriptedWindowControl window;
             w.setPorts(nullptr, nullptr, nullptr, &window);
@@ -117,7 +123,7 @@ TEST_F(Start, UnattendedStartCheckHoldsInEveryLocale) {
                      LocalFormats::dateTime(mtime.addSecs(offset)) + u"\r\n"_s);
             StartSequence::creationStep(w, {u"kximport"_s, u"/-a"_s});
             StartSequence::run(w);
-            EXPECT_EQ(imported, offset < 0) << name << " " << offset;
+            EXPECT_EQ(imported, offset != 0) << name << " " << offset;
         }
     }
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));

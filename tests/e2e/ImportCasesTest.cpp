@@ -17,6 +17,7 @@
 //   args.txt                optional: the switch to start with instead of "/-a"
 //   settings-after.txt      optional: "Section.Key=value" lines the settings file holds
 //                           after the run; "~Section.Key": that key is absent or empty
+//   exit.txt                optional: the exit code when it is not 0
 // In input.csv and settings.ini "{DIR}" stands for the run's folder (with "/" after it) and
 // "{HTTP}" for the local HTTP server's "http://127.0.0.1:port".
 #include "database/Sandbox.h"
@@ -236,7 +237,9 @@ TEST_P(ImportCase, RunsUnattended) {
         mode = u"/-a"_s;
     const EndToEnd::Result r = e.run({mode}, 60000);
     ASSERT_TRUE(r.finished) << r.stdErr.toStdString();
-    EXPECT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    // exit.txt: the exit code when it is not 0.
+    const QString exit = readText(dir.filePath(u"exit.txt"_s)).trimmed();
+    EXPECT_EQ(r.exitCode, exit.isEmpty() ? 0 : exit.toInt()) << r.stdErr.toStdString();
 
     const QStringList log = e.logLines();
     // KX_E2E_DUMP=FOLDER: the tables and the log of the case, for a differential run.

@@ -54,6 +54,7 @@ TEST(RunLockProcesses, TheSecondImportRefusesAndAfterTheHoldersKillTheNextOneImp
 
     EndToEnd::Result refused = second.run({u"/-a"_s});
     ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.exitCode, 1) << "a night that did nothing is a critical error";
     EXPECT_TRUE(second.logLines().contains(kRefused))
         << second.logLines().join(u'\n').toStdString();
     EXPECT_TRUE(second.logLines().filter(u"Перенесенно новых записей"_s).isEmpty());
@@ -65,6 +66,7 @@ TEST(RunLockProcesses, TheSecondImportRefusesAndAfterTheHoldersKillTheNextOneImp
 
     EndToEnd::Result taken = second.run({u"/-a"_s});
     ASSERT_TRUE(taken.finished);
+    EXPECT_EQ(taken.exitCode, 0);
     EXPECT_TRUE(second.logLines().contains(u"Перенесенно новых записей: 3"_s))
         << second.logLines().join(u'\n').toStdString();
 }

@@ -40,15 +40,13 @@ TEST(SingleInstance, SecondStartExitsAndTheFirstKeepsRunning) {
     second.writeSettings(u"[settings]\nFilePath=/nowhere.csv\n"_s);
     const EndToEnd::Result r = second.run({u"/-a"_s}, 10000);
     ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.exitCode, 0);
-    // An unattended start says so on stderr, for the scheduler's record, and in the day's
-    // log (a window program on Windows has no console): its start line and the refusal.
-    const QString refusal = u"уже работает другой экземпляр программы "_s + fileName;
+    EXPECT_EQ(r.exitCode, 2);
+    // An unattended start says so in the day's log and on stderr, and creates nothing else.
+    EXPECT_EQ(second.logLines(),
+              QStringList{u"Автоматический запуск не выполнен: программа уже запущена"_s});
     const QStringList err = QString::fromLocal8Bit(r.stdErr).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(err.filter(refusal).size(), 1) << r.stdErr.toStdString();
-    const QStringList log = second.logLines();
-    EXPECT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
-    EXPECT_EQ(log.filter(refusal).size(), 1) << log.join(u'\n').toStdString();
+    EXPECT_EQ(err.filter(u"программа уже запущена ("_s + fileName + u")"_s).size(), 1)
+        << r.stdErr.toStdString();
     EXPECT_EQ(a->state(), QProcess::Running);
 
     // A first instance killed outright must not keep later starts away.
@@ -56,7 +54,7 @@ TEST(SingleInstance, SecondStartExitsAndTheFirstKeepsRunning) {
     a->waitForFinished(5000);
     const EndToEnd::Result again = second.run({u"/-a"_s}, 10000);
     ASSERT_TRUE(again.finished);
-    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.exitCode, 1) << "the data file is missing";
     EXPECT_TRUE(
         second.logLines().contains(u"Режим автоматического запуска. Не найден файл с данными"_s))
         << again.stdErr.toStdString() << " state " << int(a->state());

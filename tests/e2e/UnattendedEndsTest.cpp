@@ -34,6 +34,7 @@ struct EndCase {
     Service service;
     QString line;            // expected in the log file ("*" stands for any text)
     bool lastUpdate = false; // LastUpdate is stored by the run
+    int exitCode = 1;        // 0 done, 1 a critical error
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) {
@@ -163,7 +164,7 @@ TEST_P(UnattendedEnds, TheRunEndsWithItsLog) {
     std::printf("[ case ] %-32s %s %6lld ms\n", c.name, r.finished ? "ended" : "HUNG ",
                 static_cast<long long>(r.elapsedMs));
     ASSERT_TRUE(r.finished) << "the run did not end: " << r.stdErr.toStdString();
-    EXPECT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.stdErr.toStdString();
     const QStringList log = e.logLines();
     ASSERT_FALSE(log.isEmpty()) << "no log file";
     EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(),
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ImportDatabaseLocked", "/-a", Db::Locked, Data::Rows, Service::None,
                 u"База данных занята другим процессом, перенос прерван перед строкой 3"_s},
         EndCase{"ImportClean", "/-a", Db::Ready, Data::Rows, Service::None,
-                u"Перенесенно новых записей: 3"_s, true},
+                u"Перенесенно новых записей: 3"_s, true, 0},
         EndCase{"BaseStationNoService", "/-alvk", Db::Ready, Data::Rows, Service::None,
                 kNoService},
         EndCase{"BaseStationServiceRefuses", "/-alvk", Db::Ready, Data::Rows, Service::Refused,

@@ -13,7 +13,7 @@ TEST(UnattendedRun, MissingDataFileEndsTheRunWithoutADisplay) {
     const QByteArray before = e.settingsBytes();
     const EndToEnd::Result r = e.run({u"/-a"_s}, 20000);
     ASSERT_TRUE(r.finished) << r.stdErr.toStdString();
-    EXPECT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
+    EXPECT_EQ(r.exitCode, 1) << "the job is not done: " << r.stdErr.toStdString();
     EXPECT_LT(r.elapsedMs, 5000);
     const QStringList log = e.logLines();
     ASSERT_EQ(log.size(), 3) << log.join(u'\n').toStdString();
@@ -30,7 +30,7 @@ TEST(UnattendedRun, ExistingDataFileRunsTheSequenceAndCloses) {
     const QByteArray before = e.settingsBytes();
     const EndToEnd::Result r = e.run({u"/-a"_s}, 20000);
     ASSERT_TRUE(r.finished);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1) << "no database: the import ends as a critical error";
     const QStringList log = e.logLines();
     EXPECT_TRUE(log.contains(u"Режим автоматического запуска"_s)) << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.contains(u"Ошибка в строке подключения к БД"_s));

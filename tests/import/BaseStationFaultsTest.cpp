@@ -66,6 +66,7 @@ struct BaseStationFaults : ::testing::Test {
     // A run of its own: LastUpdate as it was before, the log emptied.
     void run() {
         ws.state.LastUpdate = u"before"_s;
+        ws.state.LoadedFileTime = u"04.01.2027 02:30:00"_s; // as loading the file notes it
         ws.log.clear();
         ImportRun::run(ws);
     }

@@ -19,6 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+const QString kFileTime = QStringLiteral("04.01.2027 02:30:00");
+
 struct Import : ::testing::Test {
     TempFolder dir;
     ScriptedPorts ports;
@@ -29,6 +31,8 @@ struct Import : ::testing::Test {
         AppPaths::setExecutableDir(dir.path());
         ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
         ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
+        // What loading the data file would have noted: a run that imports stores it.
+        ws.state.LoadedFileTime = kFileTime;
         ws.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
         ws.options.ParentGr.add(u"-- Создать новую --"_s, u"1"_s);
         ws.options.ParentGr.current = 0;
@@ -108,11 +112,12 @@ TEST_F(Import, HeaderRowsAreSkippedAndStopEndsTheLoopAfterTheCurrentRow) {
     EXPECT_TRUE(logged(u"Перенесенно новых записей: 3"_s));
     // One line names the first row left, before the summary.
     const QStringList& all = ws.log.lines();
-    const qsizetype stop = all.indexOf(u"Перенос остановлен перед строкой 6"_s);
+    const qsizetype stop = all.indexOf(u"Перенос остановлен перед строкой 6, LastUpdate не "
+                                       u"изменен: следующий запуск перенесет файл еще раз"_s);
     ASSERT_GE(stop, 0);
     EXPECT_LT(stop, all.indexOf(u"Перенесенно новых записей: 3"_s));
     EXPECT_EQ(all.filter(u"Перенос остановлен"_s).size(), 1);
-    EXPECT_FALSE(ws.state.LastUpdate.isEmpty());
+    EXPECT_TRUE(ws.state.LastUpdate.isEmpty()) << "the rows left are the next run's";
     EXPECT_EQ(ports.progress.maximum, 10);
     EXPECT_EQ(ports.progress.values, (QList<int>{3, 4, 5, 0}));
 
@@ -305,7 +310,9 @@ TEST_F(Import, CandidatesWaitForTheOperatorOrAFailedPassKeepsTheFile) {
     ImportRun::run(ws);
     EXPECT_TRUE(logged(u"Файл с данными не удален из за ошибки при обработки данных"_s));
     EXPECT_TRUE(QFile::exists(ws.state.FilePath));
-    EXPECT_FALSE(ws.state.LastUpdate.isEmpty());
+    EXPECT_EQ(ws.state.LastUpdate, kFileTime) << "stored by the interactive run before";
+    EXPECT_TRUE(ws.state.CriticalEnd);
+    EXPECT_EQ(unattendedExitCode(ws.state), ExitCode::CriticalError);
     EXPECT_EQ(ports.window.closed, 1);
 }
 

@@ -48,7 +48,7 @@ TEST_F(RunLockTest, ARunWaitsForTheOtherRunThenRefusesAndTheNextOneImports) {
     ImportRun::run(ws);
     EXPECT_FALSE(logged(kRefused));
     EXPECT_EQ(employees(), 1);
-    EXPECT_NE(ws.state.LastUpdate, u"before"_s);
+    EXPECT_TRUE(logged(u"Перенесенно новых записей: 1"_s));
 
     // The run let it go at its end: the other takes it at once.
     EXPECT_EQ(held.take(0), KordonixDB::RunLock::Outcome::Taken);

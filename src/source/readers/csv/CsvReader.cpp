@@ -2,6 +2,7 @@
 
 #include "shell/CodePage.h"
 #include "source/WorkingTable.h"
+#include "source/readers/ColumnLimit.h"
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
 #include "source/readers/TextDecoding.h"
@@ -390,8 +391,10 @@ public:
             if (!m_builder.split(b, e, m_lines.readable(), out))
                 return nullptr;
             const int fields = int(m_builder.cells().size());
-            if (fields > m_table.columnCount())
+            if (fields > m_table.columnCount()) {
+                ColumnLimit::check(fields);
                 m_table.setColumnCount(fields);
+            }
             m_table.setRow(m_row, QStringView(out, qsizetype(m_builder.chars())),
                            m_builder.cells());
             ++m_row;

@@ -2,6 +2,7 @@
 
 #include "shell/ErrorReport.h"
 #include "source/WorkingTable.h"
+#include "source/readers/ColumnLimit.h"
 #include "source/readers/FileBytes.h"
 #include "source/readers/ReaderError.h"
 #include "source/readers/xml/XmlTagScan.h"
@@ -137,8 +138,10 @@ private:
     void write(int row, QString value) {
         if (row >= m_table.rowCount())
             m_table.setRowCount(row + 1);
-        if (m_column >= m_table.columnCount())
+        if (m_column >= m_table.columnCount()) {
+            ColumnLimit::check(m_column + 1);
             m_table.setColumnCount(m_column + 1);
+        }
         m_table.setCell(m_column, row, std::move(value));
         m_maxRow = std::max(m_maxRow, row);
         m_maxColumn = std::max(m_maxColumn, m_column);
@@ -150,6 +153,8 @@ private:
     int m_maxRow = -1;
     int m_maxColumn = -1;
 };
+
+const QString kChangedWhileRead = QStringLiteral("Файл с данными изменился во время чтения");
 
 // Refused as the parser refuses input past its own limits (XML_ERR_INTERNAL_ERROR).
 void refuseCrowded(const QByteArray& bytes) {
@@ -230,23 +235,28 @@ void load(const QString& path, WorkingTable& table) {
     if (!QFileInfo(path).isFile())
         throw ReaderError(u"XML file not found"_s);
 #ifndef Q_OS_WIN
-    // POSIX files carry no share modes: the scan reads a mapping of the file, released
-    // before the parse reads the file again in chunks, so the bytes are never held whole.
+    // POSIX files carry no share modes. The scan reads the bytes, released before the parse
+    // reads the file again in chunks, so they are never held beside the tree. Read, not
+    // mapped: a file cut short meanwhile would fault a mapping and end the process.
     QFile file(path);
     if (file.open(QIODevice::ReadOnly) && file.size() > 0 && file.size() <= INT_MAX) {
         const qsizetype size = file.size();
-        if (uchar* mapped = file.map(0, size)) {
-            refuseCrowded(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size));
-            file.unmap(mapped);
-            QByteArray chunk;
-            parse(table, size, [&file, &chunk](qsizetype n) {
-                chunk = file.read(n);
-                if (chunk.size() != n)
-                    throw ReaderError(u"XML file not found"_s);
-                return QByteArrayView(chunk);
-            });
-            return;
+        {
+            std::optional<QByteArray> bytes = FileBytes::read(path);
+            if (!bytes)
+                throw ReaderError(u"XML file not found"_s);
+            if (bytes->size() != size)
+                throw ReaderError(kChangedWhileRead);
+            refuseCrowded(*bytes);
         }
+        QByteArray chunk;
+        parse(table, size, [&file, &chunk](qsizetype n) {
+            chunk = file.read(n);
+            if (chunk.size() != n)
+                throw ReaderError(kChangedWhileRead);
+            return QByteArrayView(chunk);
+        });
+        return;
     }
 #endif
     std::optional<QByteArray> bytes = FileBytes::read(path);
