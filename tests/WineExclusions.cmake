@@ -7,7 +7,10 @@ set(KX_WINE_EXCLUDE_test_shell LogFolder.DateTagAndFileName
   # libsodium's key file and its POSIX permissions; Windows protects with DPAPI.
   Secrets.KeyFileIsPrivateToTheUser Secrets.KeyFileOpenToOthersIsTightenedAndALinkIsRefused
   Secrets.ValueOfAnotherKeyReadsEmptyWithAReasonWithoutTheValue
-  Settings.LegacyScrambledSecretsAreRead)
+  Settings.LegacyScrambledSecretsAreRead
+  # Windows refuses to delete a file another handle holds open: the day's log file, held
+  # by the program, cannot vanish underneath it there.
+  LogFolder.ADayLogFileDeletedMeanwhileIsMadeAgainAtTheNextSave)
 set(KX_WINE_EXCLUDE_test_analyses AttendanceRun.RowsAndLogOfAnInteractiveRun
   AbsentFromListRun.EmployeesMissingFromTheListBecomeCandidates)
 # Sandbox paths of the cases are Unix paths (/opt/kx, /tmp/...).
