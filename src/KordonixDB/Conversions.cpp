@@ -211,7 +211,22 @@ QString NormalizeDate(const QString& text, const QString& format) {
     QDate d;
     if (!TryParseDateByFormat(text, format, d) || d.year() == 9999)
         return {};
-    return d.toString(u"yyyy-MM-dd"_s);
+    if (d.year() < 1 || d.year() > 9999)
+        return d.toString(u"yyyy-MM-dd"_s);
+    // "yyyy-MM-dd" by hand: the locale's formatter costs more than the rest of a row.
+    QString out(10, Qt::Uninitialized);
+    QChar* p = out.data();
+    const auto digits = [&p](int value, int count) {
+        for (int i = count - 1; i >= 0; --i, value /= 10)
+            p[i] = QChar(char16_t(u'0' + value % 10));
+        p += count;
+    };
+    digits(d.year(), 4);
+    *p++ = u'-';
+    digits(d.month(), 2);
+    *p++ = u'-';
+    digits(d.day(), 2);
+    return out;
 }
 
 QString NormalizePhone(const QString& text) {

@@ -79,11 +79,16 @@ QString bracedId(const QString& id) {
 }
 
 void appendBracedUpper(QString& out, QStringView id) {
-    out.append(u'{');
-    for (const QChar c : id)
-        out.append(c.unicode() >= u'a' && c.unicode() <= u'z' ? QChar(c.unicode() - 32)
-                                                              : c.toUpper());
-    out.append(u'}');
+    // Written in place: a run builds one of these for every id it reads.
+    const qsizetype at = out.size();
+    out.resize(at + id.size() + 2);
+    QChar* p = out.data() + at;
+    *p++ = u'{';
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        *p++ = u >= u'a' && u <= u'z' ? QChar(char16_t(u - 32)) : u < 0x80 ? c : c.toUpper();
+    }
+    *p = u'}';
 }
 
 namespace {

@@ -74,13 +74,15 @@ std::optional<StepOutcome> resolveName(const QString& cell, NameValueList& ids, 
     id.clear();
     if (name.isEmpty())
         return std::nullopt;
-    if (!ids.hasName(name)) {
-        const DB::WriteResult<QString> created = create(name);
-        if (auto stop = StepOutcome::of(created))
-            return stop;
-        ids.add(name, *created);
+    if (const std::optional<QString> known = ids.value(name)) {
+        id = *known;
+        return std::nullopt;
     }
-    id = ids.valueOr(name);
+    const DB::WriteResult<QString> created = create(name);
+    if (auto stop = StepOutcome::of(created))
+        return stop;
+    ids.add(name, *created);
+    id = *created;
     return std::nullopt;
 }
 
@@ -136,10 +138,13 @@ StepOutcome resolveRow(ImportContext& ctx, RowState&) {
             text.chop(1);
         if (!text.isEmpty()) {
             const QString path = ctx.rootPath.isEmpty() ? text : ctx.rootPath + u'&' + text;
-            if (!lists.GroupIdsByPath.hasName(path))
+            std::optional<QString> group = lists.GroupIdsByPath.value(path);
+            if (!group) {
                 if (auto stop = StepOutcome::of(DB::EnsureGroupPath(db, path, u"&"_s)))
                     return *stop;
-            u.Groupid = lists.GroupIdsByPath.valueOr(path);
+                group = lists.GroupIdsByPath.value(path);
+            }
+            u.Groupid = group.value_or(QString());
         }
     }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -90,8 +91,23 @@ RightsCommandPanel::RightsCommandPanel(RightsList& rights, QWidget* parent)
     layout->addWidget(changeField);
     layout->addWidget(value);
 
-    connect(&rights, &RightsList::logLineAdded, logBox, &QPlainTextEdit::appendPlainText);
-    connect(&rights, &RightsList::logCleared, logBox, &QPlainTextEdit::clear);
+    // While a pass runs, its lines reach the box in batches, when the pass lets events
+    // through (at most every frame of its loop) and at its end, not one layout per line.
+    connect(&rights, &RightsList::logLineAdded, logBox, [this](const QString& line) {
+        if (!m_rights.passRunning()) {
+            flushLog();
+            logBox->appendPlainText(line);
+            return;
+        }
+        m_pendingLog.append(line);
+        if (m_pendingLog.size() == 1)
+            QTimer::singleShot(0, logBox, [this] { flushLog(); });
+    });
+    connect(&rights, &RightsList::passRunningChanged, this, [this](bool) { flushLog(); });
+    connect(&rights, &RightsList::logCleared, logBox, [this] {
+        m_pendingLog.clear();
+        logBox->clear();
+    });
     connect(&rights, &RightsList::levelsReset, this, &RightsCommandPanel::reloadLevels);
     connect(&rights, &RightsList::levelsChanged, this, &RightsCommandPanel::refreshTicks);
     connect(&rights, &RightsList::fieldsChanged, this, &RightsCommandPanel::refreshFields);
@@ -118,6 +134,13 @@ RightsCommandPanel::RightsCommandPanel(RightsList& rights, QWidget* parent)
         logBox->appendPlainText(line);
     reloadLevels();
     refreshFields();
+}
+
+void RightsCommandPanel::flushLog() {
+    if (m_pendingLog.isEmpty())
+        return;
+    logBox->appendPlainText(m_pendingLog.join(u'\n'));
+    m_pendingLog.clear();
 }
 
 QList<QWidget*> RightsCommandPanel::lockedDuringPass() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class LogMemo;
@@ -42,8 +43,11 @@ private:
     void refreshTicks();
     void refreshFields();
 
+    void flushLog();
+
     RightsList& m_rights;
     bool m_updating = false;
+    QStringList m_pendingLog; // lines of a running pass not shown yet
 };
 
 // A command button that a dialog's Return key does not press.
