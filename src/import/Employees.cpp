@@ -373,37 +373,47 @@ StepOutcome findOrCreate(ImportContext& ctx, RowState& row) {
     return StepOutcome::done();
 }
 
-StepOutcome key1(ImportContext& ctx, RowState& row) {
+namespace {
+
+// The key of slot `slot` (1 or 2) from the row's own columns.
+struct SlotColumns {
+    const QString DB::TUserData::*key;
+    const QString DB::TUserData::*comment;
+    const QString DB::TUserData::*start;
+    const QString DB::TUserData::*end;
+    FieldCatalogue::Fixed cell;
+    Selector Options::*format;
+};
+
+StepOutcome slotKey(ImportContext& ctx, RowState& row, int slot, const SlotColumns& c) {
     const DB::TUserData& u = ctx.record;
-    const Options& o = ctx.ws.options;
-    const QString& cell = ctx.cells[FieldCatalogue::Key1];
-    if (!row.employee.keysAndLinks || !row.employee.complete || (u.key.isEmpty() && cell.isEmpty()))
+    Options& o = ctx.ws.options;
+    const QString& cell = ctx.cells[c.cell];
+    if (!row.employee.keysAndLinks || !row.employee.complete ||
+        ((u.*c.key).isEmpty() && cell.isEmpty()))
         return StepOutcome::nothing();
     return assignKey(ctx,
-                     {u.key,
+                     {u.*c.key,
                       {},
-                      u"1"_s,
-                      u.KeyComment,
-                      DB::NormalizeDate(u.KeyStart, u.DateFormat),
-                      DB::NormalizeDate(u.KeyEnd, u.DateFormat)},
-                     1, o.ReasignKey, row.employee.unknown, cell, o.key1Format);
+                      QString::number(slot),
+                      u.*c.comment,
+                      DB::NormalizeDate(u.*c.start, u.DateFormat),
+                      DB::NormalizeDate(u.*c.end, u.DateFormat)},
+                     slot, o.ReasignKey, row.employee.unknown, cell, o.*c.format);
+}
+
+} // namespace
+
+StepOutcome key1(ImportContext& ctx, RowState& row) {
+    return slotKey(ctx, row, 1,
+                   {&DB::TUserData::key, &DB::TUserData::KeyComment, &DB::TUserData::KeyStart,
+                    &DB::TUserData::KeyEnd, FieldCatalogue::Key1, &Options::key1Format});
 }
 
 StepOutcome key2(ImportContext& ctx, RowState& row) {
-    const DB::TUserData& u = ctx.record;
-    const Options& o = ctx.ws.options;
-    const QString& cell = ctx.cells[FieldCatalogue::Key2];
-    if (!row.employee.keysAndLinks || !row.employee.complete ||
-        (u.key2.isEmpty() && cell.isEmpty()))
-        return StepOutcome::nothing();
-    return assignKey(ctx,
-                     {u.key2,
-                      {},
-                      u"2"_s,
-                      u.Key2Comment,
-                      DB::NormalizeDate(u.Key2Start, u.DateFormat),
-                      DB::NormalizeDate(u.Key2End, u.DateFormat)},
-                     2, o.ReasignKey, row.employee.unknown, cell, o.key2Format);
+    return slotKey(ctx, row, 2,
+                   {&DB::TUserData::key2, &DB::TUserData::Key2Comment, &DB::TUserData::Key2Start,
+                    &DB::TUserData::Key2End, FieldCatalogue::Key2, &Options::key2Format});
 }
 
 StepOutcome scheduleLink(ImportContext& ctx, RowState& row) {

@@ -78,6 +78,30 @@ struct ImportStatements : ImportFixture {
         ImportRun::run(ws);
         return ws.db.statementCount() - before;
     }
+    // Runs `r` here while `second` runs the same rows, without the run lock (as a writer
+    // that knows nothing of it), between this run's opening reads and its first insert.
+    // True once the second one ran.
+    bool runBesideASecondImporter(Workspace& second, const QList<QStringList>& r,
+                                  const QList<int>& mapping = kMapping) {
+        configure(second);
+        second.table.resize(int(mapping.size()), int(r.size()) + 1);
+        for (int c = 0; c < mapping.size(); ++c)
+            second.table.setCell(c, 0, second.catalogue.text(mapping[c]));
+        for (int i = 0; i < r.size(); ++i)
+            for (int c = 0; c < r[i].size(); ++c)
+                second.table.setCell(c, i + 1, r[i][c]);
+        bool started = false;
+        ws.db.setStatementObserver([&](const QString& t) {
+            if (!started && t.startsWith(u"INSERT INTO EMPLOYEE"_s)) {
+                started = true;
+                ImportRun::Hooks unlocked;
+                unlocked.withoutRunLock = true;
+                ImportRun::run(second, unlocked);
+            }
+        });
+        run(r, mapping);
+        return started;
+    }
 };
 
 } // namespace
@@ -219,25 +243,7 @@ TEST_F(ImportStatements, TwoImportersAtOnceLeaveEveryEmployeeAndLinkOnce) {
     // first insert: every row of the first finds its employee already there, and the
     // references of the later rows too.
     Workspace second;
-    configure(second);
-    const QList<QStringList> r = rows(1, 30);
-    second.table.resize(int(kMapping.size()), int(r.size()) + 1);
-    for (int c = 0; c < kMapping.size(); ++c)
-        second.table.setCell(c, 0, second.catalogue.text(kMapping[c]));
-    for (int i = 0; i < r.size(); ++i)
-        for (int c = 0; c < r[i].size(); ++c)
-            second.table.setCell(c, i + 1, r[i][c]);
-    bool started = false;
-    ws.db.setStatementObserver([&](const QString& t) {
-        if (!started && t.startsWith(u"INSERT INTO EMPLOYEE"_s)) {
-            started = true;
-            ImportRun::Hooks unlocked;
-            unlocked.withoutRunLock = true;
-            ImportRun::run(second, unlocked);
-        }
-    });
-    run(r);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(runBesideASecondImporter(second, rows(1, 30)));
     EXPECT_TRUE(second.log.contains(u"Перенесенно новых записей: 30"_s));
     EXPECT_TRUE(logged(u"Перенесенно новых записей: 0"_s));
     EXPECT_FALSE(logged(u"!! Критическая ошибка на шаге: 1"_s))
@@ -272,24 +278,7 @@ TEST_F(ImportStatements, TwoImportersAtOnceLeaveEveryPhoneOnce) {
         r.append({u"Телефонов%1 Имя Отчество"_s.arg(i), QString::number(700 + i), u"Завод"_s,
                   u"+7916555%1"_s.arg(i, 4, 10, QChar(u'0'))});
     Workspace second;
-    configure(second);
-    second.table.resize(int(mapping.size()), int(r.size()) + 1);
-    for (int c = 0; c < mapping.size(); ++c)
-        second.table.setCell(c, 0, second.catalogue.text(mapping[c]));
-    for (int i = 0; i < r.size(); ++i)
-        for (int c = 0; c < r[i].size(); ++c)
-            second.table.setCell(c, i + 1, r[i][c]);
-    bool started = false;
-    ws.db.setStatementObserver([&](const QString& t) {
-        if (!started && t.startsWith(u"INSERT INTO EMPLOYEE"_s)) {
-            started = true;
-            ImportRun::Hooks unlocked;
-            unlocked.withoutRunLock = true;
-            ImportRun::run(second, unlocked);
-        }
-    });
-    run(r, mapping);
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(runBesideASecondImporter(second, r, mapping));
     EXPECT_TRUE(second.log.contains(u"Перенесенно новых записей: 20"_s));
     EXPECT_EQ(sandbox.count(u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Телефонов%'"_s),
               20);
