@@ -223,6 +223,12 @@ StepOutcome createNew(ImportContext& ctx, RowState& row, const QString& phoneCel
     // The outcome is known only from an answer with the new id. Anything else (no answer,
     // a time-out, a reply cut short or unreadable, a refusal of a request the service may
     // have taken once already) is settled by reading: the PIN code finds the person.
+    // A service found unreachable earlier in the run is not called again: nothing to note.
+    if (ws.service.unreachable()) {
+        serviceUnreachable(row);
+        return StepOutcome::refused(u"Ошибка создания сотрудника "_s + ctx.fullName() +
+                                    u" , проверьте подключение к серверу KX"_s);
+    }
     // Kept until the row's phone and key are done: a kill at any moment leaves the next
     // run a note to settle instead of a person to create again.
     PendingNotes::Note note;

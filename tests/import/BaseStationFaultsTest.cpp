@@ -94,6 +94,8 @@ TEST_F(BaseStationFaults, ServiceDownMidRunKeepsLastUpdateAndTheNextRunTakesTheR
         << log().toStdString();
     EXPECT_EQ(ws.state.LastUpdate, u"before"_s) << "the rows the service never took are retried";
     EXPECT_EQ(count(u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE 'Станцев%'"_s), 1);
+    // The rows after the outage never reached the service: they leave no notes.
+    EXPECT_EQ(PendingNotes::readAll().size(), 1) << "row 2's own creation, not sent";
 
     faults.downFromCall = -1;
     run();
