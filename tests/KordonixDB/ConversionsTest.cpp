@@ -87,8 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         // each rule at the length or value where it changes, and one past it
         KeyCase{u"2", u"01AB", u"", u"0"}, KeyCase{u"2", u"01ABC", u"", u"10"},
         KeyCase{u"2", u"01A", u"", u"10"}, KeyCase{u"12", u"AB", u"", u"0"},
-        KeyCase{u"12", u"ABC", u"", u"10"},
-        KeyCase{u"1", u"FFFFFFFFFFFF", u"", u"281474976710655"},
+        KeyCase{u"12", u"ABC", u"", u"10"}, KeyCase{u"1", u"FFFFFFFFFFFF", u"", u"281474976710655"},
         KeyCase{u"1", u"1000000000001", u"", u"1"},
         KeyCase{u"1", u"0FFFFFFFFFFFFFFFF", u"", u"281474976710655"},
         KeyCase{u"1", u"1FFFFFFFFFFFFFFFF", u"", u"0"},

@@ -117,7 +117,8 @@ TEST(FailedRowsRender, ReadsBackAsHeaderAndFailedRowsWithTheReasonLast) {
         FailedRows::render(t, 1, failed, {u';', Encoding::Utf8Mark}).startsWith("\xEF\xBB\xBF"));
     const QString header = u"\"Фамилия\";\"Имя\";\"Табельный\";\"\";\"Причина ошибки\"\r\n"_s;
     EXPECT_TRUE(FailedRows::render(t, 1, {}, {u';', Encoding::Utf16LEMark}) == utf16(header, true));
-    EXPECT_TRUE(FailedRows::render(t, 1, {}, {u';', Encoding::Utf16BEMark}) == utf16(header, false));
+    EXPECT_TRUE(FailedRows::render(t, 1, {}, {u';', Encoding::Utf16BEMark}) ==
+                utf16(header, false));
     EXPECT_EQ(FailedRows::render(t, 1, failed, {u';', Encoding::CodePage}),
               Windows1251::encode(
                   QString::fromUtf8(FailedRows::render(t, 1, failed, {u';', Encoding::Utf8}))));

@@ -114,18 +114,15 @@ TEST(Settings, RangedKeysAtBothEndsAndOnePast) {
         {u"MaxRunSeconds", 1, 604800, [](const Workspace& w) { return w.state.MaxRunSeconds; }},
     };
     for (const auto& k : keys) {
-        const std::pair<int, int> cases[] = {{k.lowest - 1, k.lowest},
-                                             {k.lowest, k.lowest},
-                                             {k.lowest + 1, k.lowest + 1},
-                                             {k.highest - 1, k.highest - 1},
-                                             {k.highest, k.highest},
-                                             {k.highest + 1, k.highest}};
+        const std::pair<int, int> cases[] = {
+            {k.lowest - 1, k.lowest},       {k.lowest, k.lowest},   {k.lowest + 1, k.lowest + 1},
+            {k.highest - 1, k.highest - 1}, {k.highest, k.highest}, {k.highest + 1, k.highest}};
         for (const auto& [stored, read] : cases) {
             Loaded l;
             load(l, ini(u"[settings]\r\n"_s + QString::fromUtf16(k.key) + u'=' +
                         QString::number(stored)));
-            EXPECT_EQ(k.read(l.ws), read) << QString::fromUtf16(k.key).toStdString() << '='
-                                          << stored;
+            EXPECT_EQ(k.read(l.ws), read)
+                << QString::fromUtf16(k.key).toStdString() << '=' << stored;
         }
     }
 }
