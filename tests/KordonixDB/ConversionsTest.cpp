@@ -83,7 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{u"9", u"4x", u"1", u""},
         // format 14: negative values are empty
         KeyCase{u"14", u"FFFFFFFFFFFFFFFF", u"", u""}, KeyCase{u"14", u"7FFFF", u"", u"0"},
-        KeyCase{u"14", u"80000", u"", u"1"}),
+        KeyCase{u"14", u"80000", u"", u"1"},
+        // each rule at the length or value where it changes, and one past it
+        KeyCase{u"2", u"01AB", u"", u"0"}, KeyCase{u"2", u"01ABC", u"", u"10"},
+        KeyCase{u"2", u"01A", u"", u"10"}, KeyCase{u"12", u"AB", u"", u"0"},
+        KeyCase{u"12", u"ABC", u"", u"10"}, KeyCase{u"1", u"FFFFFFFFFFFF", u"", u"281474976710655"},
+        KeyCase{u"1", u"1000000000001", u"", u"1"},
+        KeyCase{u"1", u"0FFFFFFFFFFFFFFFF", u"", u"281474976710655"},
+        KeyCase{u"1", u"1FFFFFFFFFFFFFFFF", u"", u"0"},
+        KeyCase{u"4", u"16777215", u"", u"68769808383"},
+        KeyCase{u"4", u"4095", u"", u"68753035263"}, KeyCase{u"4", u"4096", u"", u"68769812480"},
+        KeyCase{u"6", u"1FFFFFF", u"", u"16777215"}, KeyCase{u"6", u"2000000", u"", u"0"},
+        KeyCase{u"8", u"010203040506", u"", u"6618611909121"},
+        KeyCase{u"8", u"01020304050607", u"", u"6618611909121"}),
     [](const auto& info) {
         const KeyCase& c = info.param;
         const QString site = QString::fromUtf16(c.site);

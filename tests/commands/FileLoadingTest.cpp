@@ -5,6 +5,7 @@
 #include "commands/PhotoFolder.h"
 #include "shell/AppPaths.h"
 #include "shell/CodePage.h"
+#include "shell/LocalFormats.h"
 #include "shell/OperationLog.h"
 #include "source/OptionLists.h"
 #include "support/ScriptedPorts.h"
@@ -68,6 +69,19 @@ TEST_F(Loading, StoredFileLoadsSilentlyWithTheStoredMapping) {
               (QStringList{u"Фамилия"_s, u"Не задано"_s, u"Табельный номер"_s, u"Не задано"_s}));
     EXPECT_EQ(ws.table.cell(1, 2), u"Пётр"_s);
     EXPECT_GE(ports.window.reloaded, 1);
+}
+
+// The file's own last-write time as it was read: what a run that imports stores in LastUpdate.
+TEST_F(Loading, TheLoadedFileKeepsItsOwnLastWriteTime) {
+    ws.state.FilePath = csv(u"staff.csv"_s, "Иванов;Иван;1001\r\n");
+    const QDateTime written(QDate(2025, 3, 4), QTime(5, 6, 7));
+    {
+        QFile f(ws.state.FilePath);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    FileLoading::openFile(ws);
+    EXPECT_EQ(ws.state.LoadedFileTime, LocalFormats::dateTime(written));
 }
 
 TEST_F(Loading, UnattendedRunWithoutTheFileEnds) {

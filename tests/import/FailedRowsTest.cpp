@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 using namespace Qt::Literals::StringLiterals;
 using Encoding = FailedRows::Form::Encoding;
@@ -25,6 +27,17 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// UTF-16 with its mark, bytes in the order given.
+QByteArray utf16(QStringView text, bool littleEndian) {
+    QByteArray out(littleEndian ? "\xFF\xFE" : "\xFE\xFF");
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xff), hi = char(c.unicode() >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
 }
 
 // Row r of a table as its cells, up to the last non-empty one.
@@ -54,6 +67,10 @@ TEST(FailedRowsForm, FollowsACsvSourceAndFallsBackToSemicolonsInTheCodePage) {
          u'\t', Encoding::Utf8},
         {"quoted delimiters do not count", u"d.csv"_s, "\"a,b\";c\r\n\"d,e\";f\r\n", u';',
          Encoding::CodePage},
+        {"UTF-16 little-endian, commas", u"f.csv"_s, utf16(u"Фамилия,Имя\r\nИванов,Иван\r\n", true),
+         u',', Encoding::Utf16LEMark},
+        {"UTF-16 big-endian, tabs", u"g.csv"_s, utf16(u"Фамилия\tИмя\r\nИванов\tИван\r\n", false),
+         u'\t', Encoding::Utf16BEMark},
         {"a workbook", u"e.xlsx"_s, "PK", u';', Encoding::CodePage},
         {"a missing file", u"missing.csv"_s, {}, u';', Encoding::CodePage},
     };
@@ -83,7 +100,8 @@ TEST(FailedRowsRender, ReadsBackAsHeaderAndFailedRowsWithTheReasonLast) {
     const QList<FailedRows::Row> failed{{3, u"причина; с \"кавычками\""_s}, {4, u"вторая"_s}};
 
     for (const char16_t delimiter : {u';', u',', u'\t'}) {
-        for (const Encoding encoding : {Encoding::CodePage, Encoding::Utf8Mark, Encoding::Utf8}) {
+        for (const Encoding encoding : {Encoding::CodePage, Encoding::Utf8Mark, Encoding::Utf8,
+                                        Encoding::Utf16LEMark, Encoding::Utf16BEMark}) {
             const QByteArray bytes = FailedRows::render(t, 1, failed, {delimiter, encoding});
             WorkingTable back;
             CsvReader::loadBytes(bytes, back);
@@ -97,6 +115,10 @@ TEST(FailedRowsRender, ReadsBackAsHeaderAndFailedRowsWithTheReasonLast) {
     // The mark is the source's; the code page is kept while it can hold every text.
     EXPECT_TRUE(
         FailedRows::render(t, 1, failed, {u';', Encoding::Utf8Mark}).startsWith("\xEF\xBB\xBF"));
+    const QString header = u"\"Фамилия\";\"Имя\";\"Табельный\";\"\";\"Причина ошибки\"\r\n"_s;
+    EXPECT_TRUE(FailedRows::render(t, 1, {}, {u';', Encoding::Utf16LEMark}) == utf16(header, true));
+    EXPECT_TRUE(FailedRows::render(t, 1, {}, {u';', Encoding::Utf16BEMark}) ==
+                utf16(header, false));
     EXPECT_EQ(FailedRows::render(t, 1, failed, {u';', Encoding::CodePage}),
               Windows1251::encode(
                   QString::fromUtf8(FailedRows::render(t, 1, failed, {u';', Encoding::Utf8}))));
@@ -198,6 +220,48 @@ TEST_F(FailedRowsRun, FixedFileImportsTheRefusedRowsOnce) {
     EXPECT_EQ(sandbox.scalar(u"SELECT group_concat(TableNumber || ':' || LastName) FROM "
                              u"(SELECT * FROM EMPLOYEE ORDER BY 0 + TableNumber)"_s),
               u"1:Иванов,2:Петров,3:Смирнов,4:Сидоров,5:Кузнецов"_s);
+}
+
+// Another writer holds the database: the row that waited fails, and every row after it,
+// the one the run stopped before included, goes to the file with the stop's line.
+TEST_F(FailedRowsRun, ADatabaseThatStaysLockedListsEveryRowFromTheOneThatWaited) {
+    writeBytes(source, Windows1251::encode(u"Фамилия;Имя;Табельный;Ключ\r\n"
+                                           u"Иванов;Иван;1;\r\n"
+                                           u"Петров;Пётр;2;\r\n"
+                                           u"Сидоров;Сидор;3;\r\n"
+                                           u"Кузнецов;Кузьма;4;\r\n"));
+    load(source);
+    ASSERT_TRUE(
+        ws.db.open(u"Provider=SQLite;Data Source="_s + sandbox.file() + u";Busy Timeout=1"_s));
+    const QString holder = u"lock-holder"_s;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, holder);
+        other.setDatabaseName(sandbox.file());
+        ASSERT_TRUE(other.open());
+        ASSERT_TRUE(QSqlQuery(other).exec(u"BEGIN IMMEDIATE"_s));
+        runAt(QTime(9, 5, 7));
+        QSqlQuery(other).exec(u"ROLLBACK"_s);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(holder);
+
+    const QString failedPath = dir.path() + u"/09_05_07_14_03_2026_Failed.csv"_s;
+    ASSERT_TRUE(QFile::exists(failedPath)) << ws.log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(logged(u"Строки с ошибками (4) сохранены в файл "_s +
+                       QDir::toNativeSeparators(failedPath)));
+    WorkingTable back;
+    CsvReader::load(failedPath, back);
+    ASSERT_EQ(back.rowCount(), 5);
+    EXPECT_EQ(cells(back, 0).first(), u"Фамилия"_s);
+    EXPECT_EQ(cells(back, 1).first(), u"Иванов"_s);
+    EXPECT_TRUE(cells(back, 1).last().startsWith(u"Критическая ошибка: "_s))
+        << cells(back, 1).last().toStdString();
+    const QString stop = u"База данных занята другим процессом, перенос прерван перед строкой 3"_s;
+    const QString rest[] = {u"Петров"_s, u"Сидоров"_s, u"Кузнецов"_s};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cells(back, 2 + i), (QStringList{rest[i], cells(back, 2 + i).value(1),
+                                                   QString::number(2 + i), QString(), stop}))
+            << i;
 }
 
 } // namespace

@@ -284,6 +284,28 @@ TEST(ReadRow, KeysPeriodsAndNamelessRows) {
     }
 }
 
+// Each key is converted with its own site code: format "9" combines the two.
+TEST(ReadRow, EachKeyTakesItsOwnSiteCode) {
+    const struct {
+        const char* what;
+        QStringList cells; // key 1, site 1, key 2, site 2
+        QString key, key2;
+    } cases[] = {
+        {"both sites", {u"1234"_s, u"5"_s, u"99"_s, u"7"_s}, u"328914"_s, u"458851"_s},
+        {"site 2 only", {u"1234"_s, {}, u"99"_s, u"7"_s}, {}, u"458851"_s},
+        {"site 1 only", {u"1234"_s, u"5"_s, u"99"_s, {}}, u"328914"_s, {}},
+    };
+    using F = FieldCatalogue;
+    for (const auto& c : cases) {
+        const WorkingTable t = tableOf(c.cells);
+        TUserData u;
+        readRow(t, u, {{F::Key1, 0}, {F::SiteCode1, 1}, {F::Key2, 2}, {F::SiteCode2, 3}},
+                {u"0"_s, u"9"_s, u"9"_s});
+        EXPECT_EQ(u.key, c.key) << c.what;
+        EXPECT_EQ(u.key2, c.key2) << c.what;
+    }
+}
+
 TEST(ReadRow, ClearsTheRecordButKeepsItsColumns) {
     const WorkingTable t = tableOf({u" 007 "_s});
     TUserData u;

@@ -51,6 +51,47 @@ AcsEmployeeSaveData employeeData(bool withPosition) {
     return d;
 }
 
+// Every member set, in an order of its own: the envelope has them in wire order.
+AcsEmployeeSaveData everyEmployeeMember() {
+    AcsEmployeeSaveData d;
+    d.setBool(u"IsChangePin"_s, true);
+    d.setBool(u"IsChangeLocked"_s, false);
+    d.set(u"EmployeePositionID"_s, u"{3C5E7A9B-1D2F-4A6B-8C0D-E1F2A3B4C5D6}"_s);
+    d.set(u"ResidentialAddress"_s, u"home"_s);
+    d.set(u"RegistrationAddress"_s, u"reg"_s);
+    d.set(u"PassportNumber"_s, u"4510 123456"_s);
+    d.set(u"PassportIssue"_s, u"issue"_s);
+    d.set(u"PINCodeUnderPressureDescription"_s, u"alarm"_s);
+    d.setInt(u"PINCodeUnderPressure"_s, 654321);
+    d.set(u"PINCodeDescription"_s, u"pin"_s);
+    d.setInt(u"PINCode"_s, 123456);
+    d.set(u"DateOfIssue"_s, u"2010-02-03T00:00:00.000+03:00"_s);
+    d.set(u"Authority"_s, u"УФМС"_s);
+    d.set(u"SecondName"_s, u"Сергеевич"_s);
+    d.setInt(u"Number"_s, 7);
+    d.set(u"LastName"_s, u"Петров"_s);
+    d.setBool(u"IsLocked"_s, true);
+    d.set(u"FirstName"_s, u"Иван"_s);
+    d.set(u"Comment"_s, u"c"_s);
+    return d;
+}
+
+AcsKeySaveData everyKeyMember() {
+    AcsKeySaveData k;
+    k.set(u"StartDate"_s, u"2024-05-01T00:00:00.000+03:00"_s);
+    k.set(u"Name"_s, u"key"_s);
+    k.setInt(u"KeyNumber"_s, 4660123456LL);
+    for (int f = 5; f >= 1; --f) {
+        k.setBytes(u"Finger%1_Template"_s.arg(f), QByteArray(1, char(f)) + "\x10\x20");
+        k.setBytes(u"Finger%1_Image"_s.arg(f), QByteArray(1, char(f)) + "\xFF");
+    }
+    k.set(u"EndDate"_s, u"2026-05-01T00:00:00Z"_s);
+    k.set(u"Description"_s, u"card"_s);
+    k.set(u"CardTypeName"_s, u"EM-Marine"_s);
+    k.set(u"CardTypeID"_s, u"{6B8D0F2A-4C6E-4A8B-9D1F-3A5C7E9B1D3F}"_s);
+    return k;
+}
+
 const std::vector<GoldenCase>& goldenCases() {
     static const std::vector<GoldenCase> cases = {
         {"GetVariable", "GetVariable", false,
@@ -96,6 +137,16 @@ const std::vector<GoldenCase>& goldenCases() {
          [](ServiceConnection& c) {
              const AcsEmployeeSaveData d = employeeData(true);
              c.configuration().SaveAcsEmployee(kPlain, &d);
+         }},
+        {"SaveAcsEmployee-every-member", "SaveAcsEmployee", true,
+         [](ServiceConnection& c) {
+             const AcsEmployeeSaveData d = everyEmployeeMember();
+             c.configuration().SaveAcsEmployee(kPlain, &d);
+         }},
+        {"ForceAssignAcsKeyForEmployee-every-member", "ForceAssignAcsKeyForEmployee", true,
+         [](ServiceConnection& c) {
+             const AcsKeySaveData k = everyKeyMember();
+             c.configuration().ForceAssignAcsKeyForEmployee(kPlain, 1, &k, false);
          }},
         {"SaveAcsEmployee-nil", "SaveAcsEmployee", true,
          [](ServiceConnection& c) { c.configuration().SaveAcsEmployee(kBraced, nullptr); }},

@@ -89,6 +89,17 @@ TEST_F(LogFolder, WithTheDayLogEveryLineIsInTheFileAsItIsAddedAndOnce) {
     EXPECT_EQ(dir.read(u"02_01_2026_Log.txt"_s), Windows1251::encode(u"после полуночи\r\n"_s));
 }
 
+// An earlier run's lines of the same day stay: the day's file is added to, never rewritten.
+TEST_F(LogFolder, TheDayLogAddsToTheLinesOfAnEarlierRunOfTheDay) {
+    Clock::setSource([] { return QDateTime(QDate(2026, 1, 1), QTime(9, 0)); });
+    dir.write(u"01_01_2026_Log.txt"_s, "earlier run\r\n");
+    DayLogFile file;
+    LogPane pane;
+    pane.setDayLog(&file);
+    pane.add(u"this run"_s);
+    EXPECT_EQ(dir.read(u"01_01_2026_Log.txt"_s), QByteArray("earlier run\r\nthis run\r\n"));
+}
+
 TEST_F(LogFolder, DayLogLinesThatCannotBeWrittenWaitInOrderAndASaveReportsWhy) {
     DayLogFile file;
     LogPane pane;

@@ -101,6 +101,32 @@ TEST(Settings, BooleanEdgeCases) {
     EXPECT_TRUE(l.ws.options.BlockEmp);
 }
 
+// A ranged key keeps a value at either end; one past an end is taken as that end.
+TEST(Settings, RangedKeysAtBothEndsAndOnePast) {
+    const struct {
+        const char16_t* key;
+        int lowest, highest;
+        int (*read)(const Workspace&);
+    } keys[] = {
+        {u"HeadrLine", 0, 4, [](const Workspace& w) { return w.options.HeadrLine; }},
+        {u"Period", 1, 1000, [](const Workspace& w) { return w.options.Period; }},
+        {u"RunLockWait", 0, 3600, [](const Workspace& w) { return w.state.RunLockWait; }},
+        {u"MaxRunSeconds", 1, 604800, [](const Workspace& w) { return w.state.MaxRunSeconds; }},
+    };
+    for (const auto& k : keys) {
+        const std::pair<int, int> cases[] = {
+            {k.lowest - 1, k.lowest},       {k.lowest, k.lowest},   {k.lowest + 1, k.lowest + 1},
+            {k.highest - 1, k.highest - 1}, {k.highest, k.highest}, {k.highest + 1, k.highest}};
+        for (const auto& [stored, read] : cases) {
+            Loaded l;
+            load(l, ini(u"[settings]\r\n"_s + QString::fromUtf16(k.key) + u'=' +
+                        QString::number(stored)));
+            EXPECT_EQ(k.read(l.ws), read)
+                << QString::fromUtf16(k.key).toStdString() << '=' << stored;
+        }
+    }
+}
+
 TEST(Settings, SaveThenLoadGivesTheSameValuesForEveryKey) {
     Workspace a;
     rebuildOptionLists(a);
