@@ -8,6 +8,10 @@
 #include "import/ImportRun.h"
 #include "import/PreviewRun.h"
 
+#include <QSemaphore>
+#include <QThread>
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 using F = FieldCatalogue;
 
@@ -52,6 +56,26 @@ TEST_F(RunLockTest, ARunWaitsForTheOtherRunThenRefusesAndTheNextOneImports) {
 
     // The run let it go at its end: the other takes it at once.
     EXPECT_EQ(held.take(0), KordonixDB::RunLock::Outcome::Taken);
+}
+
+// A run that finds the lock held waits for it: another run that lets it go within the
+// wait does not turn this one away.
+TEST_F(RunLockTest, ARunWaitsForALockLetGoWithinItsWait) {
+    ws.state.RunLockWait = 30;
+    QSemaphore taken;
+    std::thread holder([&] {
+        KordonixDB::Connection c;
+        KordonixDB::RunLock held(c);
+        if (c.open(sandbox.connectionString()))
+            held.take(0);
+        taken.release();
+        QThread::msleep(300); // the run below is waiting by now; then the lock goes
+    });
+    taken.acquire();
+    ImportRun::run(ws);
+    holder.join();
+    EXPECT_FALSE(logged(kRefused)) << ws.log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(employees(), 1);
 }
 
 // A candidate pass asks first, then finds the lock held: it refuses with its line, asks

@@ -67,6 +67,27 @@ TEST(CurlTransport, PostsOverVerifiedTls) {
     EXPECT_EQ(req.body, QByteArray("<body>тест</body>"));
 }
 
+// A post that changes something goes out on a connection of its own: with room for one
+// connection only, the kept one serves the plain posts and the server turns a second one
+// away at once, so the post sent once fails where a post on the kept connection would not.
+TEST(CurlTransport, APostSentOnceTakesAConnectionOfItsOwn) {
+    HttpsServer::Limits oneConnection;
+    oneConnection.maxConnections = 1;
+    oneConnection.evictableAfterMs = 60000;
+    ServerThread server(
+        [](const HttpRequest&) {
+            return HttpReply{200, "text/xml; charset=utf-8", "<ok/>", false};
+        },
+        oneConnection);
+    const quint16 port = server.startServer();
+    ASSERT_NE(port, 0);
+
+    CurlTransport t(TestPki::get().caFile);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(t.post(url(port), "urn:a", "<x/>").status, 200);
+    EXPECT_THROW(t.postOnce(url(port), "urn:a", "<x/>"), ServiceTransportError);
+}
+
 TEST(CurlTransport, RefusesWhatCannotBeTrusted) {
     Seen seen;
     ServerThread server([&](const HttpRequest& r) {
