@@ -29,6 +29,19 @@ QString stampText() {
     return text;
 }
 
+QDate today() {
+    if (source())
+        return source()().date();
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local QDate date;
+    const qint64 s = QDateTime::currentSecsSinceEpoch();
+    if (s != second) {
+        date = QDateTime::fromSecsSinceEpoch(s).date();
+        second = s;
+    }
+    return date;
+}
+
 void setSource(std::function<QDateTime()> s) {
     source() = std::move(s);
 }

@@ -11,6 +11,8 @@ QDateTime now();
 // second it names: a run stamps many rows, and each reading of the local time looks at the
 // time zone.
 QString stampText();
+// Today's local date, kept for the second in the same way: the day's log asks per line.
+QDate today();
 void setSource(std::function<QDateTime()> source); // empty restores the system clock
 
 } // namespace Clock

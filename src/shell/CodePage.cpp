@@ -111,10 +111,15 @@ const bool registeredWithXml = [] {
 } // namespace
 
 QByteArray encode(QStringView text) {
-    QByteArray out;
-    out.reserve(text.size());
+    // A byte per code point, never more bytes than units: written in place.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* o = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            *o++ = char(c);
+            continue;
+        }
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(text[i], text[i + 1]);
             ++i;
@@ -122,8 +127,9 @@ QByteArray encode(QStringView text) {
             c = 0xFFFD;
         }
         const int byte = toByte(c);
-        out.append(byte < 0 ? kSubstitute : char(byte));
+        *o++ = byte < 0 ? kSubstitute : char(byte);
     }
+    out.truncate(o - out.constData());
     return out;
 }
 

@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 QString DayLogFile::pathFor() {
     // Formatting the name per line would cost more than the write: only a new day or
     // folder (tests move it) makes it again.
-    const QDate today = Clock::now().date();
+    const QDate today = Clock::today();
     const QString dir = AppPaths::executableDir();
     if (today != m_day || dir != m_dir || m_path.isEmpty()) {
         m_day = today;
