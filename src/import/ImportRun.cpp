@@ -33,16 +33,24 @@ QString errorText(const std::exception& e) {
     return KxError::textOf(e);
 }
 
-// A run that ends before its rows: one line, the log saved, unattended runs close.
-void endEarly(Workspace& ws, const QString& line, const QString& dt, bool preview = false) {
-    ws.log.add(line);
+// A run that ends before its rows: the log saved, unattended runs close.
+void endBeforeRows(Workspace& ws, const QString& dt) {
     if (ws.state.AutoMode)
         ws.state.CriticalEnd = true;
-    if (preview) // the preview saves the log and ends the unattended run itself
-        return;
     ws.saveLog(dt);
     if (ws.state.AutoMode)
         ws.closeMainWindow();
+}
+
+// The same with its one line.
+void endEarly(Workspace& ws, const QString& line, const QString& dt, bool preview = false) {
+    ws.log.add(line);
+    if (preview) { // the preview saves the log and ends the unattended run itself
+        if (ws.state.AutoMode)
+            ws.state.CriticalEnd = true;
+        return;
+    }
+    endBeforeRows(ws, dt);
 }
 
 // What the rows of this run look up, read whole: only the tables its columns and mode need.
@@ -333,12 +341,8 @@ void run(Workspace& ws, const Hooks& hooks) {
     std::optional<WritingRun> writing;
     if (!hooks.preview && !hooks.withoutRunLock) {
         writing.emplace(ws, WritingRun::kImportRefused);
-        if (!writing->entered()) {
-            ws.saveLog(dt);
-            if (st.AutoMode)
-                ws.closeMainWindow();
-            return;
-        }
+        if (!writing->entered())
+            return endBeforeRows(ws, dt); // the refusal is logged
     }
 
     ImportContext ctx(ws);

@@ -84,12 +84,7 @@ struct ImportStatements : ImportFixture {
     bool runBesideASecondImporter(Workspace& second, const QList<QStringList>& r,
                                   const QList<int>& mapping = kMapping) {
         configure(second);
-        second.table.resize(int(mapping.size()), int(r.size()) + 1);
-        for (int c = 0; c < mapping.size(); ++c)
-            second.table.setCell(c, 0, second.catalogue.text(mapping[c]));
-        for (int i = 0; i < r.size(); ++i)
-            for (int c = 0; c < r[i].size(); ++c)
-                second.table.setCell(c, i + 1, r[i][c]);
+        fill(second, mapping, r);
         bool started = false;
         ws.db.setStatementObserver([&](const QString& t) {
             if (!started && t.startsWith(u"INSERT INTO EMPLOYEE"_s)) {
