@@ -1,5 +1,6 @@
 #include "KordonixDB/Connection.h"
 
+#include "KordonixDB/ChangeCapture.h"
 #include "KordonixDB/Checkpointer.h"
 #include "KordonixDB/ConnectionString.h"
 #include "KordonixDB/QueryTimeout.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -273,12 +275,25 @@ void Connection::readLinkColumns() {
     m_linkColumnsProblem = problems.join(u"; "_s);
 }
 
+QStringList Connection::primaryKey(const QString& table) {
+    const QString name = table.toLower();
+    if (const auto it = m_primaryKeys.constFind(name); it != m_primaryKeys.constEnd())
+        return *it;
+    const QSqlIndex index = m_db.primaryIndex(table);
+    QStringList columns;
+    for (int i = 0; i < index.count(); ++i)
+        columns.append(index.fieldName(i));
+    m_primaryKeys.insert(name, columns);
+    return columns;
+}
+
 QStringList Connection::linkColumns(const QString& table) const {
     return m_linkColumns.value(table.toLower());
 }
 
 void Connection::close() {
     m_prepared.clear();
+    m_primaryKeys.clear();
     // Its copy under way ends and its connection closes first.
     const bool copiedElsewhere = m_checkpointer != nullptr;
     m_checkpointer.reset();
@@ -369,11 +384,15 @@ Transaction::Transaction(Connection& c, CallSite where)
         m_done = true;
         throw DatabaseError(errorText(*error), m_routine, isBusyError(*error));
     }
+    if (ChangeSink* sink = m_c.changeSink())
+        sink->transactionBegun();
 }
 
 Transaction::~Transaction() {
     if (m_done)
         return;
+    if (ChangeSink* sink = m_c.changeSink())
+        sink->transactionEnded(false);
     if (m_raw)
         QSqlQuery(m_c.database()).exec(u"ROLLBACK"_s);
     else
@@ -396,6 +415,8 @@ void Transaction::commit() {
     if (error)
         throw DatabaseError(errorText(*error), m_routine, isBusyError(*error));
     m_done = true;
+    if (ChangeSink* sink = m_c.changeSink())
+        sink->transactionEnded(true);
 }
 
 void Connection::noteFailure(const QString& routine, const QString& reason, bool busy) {

@@ -26,6 +26,7 @@
 namespace KordonixDB {
 
 class Checkpointer;
+class ChangeSink;
 
 // A database or driver error that a routine lets pass to its caller. routine() names the
 // routine whose statement failed, when a Statement or Transaction raised it.
@@ -133,6 +134,14 @@ public:
     const std::optional<Failure>& lastFailure() const { return m_lastFailure; }
     qint64 failureCount() const { return m_failures; }
 
+    // The change journal's sink: told of every row a statement changes, before it runs
+    // and when it returned, and of every transaction (ChangeCapture.h). Not owned.
+    void setChangeSink(ChangeSink* sink) { m_changeSink = sink; }
+    ChangeSink* changeSink() const { return m_changeSink; }
+    // The primary key's columns of `table` as its metadata names them, read once per
+    // table while open; empty when it has none or they cannot be read.
+    QStringList primaryKey(const QString& table);
+
     // A preview: changing statements go to the recorder and transactions are not begun
     // (WriteRecorder.h). Not owned; null runs statements as usual.
     void setWriteRecorder(class WriteRecorder* recorder) { m_writeRecorder = recorder; }
@@ -171,6 +180,8 @@ private:
     std::optional<Failure> m_lastFailure;
     qint64 m_failures = 0;
     class WriteRecorder* m_writeRecorder = nullptr;
+    ChangeSink* m_changeSink = nullptr;
+    QHash<QString, QStringList> m_primaryKeys; // lower-case table name
 };
 
 // An explicit transaction, rolled back unless committed. Throws DatabaseError when it

@@ -1,5 +1,6 @@
 #include "KordonixDB/Statement.h"
 
+#include "KordonixDB/ChangeCapture.h"
 #include "KordonixDB/ConnectionString.h"
 #include "KordonixDB/WriteRecorder.h"
 
@@ -126,6 +127,39 @@ Statement& Statement::null(const QString& name, Type type) {
     return *this;
 }
 
+Statement& Statement::value(const QString& name, const QVariant& v) {
+    Type type = Type::Text;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        type = Type::Bool;
+        break;
+    case QMetaType::Int:
+        type = Type::Int;
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        type = Type::Int64;
+        break;
+    case QMetaType::QByteArray:
+        type = Type::Bytes;
+        break;
+    case QMetaType::QDateTime:
+        type = Type::DateTime;
+        break;
+    default:
+        break;
+    }
+    if (v.isNull()) {
+        set(name, {type, QVariant()});
+    } else if (type == Type::Text && v.typeId() != QMetaType::QString) {
+        set(name, {type, QVariant(v.toString())});
+    } else {
+        set(name, {type, v});
+    }
+    return *this;
+}
+
 void Statement::run(bool fetch) {
     if (!m_c.isOpen())
         fail(u"нет подключения к БД"_s);
@@ -155,7 +189,9 @@ void Statement::run(bool fetch) {
         return;
     }
     const QSqlRecord rec = q.record();
+    m_names.clear();
     for (int i = 0; i < rec.count(); ++i) {
+        m_names.append(rec.fieldName(i));
         const QString key = rec.fieldName(i).toLower();
         if (!m_columns.contains(key))
             m_columns.insert(key, i);
@@ -183,7 +219,102 @@ int Statement::execute() {
         recorder->recorded({routineName(m_where), m_text, m_affected});
         return m_affected;
     }
+    if (ChangeSink* sink = m_c.changeSink())
+        return executeJournaled(*sink);
     run(false);
+    return m_affected;
+}
+
+QList<CapturedChange> Statement::plannedChanges(const StatementShape& shape) {
+    using Kind = CapturedChange::Kind;
+    const QString routine = routineName(m_where);
+    const QStringList keyColumns = m_c.primaryKey(shape.table);
+    const auto keyOf = [&keyColumns](const RowValues& row) {
+        if (keyColumns.isEmpty())
+            return row;
+        RowValues key;
+        for (const QString& k : keyColumns)
+            key.append({k, valueOf(row, k)});
+        return key;
+    };
+    const auto paramValue = [this](QStringView name) -> std::optional<QVariant> {
+        const Param* p = param(name);
+        if (!p)
+            return QVariant();
+        if (p->type == Type::Bool && p->value.isValid())
+            return QVariant(p->value.toInt());
+        return p->value;
+    };
+    QList<CapturedChange> changes;
+    if (shape.kind == StatementShape::Kind::Insert) {
+        const QStringList columns =
+            shape.columns.isEmpty() ? m_c.plainColumnNames(shape.table) : shape.columns;
+        CapturedChange c{Kind::Insert, shape.table, routine, {}, {}, {}, true, {}, 0};
+        if (columns.size() != shape.values.size())
+            c.complete = false;
+        for (qsizetype i = 0; i < columns.size() && i < shape.values.size(); ++i) {
+            const std::optional<QVariant> v = simpleValue(shape.values[i], paramValue);
+            if (!v)
+                c.complete = false;
+            c.after.append({columns[i], v.value_or(QVariant())});
+        }
+        c.key = keyOf(c.after);
+        c.employee = employeeOf(c.table, c.key, c.after);
+        changes.append(std::move(c));
+        return changes;
+    }
+    // The rows the statement will change, read first with its own parameters.
+    Statement before(m_c, m_where);
+    before.m_text = u"SELECT * FROM "_s + shape.table + shape.where;
+    before.m_params = m_params;
+    before.run(true);
+    for (int r = 0; r < before.rowCount(); ++r) {
+        const RowValues row = before.rowAt(r);
+        CapturedChange c{shape.kind == StatementShape::Kind::Update ? Kind::Update : Kind::Delete,
+                         shape.table,
+                         routine,
+                         keyOf(row),
+                         {},
+                         {},
+                         true,
+                         {},
+                         0};
+        if (c.kind == Kind::Delete) {
+            c.before = row;
+        } else {
+            for (const auto& [column, expression] : shape.sets) {
+                const std::optional<QVariant> v = simpleValue(expression, paramValue);
+                if (!v)
+                    c.complete = false;
+                c.before.append({column, valueOf(row, column)});
+                c.after.append({column, v.value_or(QVariant())});
+            }
+        }
+        c.employee = employeeOf(c.table, c.key, row);
+        changes.append(std::move(c));
+    }
+    return changes;
+}
+
+int Statement::executeJournaled(ChangeSink& sink) {
+    const StatementShape shape = shapeOf(m_text);
+    if (shape.kind == StatementShape::Kind::Other) {
+        run(false);
+        return m_affected;
+    }
+    QList<CapturedChange> changes = plannedChanges(shape);
+    if (changes.isEmpty()) { // nothing matches: nothing to record
+        run(false);
+        return m_affected;
+    }
+    sink.intended(changes);
+    try {
+        run(false);
+    } catch (...) {
+        sink.settled(changes, false);
+        throw;
+    }
+    sink.settled(changes, m_affected > 0);
     return m_affected;
 }
 
@@ -209,6 +340,17 @@ QVariant Statement::cell(int row, const QString& column) const {
     if (it == m_columns.constEnd())
         return {};
     return m_rows.at(row).at(*it);
+}
+
+QList<std::pair<QString, QVariant>> Statement::rowAt(int row) const {
+    QList<std::pair<QString, QVariant>> values;
+    if (row < 0 || row >= m_rows.size())
+        return values;
+    const QVariantList& cells = m_rows.at(row);
+    values.reserve(m_names.size());
+    for (qsizetype i = 0; i < m_names.size() && i < cells.size(); ++i)
+        values.append({m_names[i], cells[i]});
+    return values;
 }
 
 QStringList Statement::columnNames() const {

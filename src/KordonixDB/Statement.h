@@ -18,6 +18,10 @@
 // statement; the text names no value.
 namespace KordonixDB {
 
+class ChangeSink;
+struct CapturedChange;
+struct StatementShape;
+
 class Statement {
 public:
     enum class Type { Guid, Text, Bool, Int, Int64, Bytes, DateTime };
@@ -37,6 +41,8 @@ public:
     Statement& bytes(const QString& name, const QByteArray& value);
     Statement& dateTime(const QString& name, const QDateTime& value);
     Statement& null(const QString& name, Type type);
+    // A value as a result gave it (its type taken from the QVariant; null binds NULL text).
+    Statement& value(const QString& name, const QVariant& value);
 
     // Runs a query and fetches every row; returns the row count.
     int open();
@@ -62,6 +68,8 @@ public:
     QDateTime dateTimeAt(int row, int position) const;
     // The names of the last result's columns, in their order (lower case).
     QStringList columnNames() const;
+    // Row i of the last result as column (as the result spells it) and value.
+    QList<std::pair<QString, QVariant>> rowAt(int row) const;
 
 private:
     struct Param {
@@ -77,6 +85,9 @@ private:
     void run(bool fetch);
     // What execute() would return, read without changing anything (a preview).
     int predictedCount();
+    // execute() with the connection's change sink told of every row it changes.
+    int executeJournaled(ChangeSink& sink);
+    QList<CapturedChange> plannedChanges(const StatementShape& shape);
     [[noreturn]] void fail(const QString& reason);
     [[noreturn]] void fail(const QSqlError& error);
 
@@ -85,6 +96,7 @@ private:
     QString m_text;
     QList<std::pair<QString, Param>> m_params;
     QHash<QString, int> m_columns; // lower-case name to position
+    QStringList m_names;           // the result's column names as spelt
     QList<QVariantList> m_rows;
     int m_affected = 0;
 };

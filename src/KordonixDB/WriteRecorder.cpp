@@ -1,44 +1,12 @@
 #include "KordonixDB/WriteRecorder.h"
 
+#include "KordonixDB/StatementText.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
-
-namespace {
-
-// The position of the first `word` outside parentheses and quotes at or after `from`, as
-// a whole word; -1 when none.
-qsizetype topLevelWord(const QString& text, const QString& word, qsizetype from, bool last) {
-    int depth = 0;
-    QChar quote;
-    qsizetype found = -1;
-    for (qsizetype i = from; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"' || c == u'[') {
-            quote = c == u'[' ? QChar(u']') : c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (depth == 0 && text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0 &&
-                   (i == 0 || !text[i - 1].isLetterOrNumber()) &&
-                   (i + word.size() >= text.size() || !text[i + word.size()].isLetterOrNumber())) {
-            found = i;
-            if (!last)
-                return found;
-        }
-    }
-    return found;
-}
-
-} // namespace
 
 std::optional<QString> countQueryFor(const QString& statement) {
     const QString text = statement.trimmed();

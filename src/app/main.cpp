@@ -1,3 +1,4 @@
+#include "shell/AppPaths.h"
 #include "shell/AppState.h"
 #include "shell/CommandLine.h"
 #include "shell/OperationLog.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     }
 
     TForm1 form;
+    // Every writing run is recorded beside the settings and the logs.
+    form.workspace().journalFile =
+        AppPaths::executableDirWithSeparator() + u"kximport-journal.db"_s;
     guard.becomeFirst(quint32(form.winId()), [&form] { form.raiseToFront(); });
     form.startUp(QCoreApplication::arguments());
     std::optional<RunDeadline> deadline;

@@ -25,7 +25,7 @@ bool confirmed(Workspace& ws, const QString& question) {
 void runPass(Workspace& ws, void (CandidateList::*pass)(const CandidatePassContext&)) {
     // The main window holds still while the pass runs (inside a run already, it does).
     const RunScope scope(ws);
-    const WritingRun writing(ws, WritingRun::kPassRefused);
+    const WritingRun writing(ws, WritingRun::kPassRefused, u"Обработка кандидатов"_s);
     if (!writing.entered())
         return;
     const CandidatePassContext ctx = passContext(ws);

@@ -63,7 +63,7 @@ Outcome processAutomatically(Workspace& ws, Caller caller) {
     ws.pump().processEvents();
     if (!autoMode && !confirmed(ws))
         return Outcome::Declined;
-    const WritingRun writing(ws, WritingRun::kPassRefused);
+    const WritingRun writing(ws, WritingRun::kPassRefused, u"Обработка кандидатов"_s);
     if (!writing.entered())
         return Outcome::Refused;
     if (ws.options.BlockEmp)

@@ -340,7 +340,9 @@ void run(Workspace& ws, const Hooks& hooks) {
     // One writing run per database: a preview writes nothing and takes no lock.
     std::optional<WritingRun> writing;
     if (!hooks.preview && !hooks.withoutRunLock) {
-        writing.emplace(ws, WritingRun::kImportRefused);
+        writing.emplace(ws, WritingRun::kImportRefused,
+                        st.LvkMode ? u"Перенос данных через сервис"_s : u"Перенос данных"_s,
+                        st.FilePath);
         if (!writing->entered())
             return endBeforeRows(ws, dt); // the refusal is logged
     }
@@ -390,8 +392,13 @@ void run(Workspace& ws, const Hooks& hooks) {
     if (ctx.preview)
         return; // the preview's own report follows; nothing else is touched
     // The candidate pass takes the lock of its own, after any question it asks.
-    if (writing)
+    if (writing) {
+        if (stopped)
+            writing->setOutcome(u"остановлен оператором"_s);
+        else if (ctx.criticalError)
+            writing->setOutcome(u"завершён с ошибками"_s);
         writing->release();
+    }
     ImportCandidates::afterLoop(ctx);
     saveFailedRows(ctx);
 

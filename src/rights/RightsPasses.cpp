@@ -81,7 +81,7 @@ void runPass(Workspace& ws, const PassFrame& frame, const PassSteps& steps) {
         }
     }
     stopRunningPass(ws);
-    const WritingRun writing(ws, WritingRun::kPassRefused);
+    const WritingRun writing(ws, WritingRun::kPassRefused, u"Права доступа: "_s + kTitle);
     if (!writing.entered())
         return;
 

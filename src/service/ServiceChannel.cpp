@@ -63,14 +63,35 @@ ServiceProxy::Result ServiceProxy::invoke(const QString& operation,
             r.element = stood;
         return r;
     }
-    r.response = m_channel.call(
-        m_config, m_endpoint, soapAction(operation),
-        [&](XmlWriter& w) {
-            w.start(NsRole::Service, operation);
-            parameters(w);
-            w.end();
-        },
-        changing);
+    const auto body = [&](XmlWriter& w) {
+        w.start(NsRole::Service, operation);
+        parameters(w);
+        w.end();
+    };
+    ServiceCallJournal* journal = changing ? m_channel.callJournal() : nullptr;
+    qint64 call = 0;
+    if (journal) {
+        XmlWriter w(m_config);
+        w.startNs(u"j"_s, u"urn:kximport:journal"_s, u"Call"_s);
+        w.declareNs(u"i"_s, Soap::kXsiNs);
+        body(w);
+        w.end();
+        call = journal->calling(operation, redactPasswords(w.finish()));
+    }
+    try {
+        r.response = m_channel.call(m_config, m_endpoint, soapAction(operation), body, changing);
+    } catch (const ServiceTransportError& e) {
+        if (journal)
+            journal->answered(call, {}, e.text(), true);
+        throw;
+    } catch (const ServiceError& e) {
+        if (journal)
+            journal->answered(call, {}, e.text(), false);
+        throw;
+    }
+    if (journal)
+        journal->answered(call, r.response.doc ? r.response.doc->canonical() : QByteArray(), {},
+                          false);
     const XmlElement wrapper = r.response.bodyElement;
     if (wrapper.localName() != operation + u"Response"_s)
         throw ServiceError(u"Unexpected response to "_s + operation);

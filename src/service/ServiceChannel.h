@@ -9,6 +9,18 @@
 
 class SecurityHeader;
 
+// The change journal's side of the service: every operation that changes something is
+// described before it is sent (`body`: the operation's element, in a <Call> wrapper that
+// declares its prefixes) and settled with the answer's canonical text, or the failure's:
+// `unknown` when no answer came, so the operation may have been carried out.
+class ServiceCallJournal {
+public:
+    virtual ~ServiceCallJournal() = default;
+    virtual qint64 calling(const QString& operation, const QByteArray& body) = 0;
+    virtual void answered(qint64 call, const QByteArray& answer, const QString& failure,
+                          bool unknown) = 0;
+};
+
 // One transport channel: an HTTP connection object and the headers to send with its
 // next call. The pending list is emptied by every call, whether it succeeded or not.
 class ServiceChannel {
@@ -48,11 +60,16 @@ public:
     void setChangeRecorder(ChangeRecorder recorder) { m_changeRecorder = std::move(recorder); }
     const ChangeRecorder& changeRecorder() const { return m_changeRecorder; }
 
+    // Not owned; null journals nothing.
+    void setCallJournal(ServiceCallJournal* journal) { m_callJournal = journal; }
+    ServiceCallJournal* callJournal() const { return m_callJournal; }
+
 private:
     std::unique_ptr<HttpTransport> m_transport;
     std::vector<std::shared_ptr<const SecurityHeader>> m_pending;
     std::shared_ptr<Outage> m_outage;
     ChangeRecorder m_changeRecorder;
+    ServiceCallJournal* m_callJournal = nullptr;
 };
 
 // Common part of the two proxies: endpoint, action prefix, wrapper elements.

@@ -37,6 +37,8 @@ struct AppState {
     // Seconds a writing run waits for another run of the same database to end
     // ("RunLockWait", read only: an administrator's key).
     int RunLockWait = 60;
+    // Days the change journal keeps a run ("JournalDays").
+    int JournalDays = 90;
 
     // The selector values as the settings file holds them, under the settings keys. The
     // selectors themselves (Options, same names) own the current choice: the option lists

@@ -105,6 +105,7 @@ QStringList loadset(const IniFile& ini, Options& o, AppState& st, KeptSecrets& k
     o.HeadrLine = readRanged(ini, u"HeadrLine"_s, 0, 0, 4);
     st.DeleteDataFile = ini.readBool(S, u"DeleteDataFile"_s, false);
     st.RunLockWait = readRanged(ini, u"RunLockWait"_s, 60, 0, 3600);
+    st.JournalDays = readRanged(ini, u"JournalDays"_s, 90, 1, 36500);
     // Never written by the program: set by hand or with kxsettings (1 s to a week).
     st.MaxRunSeconds = readRanged(ini, u"MaxRunSeconds"_s, 43200, 1, 604800);
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-Workspace::Workspace() {
+Workspace::Workspace() : m_journal(std::make_unique<Journal::Store>()) {
     log.setDayLog(&dayLog);
     rights.setDayLog(&dayLog);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KordonixDB/Connection.h"
+#include "journal/JournalStore.h"
 #include "ports/Ports.h"
 #include "service/ServiceConnection.h"
 #include "shell/AppState.h"
@@ -110,6 +111,10 @@ public:
     CandidateList candidates;  // TForm2's list, shared by every caller that collects candidates
     RightsList rights;         // TForm5's lists and fields
     PreviewResult preview;     // the last preview, as its window shows it
+    // The change journal's file; empty (tests, unless they set one) journals nothing.
+    QString journalFile;
+    // The journal, opened at the first run that records into it.
+    Journal::Store& journal() { return *m_journal; }
 
     EventPump& pump() { return *m_pump; }
     Progress& progress() { return *m_progress; }
@@ -143,6 +148,7 @@ private:
     Progress* m_progress = &m_nullProgress;
     Dialogs* m_dialogs = &m_nullDialogs;
     WindowControl* m_window = &m_nullWindow;
+    std::unique_ptr<Journal::Store> m_journal;
     bool m_closeRequested = false;
     bool m_runActive = false;
     friend class RunScope;

@@ -9,12 +9,16 @@ const QString WritingRun::kImportRefused =
 const QString WritingRun::kPassRefused =
     u"Другой перенос в эту базу данных уже выполняется, обработка не выполнена"_s;
 
-WritingRun::WritingRun(Workspace& ws, const QString& refusal) : m_lock(ws.db) {
+WritingRun::WritingRun(Workspace& ws, const QString& refusal, const QString& source,
+                       const QString& dataFile)
+    : m_lock(ws.db) {
     if (!ws.db.isOpen())
         return;
     const KordonixDB::RunLock::Outcome taken = m_lock.take(ws.state.RunLockWait * 1000);
-    if (taken == KordonixDB::RunLock::Outcome::Taken)
+    if (taken == KordonixDB::RunLock::Outcome::Taken) {
+        m_journal.emplace(ws, source.isEmpty() ? refusal : source, dataFile);
         return;
+    }
     if (taken == KordonixDB::RunLock::Outcome::Failed)
         ws.log.add(u"Блокировка переноса не получена: "_s + m_lock.reason());
     ws.log.add(refusal);

@@ -1,0 +1,229 @@
+#include "journal/JournalRecorder.h"
+
+#include "KordonixDB/Connection.h"
+#include "KordonixDB/Statement.h"
+#include "service/Envelope.h"
+#include "service/ServiceError.h"
+
+#include <QLockFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Journal {
+
+Recorder::Recorder(Store& store, qint64 run, KordonixDB::Connection& db)
+    : m_store(store), m_run(run), m_db(db) {
+    const QString path = store.intakePath(run);
+    m_lock = new QLockFile(path + u".lock"_s);
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0) || !m_intake.open(path))
+        m_problem = m_intake.errorText();
+}
+
+Recorder::~Recorder() {
+    end();
+    delete m_lock;
+}
+
+void Recorder::intended(QList<KordonixDB::CapturedChange>& changes) {
+    for (KordonixDB::CapturedChange& c : changes) {
+        c.seq = ++m_seq;
+        Change j;
+        j.seq = c.seq;
+        j.kind = ChangeKind(int(c.kind));
+        j.table = c.table;
+        j.routine = c.routine;
+        j.employee = c.employee;
+        j.key = c.key;
+        j.before = c.before;
+        j.after = c.after;
+        j.complete = c.complete;
+        m_intake.change(j);
+    }
+    m_intake.flush();
+}
+
+void Recorder::settled(const QList<KordonixDB::CapturedChange>& changes, bool made) {
+    for (const KordonixDB::CapturedChange& c : changes) {
+        if (!made)
+            m_intake.notMade(c.seq);
+        else if (m_depth > 0)
+            m_inTransaction.append(c.seq);
+        else
+            m_intake.made(c.seq);
+    }
+    if (!made)
+        m_intake.flush();
+}
+
+void Recorder::transactionBegun() {
+    ++m_depth;
+}
+
+void Recorder::transactionEnded(bool committed) {
+    if (m_depth > 0 && --m_depth > 0)
+        return;
+    for (const qint64 seq : std::as_const(m_inTransaction)) {
+        if (committed)
+            m_intake.made(seq);
+        else
+            m_intake.notMade(seq);
+    }
+    m_inTransaction.clear();
+    m_intake.flush();
+}
+
+ServiceCall readServiceCall(const QString& operation, const QByteArray& body) {
+    ServiceCall call;
+    std::shared_ptr<XmlDocument> doc;
+    try {
+        doc = XmlDocument::parse(body);
+    } catch (const ServiceError&) {
+        return call;
+    }
+    const XmlElement op = doc->root().child(operation);
+    for (const XmlElement& e : op.children()) {
+        const QString name = e.localName();
+        if (name.compare(u"employeeID"_s, Qt::CaseInsensitive) == 0 || name == u"id"_s)
+            call.employees.append(e.text());
+        else if (name == u"ids"_s || name == u"employeesIDs"_s)
+            for (const XmlElement& id : e.children())
+                call.employees.append(id.text());
+        else if (name == u"groupId"_s)
+            call.after.append({u"EmployeeGroupID"_s, e.text()});
+        else if (name == u"isLocked"_s)
+            call.after.append({u"IsLocked"_s, e.text() == u"true"_s ? 1 : 0});
+        else if (name == u"isUseParentAccessLevel"_s)
+            call.after.append({u"IsAccessLevelsInherited"_s, e.text() == u"true"_s ? 1 : 0});
+    }
+    return call;
+}
+
+RowValues Recorder::serviceBefore(const QString& operation, const QString& employee) {
+    RowValues before;
+    if (!m_db.isOpen() || employee.isEmpty())
+        return before;
+    try {
+        KordonixDB::Statement st(m_db);
+        st.sql(u"SELECT EmployeeGroupID, IsLocked, IsAccessLevelsInherited FROM EMPLOYEE "
+               "WHERE _id = :Id"_s)
+            .guid(u"Id"_s, employee);
+        if (st.open() > 0)
+            before = st.rowAt(0);
+        if (operation == u"AddAccessLevelsToEmployeeWithPeriod"_s) {
+            st.sql(u"SELECT AcsAccessLevelId, ExpirationDateTime FROM EmployeeAcsAccessLevel "
+                   "WHERE EmployeeId = :Id"_s)
+                .guid(u"Id"_s, employee);
+            for (int r = 0, n = st.open(); r < n; ++r)
+                before += st.rowAt(r);
+        }
+    } catch (const KordonixDB::DatabaseError&) {
+        before.clear(); // recorded without: not undoable
+    }
+    return before;
+}
+
+qint64 Recorder::calling(const QString& operation, const QByteArray& body) {
+    const ServiceCall call = readServiceCall(operation, body);
+    QStringList employees = call.employees;
+    if (employees.isEmpty())
+        employees.append(QString()); // a creation: the answer names the employee
+    const qint64 id = m_seq + 1;
+    QList<qint64>& seqs = m_callSeqs[id];
+    for (const QString& e : employees) {
+        Change c;
+        c.seq = ++m_seq;
+        c.kind = ChangeKind::Service;
+        c.table = operation;
+        c.employee = e.isEmpty() ? QString() : KordonixDB::bracedId(e);
+        c.before = serviceBefore(operation, e);
+        c.after = call.after;
+        c.complete = !c.before.isEmpty();
+        if (seqs.isEmpty())
+            c.sent = body; // once per call
+        seqs.append(c.seq);
+        m_intake.change(c);
+    }
+    m_intake.flush();
+    return id;
+}
+
+void Recorder::answered(qint64 call, const QByteArray& answer, const QString& failure,
+                        bool unknown) {
+    for (const qint64 seq : m_callSeqs.take(call))
+        m_intake.answered(seq, answer, failure, unknown);
+}
+
+QList<Person> Recorder::peopleOf(const QList<Change>& changes) {
+    QList<Person> people;
+    QSet<QString> known;
+    const auto nameOf = [](const RowValues& row) {
+        return QStringList{valueOf(row, u"LastName"_s).toString(),
+                           valueOf(row, u"FirstName"_s).toString(),
+                           valueOf(row, u"SecondName"_s).toString()}
+            .join(u' ')
+            .simplified();
+    };
+    QSet<QString> wanted;
+    for (const Change& c : changes) {
+        if (c.employee.isEmpty())
+            continue;
+        if (c.table.compare(u"EMPLOYEE"_s, Qt::CaseInsensitive) == 0) {
+            for (const RowValues* row : {&c.after, &c.before})
+                if (hasColumn(*row, u"TableNumber"_s) && hasColumn(*row, u"LastName"_s)) {
+                    people.append({c.employee, valueOf(*row, u"TableNumber"_s).toString(),
+                                   nameOf(*row)});
+                    known.insert(c.employee);
+                }
+        }
+        if (!known.contains(c.employee))
+            wanted.insert(c.employee);
+    }
+    // The others, and the present name of those renamed: read once from the database.
+    if (!m_db.isOpen())
+        return people;
+    KordonixDB::Statement st(m_db);
+    for (const QString& e : std::as_const(wanted)) {
+        try {
+            st.sql(u"SELECT TableNumber, LastName, FirstName, SecondName FROM EMPLOYEE "
+                   "WHERE _id = :Id"_s)
+                .guid(u"Id"_s, e);
+            if (st.open() > 0)
+                people.append({e, st.textAt(0, u"TableNumber"_s), nameOf(st.rowAt(0))});
+        } catch (const KordonixDB::DatabaseError&) {
+            return people;
+        }
+    }
+    return people;
+}
+
+bool Recorder::end() {
+    if (m_ended || !m_intake.isOpen())
+        return m_problem.isEmpty();
+    m_ended = true;
+    m_intake.close();
+    const QString path = m_store.intakePath(m_run);
+    QList<Change> changes = readIntake(path);
+    // A creation through the service: the employee its answer names.
+    for (Change& c : changes)
+        if (c.kind == ChangeKind::Service && c.employee.isEmpty() && !c.answer.isEmpty() &&
+            c.state == ChangeState::Made) {
+            const qsizetype at = c.answer.indexOf(":ID>");
+            const qsizetype at2 = at < 0 ? c.answer.indexOf("<ID>") : at;
+            if (at2 >= 0) {
+                const qsizetype from = c.answer.indexOf('>', at2) + 1;
+                const qsizetype to = c.answer.indexOf('<', from);
+                c.employee = KordonixDB::bracedId(QString::fromUtf8(c.answer.mid(from, to - from)));
+            }
+        }
+    const QList<Person> people = peopleOf(changes);
+    if (!m_store.addChanges(m_run, changes, people)) {
+        m_problem = m_store.errorText();
+        return false; // the intake stays for the next open to fold
+    }
+    QFile::remove(path);
+    m_lock->unlock();
+    return true;
+}
+
+} // namespace Journal
