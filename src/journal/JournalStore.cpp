@@ -93,6 +93,7 @@ Store::Store() : m_name(u"kximport-journal-%1"_s.arg(g_serial.fetchAndAddRelaxed
 
 Store::~Store() {
     close();
+    m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
 }
 
