@@ -52,9 +52,9 @@ struct StatementShape {
     enum class Kind { Other, Insert, Update, Delete };
     Kind kind = Kind::Other;
     QString table;
-    QString where;                          // update, delete: " WHERE …" or empty
-    QStringList columns;                    // insert: the listed columns; empty: table order
-    QStringList values;                     // insert: one expression per column
+    QString where;                           // update, delete: " WHERE …" or empty
+    QStringList columns;                     // insert: the listed columns; empty: table order
+    QStringList values;                      // insert: one expression per column
     QList<std::pair<QString, QString>> sets; // update: column and expression
 };
 StatementShape shapeOf(const QString& text);

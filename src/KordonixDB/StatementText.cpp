@@ -30,7 +30,6 @@ qsizetype topLevelWord(const QString& text, const QString& word, qsizetype from,
     return found;
 }
 
-
 QStringList topLevelList(const QString& text) {
     QStringList parts;
     int depth = 0;

@@ -174,9 +174,9 @@ QList<Change> readIntake(const QString& path) {
             if (const auto it = bySeq.constFind(s); it != bySeq.constEnd()) {
                 Change& c = changes[*it];
                 c.answer = failure.isEmpty() ? answer : failure.toUtf8();
-                c.state = !failure.isEmpty() ? (unknown ? ChangeState::Unconfirmed
-                                                        : ChangeState::Failed)
-                                             : ChangeState::Made;
+                c.state = !failure.isEmpty()
+                              ? (unknown ? ChangeState::Unconfirmed : ChangeState::Failed)
+                              : ChangeState::Made;
             }
             break;
         }

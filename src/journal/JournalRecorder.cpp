@@ -171,8 +171,8 @@ QList<Person> Recorder::peopleOf(const QList<Change>& changes) {
         if (c.table.compare(u"EMPLOYEE"_s, Qt::CaseInsensitive) == 0) {
             for (const RowValues* row : {&c.after, &c.before})
                 if (hasColumn(*row, u"TableNumber"_s) && hasColumn(*row, u"LastName"_s)) {
-                    people.append({c.employee, valueOf(*row, u"TableNumber"_s).toString(),
-                                   nameOf(*row)});
+                    people.append(
+                        {c.employee, valueOf(*row, u"TableNumber"_s).toString(), nameOf(*row)});
                     known.insert(c.employee);
                 }
         }

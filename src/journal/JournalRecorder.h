@@ -50,9 +50,9 @@ private:
     QLockFile* m_lock = nullptr;
     QString m_problem;
     qint64 m_seq = 0;
-    int m_depth = 0;                          // open transactions
-    QList<qint64> m_inTransaction;            // made once the outer transaction commits
-    QHash<qint64, QList<qint64>> m_callSeqs;  // a service call's changes
+    int m_depth = 0;                         // open transactions
+    QList<qint64> m_inTransaction;           // made once the outer transaction commits
+    QHash<qint64, QList<qint64>> m_callSeqs; // a service call's changes
     bool m_ended = false;
 };
 

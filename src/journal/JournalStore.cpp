@@ -327,7 +327,8 @@ QList<Change> Store::changesOfEmployees(const QString& text, int limit) const {
 QList<Person> Store::people(const QStringList& employees) const {
     QList<Person> list;
     QSqlQuery q(m_db);
-    q.prepare(u"SELECT employee, number, name FROM people WHERE employee = ? ORDER BY rowid DESC"_s);
+    q.prepare(
+        u"SELECT employee, number, name FROM people WHERE employee = ? ORDER BY rowid DESC"_s);
     for (const QString& e : employees) {
         q.addBindValue(e);
         if (q.exec() && q.next())

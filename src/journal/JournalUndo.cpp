@@ -236,20 +236,20 @@ void planTable(UndoStep& s, KordonixDB::Connection& db, Planned& planned) {
     switch (c.kind) {
     case ChangeKind::Insert: {
         if (!now) {
-            s.verdict = c.state == ChangeState::Unconfirmed ? Verdict::NotMade
-                                                            : Verdict::ChangedSince;
+            s.verdict =
+                c.state == ChangeState::Unconfirmed ? Verdict::NotMade : Verdict::ChangedSince;
             s.text = u"строки уже нет"_s;
             return;
         }
         if (!matches(*now, after, &differing)) {
-            s.verdict = c.state == ChangeState::Unconfirmed ? Verdict::NotMade
-                                                            : Verdict::ChangedSince;
+            s.verdict =
+                c.state == ChangeState::Unconfirmed ? Verdict::NotMade : Verdict::ChangedSince;
             s.changed = differing;
             s.text = u"изменено после переноса: "_s + differing.join(u", "_s);
             return;
         }
-        const bool removable = planned.columns(c.table).contains(u"IsRemoved"_s,
-                                                                  Qt::CaseInsensitive);
+        const bool removable =
+            planned.columns(c.table).contains(u"IsRemoved"_s, Qt::CaseInsensitive);
         s.verdict = Verdict::Undo;
         if (removable) {
             s.action = Action::MarkRemoved;
@@ -295,8 +295,8 @@ void planTable(UndoStep& s, KordonixDB::Connection& db, Planned& planned) {
     }
     case ChangeKind::Delete: {
         if (now) {
-            s.verdict = c.state == ChangeState::Unconfirmed ? Verdict::NotMade
-                                                            : Verdict::ChangedSince;
+            s.verdict =
+                c.state == ChangeState::Unconfirmed ? Verdict::NotMade : Verdict::ChangedSince;
             s.text = u"строка снова есть"_s;
             return;
         }
@@ -326,8 +326,7 @@ void planService(UndoStep& s, KordonixDB::Connection& db) {
         s.text = u"сервис отказал"_s;
         return;
     }
-    if (c.table == u"AddAcsEmployee"_s && !c.employee.isEmpty() &&
-        c.state == ChangeState::Made) {
+    if (c.table == u"AddAcsEmployee"_s && !c.employee.isEmpty() && c.state == ChangeState::Made) {
         s.verdict = Verdict::Undo;
         s.action = Action::ServiceRemove;
         s.text = u"сотрудник, созданный через сервис, будет удалён (RemoveAcsEmployee) "

@@ -19,10 +19,10 @@ namespace Journal {
 struct UndoStep {
     enum class Action {
         None,
-        Restore,       // the changed columns get their values before back
-        MarkRemoved,   // a created employee or group (IsRemoved), never deleted
-        Delete,        // a created link, key, assignment or value
-        Reinsert,      // a deleted row comes back
+        Restore,     // the changed columns get their values before back
+        MarkRemoved, // a created employee or group (IsRemoved), never deleted
+        Delete,      // a created link, key, assignment or value
+        Reinsert,    // a deleted row comes back
         ServiceInverse,
         ServiceRemove, // a creation through the service: only after its own confirmation
     };
@@ -30,9 +30,9 @@ struct UndoStep {
     Change change;
     Action action = Action::None;
     Verdict verdict = Verdict::NotUndoable;
-    RowValues values;        // Restore: the columns and values to set back
-    QStringList changed;     // the columns changed since the run
-    QString text;            // what the preview shows
+    RowValues values;    // Restore: the columns and values to set back
+    QStringList changed; // the columns changed since the run
+    QString text;        // what the preview shows
 };
 
 struct UndoPlan {

@@ -40,13 +40,13 @@ struct Change {
 struct Run {
     qint64 id = 0;
     QDateTime started, ended;
-    QString source;    // the switch of an unattended run, or the window's command
-    QString dataFile;  // the data file and its time, when the run read one
+    QString source;   // the switch of an unattended run, or the window's command
+    QString dataFile; // the data file and its time, when the run read one
     QDateTime dataTime;
     QString computer, user, database;
-    QString counts;    // "создано 3, изменено 5", as the run's summary says it
-    QString outcome;   // how it ended
-    qint64 undoes = 0; // the run this one undid
+    QString counts;     // "создано 3, изменено 5", as the run's summary says it
+    QString outcome;    // how it ended
+    qint64 undoes = 0;  // the run this one undid
     qint64 changes = 0; // the number of changes stored
 };
 

@@ -30,8 +30,7 @@ QString databaseName(const KordonixDB::Connection& db) {
 
 } // namespace
 
-JournalRun::JournalRun(Workspace& ws, const QString& source, const QString& dataFile,
-                       qint64 undoes)
+JournalRun::JournalRun(Workspace& ws, const QString& source, const QString& dataFile, qint64 undoes)
     : m_ws(ws) {
     if (ws.journalFile.isEmpty() || ws.db.changeSink() || ws.db.writeRecorder())
         return;
@@ -45,10 +44,9 @@ JournalRun::JournalRun(Workspace& ws, const QString& source, const QString& data
     store.purge(ws.state.JournalDays);
     ws.log.add(sizeLine(store.fileSize(), store.changeCount()));
     m_run.started = QDateTime::currentDateTime();
-    m_run.source = ws.state.AutoMode
-                       ? u"автоматический запуск: "_s +
-                             QCoreApplication::arguments().mid(1).join(u' ')
-                       : source;
+    m_run.source = ws.state.AutoMode ? u"автоматический запуск: "_s +
+                                           QCoreApplication::arguments().mid(1).join(u' ')
+                                     : source;
     m_run.dataFile = dataFile;
     if (!m_run.dataFile.isEmpty())
         m_run.dataTime = QFileInfo(m_run.dataFile).lastModified();

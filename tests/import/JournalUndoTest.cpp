@@ -1,8 +1,9 @@
 // The journal of an import with synchronisation on, and its undo: the database as it was
 // before, the created rows marked removed, a row edited by hand meanwhile listed and left.
+#include "journal/JournalUndo.h"
+
 #include "ImportFixture.h"
 #include "import/ImportRun.h"
-#include "journal/JournalUndo.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -12,12 +13,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList kTables = {
-    u"EMPLOYEE"_s,          u"EmployeeGroup"_s,       u"EmployeePosition"_s,
-    u"WorkSchedules"_s,     u"AcsAccessLevel"_s,      u"EmployeeWorkSchedule"_s,
-    u"EmployeeAcsAccessLevel"_s, u"AcsKeys"_s,        u"AcsKey2EmployeeAssignment"_s,
-    u"EmployeePhoto"_s,     u"PhoneNumbers"_s,        u"EmailAddresses"_s,
-    u"AdditionalFieldStringValues"_s, u"AdditionalFieldDateTimeValues"_s};
+const QStringList kTables = {u"EMPLOYEE"_s,
+                             u"EmployeeGroup"_s,
+                             u"EmployeePosition"_s,
+                             u"WorkSchedules"_s,
+                             u"AcsAccessLevel"_s,
+                             u"EmployeeWorkSchedule"_s,
+                             u"EmployeeAcsAccessLevel"_s,
+                             u"AcsKeys"_s,
+                             u"AcsKey2EmployeeAssignment"_s,
+                             u"EmployeePhoto"_s,
+                             u"PhoneNumbers"_s,
+                             u"EmailAddresses"_s,
+                             u"AdditionalFieldStringValues"_s,
+                             u"AdditionalFieldDateTimeValues"_s};
 
 // Every row of every table, by table; rows the undo marked removed that were not there
 // before are left out by `without`.
@@ -55,7 +64,7 @@ QSet<QString> ids(SandboxDatabase& db) {
 }
 
 struct JournalUndo : ImportFixture, ::testing::WithParamInterface<bool> {
-    const QList<int> mapping{FieldCatalogue::LastName, FieldCatalogue::FirstName,
+    const QList<int> mapping{FieldCatalogue::LastName,  FieldCatalogue::FirstName,
                              FieldCatalogue::TabNumber, FieldCatalogue::Position,
                              FieldCatalogue::GroupPath, FieldCatalogue::Key1};
 
@@ -73,8 +82,9 @@ struct JournalUndo : ImportFixture, ::testing::WithParamInterface<bool> {
         table(mapping,
               {
                   {u"Сидоров"_s, u"Сидор"_s, u"10"_s, u"Новая должность"_s, u"Цех&Участок"_s,
-                   u"333"_s},                                                        // new
-                  {u"Иванов"_s, u"Иван"_s, u"1"_s, u"Мастер"_s, u"Цех"_s, u"222"_s}, // moved, key taken
+                   u"333"_s}, // new
+                  {u"Иванов"_s, u"Иван"_s, u"1"_s, u"Мастер"_s, u"Цех"_s,
+                   u"222"_s}, // moved, key taken
                   {u"Петровский"_s, u"Пётр"_s, u"2"_s, QString(), u"Склад"_s, QString()}, // renamed
               });
     }
@@ -131,6 +141,8 @@ TEST_P(JournalUndo, RestoresTheDatabaseAndListsWhatWasChangedByHand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Journal, JournalUndo, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "EditedByHand" : "Untouched"; });
+                         [](const auto& info) {
+                             return info.param ? "EditedByHand" : "Untouched";
+                         });
 
 } // namespace
