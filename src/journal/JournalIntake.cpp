@@ -129,9 +129,10 @@ QList<Change> readIntake(const QString& path) {
         return changes;
     const QByteArray all = f.readAll();
     QMap<qint64, qsizetype> bySeq;
-    QSet<qint64> notMade;
+    QSet<qint64> made, notMade;
     qsizetype at = 0;
-    while (at + 5 <= all.size()) {
+    bool damaged = false; // a record that does not read: what follows is not trusted
+    while (!damaged && at + 5 <= all.size()) {
         QDataStream head(all.mid(at, 4));
         quint32 size = 0;
         stream(head) >> size;
@@ -145,8 +146,10 @@ QList<Change> readIntake(const QString& path) {
         case kChange:
         case kService: {
             Change c = readChange(in);
-            if (in.status() != QDataStream::Ok)
-                return changes;
+            if (in.status() != QDataStream::Ok) {
+                damaged = true;
+                break;
+            }
             bySeq.insert(c.seq, changes.size());
             changes.append(std::move(c));
             break;
@@ -155,8 +158,7 @@ QList<Change> readIntake(const QString& path) {
             QList<qint64> seqs;
             in >> seqs;
             for (qint64 s : seqs)
-                if (const auto it = bySeq.constFind(s); it != bySeq.constEnd())
-                    changes[*it].state = ChangeState::Made;
+                made.insert(s);
             break;
         }
         case kNotMade: {
@@ -181,13 +183,18 @@ QList<Change> readIntake(const QString& path) {
             break;
         }
         default:
-            return changes;
+            damaged = true;
+            break;
         }
     }
     QList<Change> kept;
-    for (Change& c : changes)
-        if (!notMade.contains(c.seq))
-            kept.append(std::move(c));
+    for (Change& c : changes) {
+        if (notMade.contains(c.seq))
+            continue;
+        if (made.contains(c.seq))
+            c.state = ChangeState::Made;
+        kept.append(std::move(c));
+    }
     return kept;
 }
 

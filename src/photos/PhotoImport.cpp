@@ -7,6 +7,7 @@
 #include "KordonixDB/Utilities.h"
 #include "photos/PhotoRunSteps.h"
 #include "source/ColumnMapping.h"
+#include "workspace/JournalRun.h"
 #include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
@@ -64,6 +65,7 @@ struct ListedRun {
         keyFormat = ws.options.key1Format.value();
         mask = ws.options.MaskFileFoto;
         photoNumber = ws.options.PhotoNumber;
+        const JournalRun journal(ws, u"Импорт фото"_s, folder);
         LongLoop loop(ws, LongLoop::Order::StopThenProgress);
         loop.setMaximum(ws.table.rowCount() - 1);
         // A stop ends the rows without a line of its own.
@@ -102,6 +104,7 @@ void importById(Workspace& ws) {
             return;
         ws.log.add(u"Считанно фото: "_s + QString::number(files->size()));
         ws.state.StopRequested = false;
+        const JournalRun journal(ws, u"Импорт фото по Id"_s);
         LongLoop loop(ws, LongLoop::Order::StopThenProgress);
         loop.setMaximum(int(files->size()));
         int imported = 0;

@@ -4,6 +4,7 @@
 #include "shell/OperationLog.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/GroupTreeView.h"
+#include "workspace/JournalRun.h"
 #include "workspace/Workspace.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -113,13 +115,16 @@ void TForm3::failed(const std::exception& e) {
 
 // The groups to mark are listed in the log first; Enter answers no.
 void TForm3::removeEmptyGroups() {
+    std::optional<JournalRun> journal; // from the confirmation to the pass's end
     try {
-        m_structure->removeEmptyGroups([this](const QStringList& names) {
+        m_structure->removeEmptyGroups([this, &journal](const QStringList& names) {
             if (names.isEmpty())
                 return true;
             const QString question = u"Пометить удаленными пустые группы: %1?"_s.arg(names.size());
-            if (m_dialogs->confirm(windowTitle(), question, DefaultButton::No))
+            if (m_dialogs->confirm(windowTitle(), question, DefaultButton::No)) {
+                journal.emplace(m_ws, u"Удалить пустые группы"_s);
                 return true;
+            }
             m_structure->log.add(OperationLog::declinedLine(question));
             return false;
         });
