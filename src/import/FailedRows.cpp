@@ -3,13 +3,13 @@
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/CodePage.h"
+#include "shell/WholeFile.h"
 #include "source/WorkingTable.h"
 #include "source/readers/TextDecoding.h"
 #include "source/readers/csv/CsvDelimiter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -155,13 +155,8 @@ QString filePath() {
 QString save(const WorkingTable& table, int headerRows, const QList<Row>& rows,
              const QString& sourcePath, QString* error) {
     const QString path = filePath();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(render(table, headerRows, rows, formOf(sourcePath))) < 0 || !f.commit()) {
-        if (error)
-            *error = f.errorString();
+    if (!WholeFile::save(path, render(table, headerRows, rows, formOf(sourcePath)), error))
         return {};
-    }
     return path;
 }
 

@@ -298,6 +298,8 @@ void saveFailedRows(ImportContext& ctx) {
     if (path.isEmpty()) {
         ws.log.add(u"Ошибка записи файла строк с ошибками: "_s + error);
         ws.reportFailure(u"Ошибка записи файла строк с ошибками: "_s + error);
+        // The rows are in the data file only: it stays, and so does LastUpdate.
+        ctx.criticalError = true;
     } else {
         ws.log.add(u"Строки с ошибками ("_s + QString::number(ctx.failedRows.size()) +
                    u") сохранены в файл "_s + path);

@@ -28,7 +28,7 @@ void DayLogFile::closeIfGone() {
     m_sinceLook.start();
 }
 
-bool DayLogFile::write(const QString& path, const QByteArray& bytes) {
+bool DayLogFile::write(const QString& path, QByteArray& bytes) {
     if (m_file.isOpen() && m_file.fileName() != path)
         m_file.close();
     if (!m_sinceLook.isValid() || m_sinceLook.elapsed() >= 1000)
@@ -43,7 +43,11 @@ bool DayLogFile::write(const QString& path, const QByteArray& bytes) {
             return false;
         }
     }
-    if (m_file.write(bytes) != bytes.size()) {
+    const qint64 written = m_file.write(bytes);
+    if (written != bytes.size()) {
+        // A full disk takes part of a line: the rest follows it, so that the line is whole.
+        if (written > 0)
+            bytes.remove(0, written);
         if (m_error.isEmpty())
             m_error = u"Не удалось записать файл лога "_s + path + u": "_s + m_file.errorString();
         m_file.close();
@@ -54,7 +58,7 @@ bool DayLogFile::write(const QString& path, const QByteArray& bytes) {
 
 bool DayLogFile::writeWaiting() {
     while (!m_waiting.isEmpty()) {
-        if (!write(m_waiting.constFirst().path, m_waiting.constFirst().bytes))
+        if (!write(m_waiting.first().path, m_waiting.first().bytes))
             return false;
         m_waiting.removeFirst();
     }

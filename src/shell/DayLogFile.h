@@ -13,9 +13,9 @@
 // stays open while the day and the folder stay the same. One per process: every window's
 // log writes through the Workspace's.
 //
-// A line that cannot be written waits, with every line after it, for the next line or
-// retry(); the first failure of a run of failures is kept for retry() to report, so that a
-// broken folder is not reported once per line.
+// A line that cannot be written (on a full disk: the rest of it) waits, with every line
+// after it, for the next line or retry(); the first failure of a run of failures is kept
+// for retry() to report, so that a broken folder is not reported once per line.
 class DayLogFile {
 public:
     // False when the line waits.
@@ -30,7 +30,8 @@ private:
         QString path;
         QByteArray bytes;
     };
-    bool write(const QString& path, const QByteArray& bytes);
+    // `bytes` keeps what was not written.
+    bool write(const QString& path, QByteArray& bytes);
     bool writeWaiting();
     QString pathFor();
     void closeIfGone();

@@ -1,9 +1,9 @@
 #include "shell/IniFile.h"
 
 #include "shell/CodePage.h"
+#include "shell/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 using namespace Qt::Literals::StringLiterals;
@@ -77,16 +77,8 @@ IniFile IniFile::load(const QString& path) {
 }
 
 bool IniFile::save(const QString& path, QString* error) const {
-    QSaveFile f(path);
     // A folder the user may not write to (only the file is writable): write in place.
-    f.setDirectWriteFallback(true);
-    const QByteArray bytes = toBytes();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return WholeFile::save(path, toBytes(), error, WholeFile::InPlace::WhenFolderIsReadOnly);
 }
 
 IniFile::Section* IniFile::findSection(const QString& name) {

@@ -4,14 +4,20 @@
 
 #include "ImportFixture.h"
 #include "import/ImportRun.h"
+#include "shell/AppState.h"
 #include "shell/Clock.h"
 #include "source/readers/csv/CsvReader.h"
+#include "support/DayLogLines.h"
+#include "support/FileSizeLimit.h"
 #include "support/Windows1251.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using Encoding = FailedRows::Form::Encoding;
@@ -262,6 +268,74 @@ TEST_F(FailedRowsRun, ADatabaseThatStaysLockedListsEveryRowFromTheOneThatWaited)
         EXPECT_EQ(cells(back, 2 + i), (QStringList{rest[i], cells(back, 2 + i).value(1),
                                                    QString::number(2 + i), QString(), stop}))
             << i;
+}
+
+// An unattended run that cannot write its failed-rows file says so in the day's log and
+// ends as a critical error: the refused rows are then in the data file only, so that file
+// stays and LastUpdate with it. A file of the same name keeps what it held.
+TEST_F(FailedRowsRun, AFileThatCannotBeWrittenEndsTheUnattendedRunAsCritical) {
+    enum class Fault { DiskFull, NameTakenByAFolder };
+    const struct {
+        const char* what;
+        Fault fault;
+        QTime at;
+    } cases[] = {
+        {"the disk fills half way", Fault::DiskFull, QTime(9, 5, 7)},
+        {"a folder holds the name", Fault::NameTakenByAFolder, QTime(9, 6, 0)},
+    };
+    constexpr qint64 room = 1 << 20; // more than the sandbox and the logs need
+    ASSERT_LT(QFileInfo(sandbox.file()).size(), room / 2);
+    ws.state.AutoMode = true;
+    ws.state.DeleteDataFile = true;
+    QStringList unavailable;
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A row refused for its personnel number, which alone fails no run; its unmapped last
+        // cell makes the failed-rows file larger than the room left.
+        writeBytes(source, Windows1251::encode(u"Фамилия;Имя;Табельный;Ключ;Примечание\r\n"
+                                               u"Иванов;Иван;1;;\r\n"
+                                               u"Петров;Пётр;12а;;"_s +
+                                               QString(room, u'x') + u"\r\n"_s));
+        load(source);
+        ws.state.LastUpdate = u"earlier"_s;
+        ws.state.LoadedFileTime = u"now"_s;
+        ws.state.CriticalEnd = false;
+        const QString name = c.at.toString(u"hh_mm_ss"_s) + u"_14_03_2026_Failed.csv"_s;
+        const QString failedPath = dir.file(name);
+        if (c.fault == Fault::DiskFull)
+            writeBytes(failedPath, "earlier\r\n");
+        else
+            ASSERT_TRUE(QDir().mkpath(failedPath));
+        {
+            std::optional<FileSizeLimit> full;
+            if (c.fault == Fault::DiskFull && !full.emplace(room).available()) {
+                unavailable.append(QString::fromUtf8(c.what));
+                continue;
+            }
+            runAt(c.at);
+        }
+
+        const QString prefix = u"Ошибка записи файла строк с ошибками: "_s;
+        const auto starting = [](const QStringList& lines, const QString& start) {
+            return std::count_if(lines.cbegin(), lines.cend(),
+                                 [&start](const QString& l) { return l.startsWith(start); });
+        };
+        ++runs;
+        EXPECT_EQ(starting(ws.log.lines(), prefix), 1) << ws.log.lines().join(u'\n').toStdString();
+        EXPECT_EQ(starting(dayLogLines(dir.path()), prefix), runs) << "the day's log has it too";
+        EXPECT_EQ(starting(ws.log.lines(), u"Строки с ошибками ("_s), 0);
+        EXPECT_EQ(unattendedExitCode(ws.state), ExitCode::CriticalError);
+        EXPECT_EQ(ws.state.LastUpdate, u"earlier"_s);
+        EXPECT_TRUE(QFile::exists(source)) << "the data file is not deleted";
+        if (c.fault == Fault::DiskFull) {
+            EXPECT_EQ(readBytes(failedPath), QByteArray("earlier\r\n"));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({name + u'*'}), QStringList{name})
+            << "no temporary file is left behind";
+    }
+    if (!unavailable.isEmpty())
+        GTEST_SKIP() << "not available here: " << unavailable.join(u", "_s).toStdString();
 }
 
 } // namespace

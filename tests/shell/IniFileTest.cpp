@@ -1,14 +1,12 @@
 #include "shell/IniFile.h"
 
+#include "support/OrdinaryUser.h"
 #include "support/TempFolder.h"
 #include "support/Windows1251.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,26 +80,6 @@ TEST(IniFile, FailedSaveLeavesTheOldFileWhole) {
 
 // POSIX permissions and users; on Windows folder rights are access control lists.
 #ifndef Q_OS_WIN
-namespace {
-
-// Permission checks as a user without rights to the folder: the tests may run as root,
-// who passes every check; the effective user is dropped to "nobody" for the scope.
-struct AsOrdinaryUser {
-    AsOrdinaryUser() {
-        if (::geteuid() == 0)
-            dropped = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~AsOrdinaryUser() {
-        if (dropped) {
-            EXPECT_EQ(::seteuid(0), 0);
-            EXPECT_EQ(::setegid(0), 0);
-        }
-    }
-    bool dropped = false;
-};
-
-} // namespace
-
 // An administrator may leave only the settings file writable for the scheduler's user.
 TEST(IniFile, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
     TempFolder dir;

@@ -3,6 +3,7 @@
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/DayLogFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 #include "support/Windows1251.h"
 
@@ -129,4 +130,45 @@ TEST_F(LogFolder, ADayLogFileDeletedMeanwhileIsMadeAgainAtTheNextSave) {
     ASSERT_TRUE(OperationLog::Log(pane, OperationLog::DateTag()).ok);
     pane.add(u"b"_s);
     EXPECT_EQ(dir.read(OperationLog::DateTag() + u"_Log.txt"_s), QByteArray("b\r\n"));
+}
+
+// A full disk takes what fits of a line: the rest waits with the lines after it and the
+// save says why; once there is room the file holds every line whole and once, after the
+// lines it held.
+TEST_F(LogFolder, OnAFullDiskTheDayLogKeepsItsLinesWholeUntilThereIsRoom) {
+    const QByteArray earlier = "earlier run\r\n";
+    // clang-format off
+    const struct {
+        const char* what;
+        qint64 room; // what the disk takes of this run's lines
+    } cases[] = {
+        {"full before the first line",    0},
+        {"full inside the first line",    3},
+        {"full at the first line's end",  7},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder folder;
+        AppPaths::setExecutableDir(folder.path());
+        const QString name = OperationLog::DateTag() + u"_Log.txt"_s;
+        folder.write(name, earlier);
+        DayLogFile file;
+        LogPane pane;
+        pane.setDayLog(&file);
+        OperationLog::SaveResult full;
+        {
+            const FileSizeLimit limit(earlier.size() + c.room);
+            if (!limit.available())
+                GTEST_SKIP() << "no file size limit here";
+            pane.add(u"first"_s);
+            pane.add(u"second"_s);
+            full = OperationLog::Log(pane, OperationLog::DateTag());
+        }
+        EXPECT_FALSE(full.ok);
+        EXPECT_TRUE(full.error.contains(name)) << full.error.toStdString();
+        pane.add(u"third"_s);
+        EXPECT_EQ(file.waitingCount(), 0);
+        EXPECT_EQ(folder.read(name), earlier + "first\r\nsecond\r\nthird\r\n");
+    }
 }
