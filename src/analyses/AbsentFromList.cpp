@@ -6,11 +6,11 @@
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
 #include "shell/CodePage.h"
+#include "shell/WholeFile.h"
 #include "workspace/LongLoop.h"
 #include "workspace/Workspace.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
@@ -52,9 +52,9 @@ bool saveLogFile(const QStringList& lines, const QString& path, QString* error) 
         bytes += CodePage::encode(line);
         bytes += "\r\n";
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        *error = u"Не удалось записать файл лога "_s + path + u": "_s + f.errorString();
+    QString reason;
+    if (!WholeFile::save(path, bytes, &reason)) {
+        *error = u"Не удалось записать файл лога "_s + path + u": "_s + reason;
         return false;
     }
     return true;

@@ -7,12 +7,12 @@
 #include "shell/Clock.h"
 #include "shell/LocalFormats.h"
 #include "shell/SafeFileName.h"
+#include "shell/WholeFile.h"
 #include "workspace/LongLoop.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace KordonixDB;
@@ -178,14 +178,14 @@ void DepartmentReport::saveReport() {
         return;
     const QDate today = Clock::now().date();
     const QString path = QDir(*folder).filePath(HeadCountReport::fileName(today));
-    QSaveFile file(path);
     const QByteArray html =
         HeadCountReport::html(m_table.cells(), u"Анализ данных по подразделению"_s,
                               LocalFormats::shortDate(today))
             .toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit()) {
+    QString error;
+    if (!WholeFile::save(path, html, &error)) {
         m_dialogs.showError(u"Не удалось сохранить отчет в файл\n"_s +
-                            QDir::toNativeSeparators(path) + u"\n"_s + file.errorString());
+                            QDir::toNativeSeparators(path) + u"\n"_s + error);
         return;
     }
     m_dialogs.showInfo(u"Отчет сохранен в файл\n"_s + QDir::toNativeSeparators(path));
@@ -226,9 +226,7 @@ void DepartmentReport::exportPhotos(int node) {
             if (photo.size() <= 100)
                 return;
             // A photo that cannot be written is skipped.
-            QSaveFile file(dir.filePath(safeFileName(name)));
-            if (file.open(QIODevice::WriteOnly) && file.write(photo) == photo.size())
-                file.commit();
+            WholeFile::save(dir.filePath(safeFileName(name)), photo);
         });
     } catch (const DatabaseError& e) {
         m_dialogs.showError(e.text());

@@ -1,11 +1,11 @@
 #include "import/PendingNotes.h"
 
 #include "shell/AppPaths.h"
+#include "shell/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUuid>
 
 using namespace Qt::Literals::StringLiterals;
@@ -93,12 +93,8 @@ bool write(Note& note, QString* error) {
         note.path.isEmpty()
             ? folder() + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces) + kSuffix
             : note.path;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text(note)) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!WholeFile::save(path, text(note), error))
         return false;
-    }
     note.path = path;
     return true;
 }

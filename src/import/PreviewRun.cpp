@@ -4,9 +4,9 @@
 #include "import/ImportRun.h"
 #include "shell/AppPaths.h"
 #include "shell/Clock.h"
+#include "shell/WholeFile.h"
 #include "workspace/Workspace.h"
 
-#include <QSaveFile>
 #include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
@@ -113,14 +113,13 @@ Result run(Workspace& ws) {
         if (!stop.isEmpty())
             ws.log.add(stop);
         const QString path = reportPath();
-        QSaveFile f(path);
-        if (f.open(QIODevice::WriteOnly) && f.write(report(*recorder)) >= 0 && f.commit()) {
+        QString error;
+        if (WholeFile::save(path, report(*recorder), &error)) {
             result.reportPath = path;
             ws.log.add(u"Отчет проверки сохранен в файл "_s + path);
         } else {
-            ws.log.add(u"Ошибка записи отчета проверки "_s + path + u": "_s + f.errorString());
-            ws.reportFailure(u"Ошибка записи отчета проверки "_s + path + u": "_s +
-                             f.errorString());
+            ws.log.add(u"Ошибка записи отчета проверки "_s + path + u": "_s + error);
+            ws.reportFailure(u"Ошибка записи отчета проверки "_s + path + u": "_s + error);
         }
     }
     ws.preview = PreviewResult{recorder->preparation(), recorder->rows(), result.reportPath,
