@@ -9,6 +9,8 @@
 //     new row), with and without the simulated round trip;
 //   ImportRowsWithExtras: the same columns plus a phone, an e-mail, one additional field
 //     and one photo file of 50 KB per row (photo mode "4");
+//   ImportJournaled: ImportRows on QSQLITE, new rows and recognised unchanged ones, without
+//     and with the change journal (a journal file in the sandbox's folder);
 //   ImportVehicles: a vehicle table (plate, personnel number, brand, group) for the
 //     employees imported before it, every plate new;
 //   PreviewAgainstRun: 20,000 rows of ImportRows previewed ("Проверить без записи"), then
@@ -179,7 +181,7 @@ const QString kImported = u"SELECT count(*) FROM EMPLOYEE WHERE LastName LIKE '�
 // One employee case: `keys` (1 or 2) keys per row, every row new or (`second`) imported
 // once before the timed run.
 void employeeCase(benchmark::State& state, bool odbc, bool second,
-                  std::chrono::microseconds roundTrip, int rows, int keys) {
+                  std::chrono::microseconds roundTrip, int rows, int keys, bool journal = false) {
     for (auto _ : state) {
         state.PauseTiming();
         Sandbox s;
@@ -193,6 +195,8 @@ void employeeCase(benchmark::State& state, bool odbc, bool second,
             fillTable(s.ws, baseMapping(), baseCells, rows);
         if (second)
             ImportRun::run(s.ws);
+        if (journal)
+            s.ws.journalFile = s.dir.filePath(u"kximport-journal.db"_s);
         s.ws.db.setSimulatedRoundTrip(roundTrip);
         timedRun(state, s, rows);
         s.ws.db.setSimulatedRoundTrip({});
@@ -222,6 +226,9 @@ void ImportRowsOneKey(benchmark::State& state) {
                  state.range(1) > 0 ? int(state.range(1)) : kRows, 1);
 }
 
+void ImportJournaled(benchmark::State& state) {
+    employeeCase(state, false, state.range(0) == 1, {}, kRows, 2, state.range(1) == 1);
+}
 void ImportRowsWithExtras(benchmark::State& state) {
     const bool odbc = state.range(0) == 1;
     for (auto _ : state) {
@@ -321,6 +328,14 @@ BENCHMARK(ImportRowsOneKey)
     ->Args({0, 3000})
     ->Args({0, 100000})
     ->Args({500, 3000})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(ImportJournaled)
+    ->ArgNames({"recognised", "journal"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK(ImportRowsWithExtras)

@@ -433,6 +433,9 @@ void runStatement(KordonixDB::Connection& db, const UndoStep& s) {
 
 void runService(ServiceConnection& service, const UndoStep& s) {
     const Change& c = s.change;
+    // Each call with a fresh security header, as the runs send theirs.
+    service.header().refresh();
+    service.attachToConfiguration();
     ConfigurationService& conf = service.configuration();
     const QString id = c.employee;
     if (s.action == Action::ServiceRemove) {

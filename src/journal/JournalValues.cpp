@@ -98,8 +98,15 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     if (da && db)
         return std::llabs(da->msecsTo(*db)) <= 3;
     const QString ta = a.toString(), tb = b.toString();
-    if (ta.size() == 38 && ta.startsWith(u'{')) // ids: the servers differ in letter case
-        return ta.compare(tb, Qt::CaseInsensitive) == 0;
+    // Ids: the servers and the service differ in letter case and in braces.
+    const auto id = [](const QString& t) {
+        return t.size() == 38 && t.startsWith(u'{') && t.endsWith(u'}')
+                   ? QStringView(t).sliced(1, 36)
+                   : QStringView(t);
+    };
+    const QStringView ia = id(ta), ib = id(tb);
+    if (ia.size() == 36 && ib.size() == 36 && ia[8] == u'-' && ib[8] == u'-')
+        return ia.compare(ib, Qt::CaseInsensitive) == 0;
     return ta == tb;
 }
 

@@ -67,8 +67,11 @@ JournalRun::JournalRun(Workspace& ws, const QString& source, const QString& data
         return;
     }
     ws.db.setChangeSink(m_recorder.get());
-    ws.service.firstChannel().setCallJournal(m_recorder.get());
-    ws.service.secondChannel().setCallJournal(m_recorder.get());
+    // The candidate passes call through the candidate window's own connection.
+    for (ServiceConnection* c : {&ws.service, &ws.candidates.connection}) {
+        c->firstChannel().setCallJournal(m_recorder.get());
+        c->secondChannel().setCallJournal(m_recorder.get());
+    }
 }
 
 JournalRun::~JournalRun() {
@@ -79,8 +82,10 @@ void JournalRun::end() {
     if (!m_recorder)
         return;
     m_ws.db.setChangeSink(nullptr);
-    m_ws.service.firstChannel().setCallJournal(nullptr);
-    m_ws.service.secondChannel().setCallJournal(nullptr);
+    for (ServiceConnection* c : {&m_ws.service, &m_ws.candidates.connection}) {
+        c->firstChannel().setCallJournal(nullptr);
+        c->secondChannel().setCallJournal(nullptr);
+    }
     if (!m_recorder->end())
         m_ws.log.add(u"Журнал изменений не записан: "_s + m_recorder->problem());
     m_recorder.reset();
