@@ -53,12 +53,9 @@ QList<int> verdictCounts(const Journal::UndoPlan& plan) {
     int partly = 0;
     for (const Journal::UndoStep& s : plan.steps)
         partly += s.verdict == Verdict::Undo && !s.changed.isEmpty();
-    return {plan.count(Verdict::Undo),
-            plan.count(Verdict::ChangedSince),
-            plan.count(Verdict::NotUndoable),
-            plan.count(Verdict::NotMade),
-            plan.serviceRemovals(),
-            partly};
+    return {plan.count(Verdict::Undo),        plan.count(Verdict::ChangedSince),
+            plan.count(Verdict::NotUndoable), plan.count(Verdict::NotMade),
+            plan.serviceRemovals(),           partly};
 }
 
 QString field(const QString& text) {
@@ -86,7 +83,7 @@ bool openJournal(Workspace& ws) {
 
 TextTable runTable(const Journal::Store& store) {
     TextTable t;
-    t.header = {u"№"_s,        u"Начало"_s,    u"Конец"_s,      u"Источник"_s, u"Файл данных"_s,
+    t.header = {u"№"_s,         u"Начало"_s,       u"Конец"_s,     u"Источник"_s, u"Файл данных"_s,
                 u"Компьютер"_s, u"Пользователь"_s, u"Изменений"_s, u"Итог"_s};
     for (const Journal::Run& r : store.runs()) {
         QString source = r.source;
@@ -107,8 +104,9 @@ TextTable changeTable(const Journal::Store& store, const QList<Journal::Change>&
     TextTable t;
     if (withRun)
         t.header.append(u"Перенос"_s);
+    // The change's text last: the widest, it takes the rest of a view's width.
     t.header += QStringList{u"№"_s,         u"Вид"_s,       u"Таблица / операция"_s,
-                            u"Сотрудник"_s, u"Изменение"_s, u"Состояние"_s};
+                            u"Сотрудник"_s, u"Состояние"_s, u"Изменение"_s};
     const QHash<QString, QString> names = employeeNames(store, changes);
     for (const Journal::Change& c : changes) {
         if (kind && c.kind != *kind)
@@ -120,8 +118,8 @@ TextTable changeTable(const Journal::Store& store, const QList<Journal::Change>&
                            Journal::kindName(c.kind),
                            c.table,
                            names.value(c.employee, c.employee),
-                           Journal::describe(c),
-                           Journal::stateName(c.state)};
+                           Journal::stateName(c.state),
+                           Journal::describe(c)};
         t.rows.append(row);
         t.ids.append(c.id);
     }

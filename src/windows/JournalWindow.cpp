@@ -103,8 +103,8 @@ JournalWindow::JournalWindow(Workspace& ws, QWidget* parent) : QDialog(parent), 
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_runs);
     split->addWidget(bottom);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
     auto* v = new QVBoxLayout(this);
     v->addWidget(m_state);
     v->addWidget(split, 1);
@@ -174,9 +174,9 @@ void JournalWindow::showChanges() {
     const Journal::Store& store = m_ws.journal();
     m_changeModel->setTable(
         JournalCommands::changeTable(store, store.changesOfRun(run), false, kindOf(m_kind)));
-    m_shown->setText(u"Изменения переноса №%1: %2"_s.arg(QString::number(run),
-                                                          QString::number(m_changeModel->rowCount())));
-    fitColumns(m_changes, 480);
+    m_shown->setText(u"Изменения переноса №%1: %2"_s.arg(
+        QString::number(run), QString::number(m_changeModel->rowCount())));
+    fitColumns(m_changes, 320);
 }
 
 void JournalWindow::search() {
@@ -188,18 +188,17 @@ void JournalWindow::search() {
     }
     m_searching = true;
     const Journal::Store& store = m_ws.journal();
-    m_changeModel->setTable(JournalCommands::changeTable(store, store.changesOfEmployees(text),
-                                                         true, kindOf(m_kind)));
+    m_changeModel->setTable(
+        JournalCommands::changeTable(store, store.changesOfEmployees(text), true, kindOf(m_kind)));
     m_shown->setText(u"Изменения сотрудника «%1» во всех переносах: %2"_s.arg(
         text, QString::number(m_changeModel->rowCount())));
-    fitColumns(m_changes, 480);
+    fitColumns(m_changes, 320);
 }
 
 void JournalWindow::exportShown() {
     // The lower table as shown; with nothing in it, the runs.
-    const JournalCommands::TextTable& shown = m_changeModel->rowCount() > 0
-                                                  ? m_changeModel->table()
-                                                  : m_runModel->table();
+    const JournalCommands::TextTable& shown =
+        m_changeModel->rowCount() > 0 ? m_changeModel->table() : m_runModel->table();
     JournalCommands::exportCsv(m_ws, shown);
 }
 

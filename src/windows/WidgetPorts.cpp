@@ -76,8 +76,7 @@ std::optional<QString> WidgetDialogs::chooseFolder(const QString& title, const Q
     return d;
 }
 
-std::optional<QString> WidgetDialogs::chooseSaveFile(const QString& title,
-                                                     const QString& startPath,
+std::optional<QString> WidgetDialogs::chooseSaveFile(const QString& title, const QString& startPath,
                                                      const QString& filter) {
     const QString f = FileDialogs::saveFileName(m_parent, title, startPath, qtFilter(filter));
     if (f.isEmpty())

@@ -23,7 +23,8 @@ struct JournalCommands_ : ImportFixture {
         ImportRun::run(ws);
         ws.journalFile = dir.path() + u"/kximport-journal.db"_s;
         ws.options.SyncEmpGenData = true;
-        run = importJournaled({{u"Петровский"_s, u"Пётр"_s, u"2"_s}, {u"Сидоров"_s, u"Сидор"_s, u"10"_s}});
+        run = importJournaled(
+            {{u"Петровский"_s, u"Пётр"_s, u"2"_s}, {u"Сидоров"_s, u"Сидор"_s, u"10"_s}});
         ASSERT_GT(run, 0);
         ws.log.clear();
     }
