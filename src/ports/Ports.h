@@ -39,6 +39,13 @@ public:
     virtual std::optional<QStringList> chooseFiles(const QString& title, const QString& startDir,
                                                    const QString& filter) = 0;
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& startDir) = 0;
+    // The file to write (a save dialog, which asks before replacing one); nullopt when
+    // cancelled.
+    virtual std::optional<QString> chooseSaveFile(const QString& /*title*/,
+                                                  const QString& /*startPath*/,
+                                                  const QString& /*filter*/) {
+        return std::nullopt;
+    }
     // The connection-string editor; nullopt when cancelled.
     virtual std::optional<QString> editConnectionString(const QString& current) = 0;
     // Yes / No; true for Yes.

@@ -54,6 +54,14 @@ QStringList openFileNames(QWidget* parent, const QString& title, const QString& 
     return run(dialog);
 }
 
+QString saveFileName(QWidget* parent, const QString& title, const QString& path,
+                     const QString& filter) {
+    QFileDialog dialog(parent, title, path, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return run(dialog).value(0);
+}
+
 QString existingDirectory(QWidget* parent, const QString& title, const QString& dir) {
     QFileDialog dialog(parent, title, dir);
     dialog.setFileMode(QFileDialog::Directory);

@@ -23,6 +23,9 @@ QString openFileName(QWidget* parent, const QString& title, const QString& dir,
                      const QString& filter = {});
 QStringList openFileNames(QWidget* parent, const QString& title, const QString& dir,
                           const QString& filter = {});
+// `path`: the folder and the proposed name.
+QString saveFileName(QWidget* parent, const QString& title, const QString& path,
+                     const QString& filter = {});
 QString existingDirectory(QWidget* parent, const QString& title, const QString& dir);
 
 } // namespace FileDialogs

@@ -7,6 +7,7 @@
 #include "windows/AllCommands.h"
 #include "windows/ClickableWidgets.h"
 #include "windows/CollapsiblePanel.h"
+#include "windows/JournalWindow.h"
 #include "windows/MappingDelegate.h"
 #include "windows/PreviewWindow.h"
 #include "windows/TForm2.h"
@@ -103,6 +104,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     m_form3 = std::make_unique<TForm3>(m_ws, this);
     m_form4 = std::make_unique<TForm4>(m_ws, this);
     m_preview = std::make_unique<PreviewWindow>(m_ws, this);
+    m_journal = std::make_unique<JournalWindow>(m_ws, this);
     m_placements = new WindowPlacementKeeper(m_ws.state, this);
     for (QWidget* w : secondaryWindows())
         m_placements->keep(w, w->size());
@@ -118,6 +120,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    m_journal.reset();
     m_preview.reset();
     m_form5.reset();
     m_form4.reset();
@@ -147,6 +150,9 @@ void TForm1::buildToolBar() {
     m_previewButton =
         tool(u"PreviewButton"_s, u"Проверить без записи"_s, QStyle::SP_FileDialogContentsView);
     m_stop = tool(u"RzToolButton2"_s, u"Остановить перенос"_s, QStyle::SP_BrowserStop);
+    bar->addSeparator();
+    m_journalButton =
+        tool(u"JournalButton"_s, u"Журнал изменений"_s, QStyle::SP_FileDialogDetailedView);
     bar->addSeparator();
     m_help = tool(u"HelpButton"_s, u"Справка"_s, QStyle::SP_DialogHelpButton);
     bar->addSeparator();
@@ -258,6 +264,7 @@ void TForm1::wireCommands() {
     bind(m_stop, &MainCommandSet::stopTransfer);
     connect(m_exit, &QToolButton::clicked, this, [this] { m_ws.closeMainWindow(); });
     connect(m_help, &QToolButton::clicked, this, &TForm1::openGuide);
+    connect(m_journalButton, &QToolButton::clicked, this, [this] { m_journal->showJournal(); });
     connect(m_memo, &LogMemo::doubleClicked, this, [this] {
         // A run saves the pane at its end: it is not emptied meanwhile.
         if (m_ws.commands.clearLog && !m_ws.runActive())
@@ -307,7 +314,8 @@ void TForm1::startUp(const QStringList& arguments, bool showWindow) {
 }
 
 QList<QWidget*> TForm1::secondaryWindows() const {
-    return {m_form2.get(), m_form3.get(), m_form4.get(), m_form5.get(), m_preview.get()};
+    return {m_form2.get(), m_form3.get(),   m_form4.get(),
+            m_form5.get(), m_preview.get(), m_journal.get()};
 }
 
 void TForm1::raiseToFront() {
@@ -406,6 +414,7 @@ void TForm1::applyLockState() {
     m_previewButton->setEnabled(l.importEnabled && !running &&
                                 !m_unbuilt.contains(m_previewButton));
     m_stop->setEnabled(l.stopEnabled);
+    m_journalButton->setEnabled(l.importEnabled);
     m_escape->setEnabled(running && l.stopEnabled);
     m_exit->setEnabled(!running);
     m_openFile->setEnabled(!running && !m_unbuilt.contains(m_openFile));

@@ -16,6 +16,7 @@ class TForm5;
 class TForm3;
 class TForm4;
 class PreviewWindow;
+class JournalWindow;
 class MappingDelegate;
 class WorkingTableModel;
 class WorkingTableView;
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<TForm3> m_form3; // "Анализ структуры"
     std::unique_ptr<TForm4> m_form4; // "Анализ данных по подразделению"
     std::unique_ptr<PreviewWindow> m_preview; // "Проверка без записи"
+    std::unique_ptr<JournalWindow> m_journal; // "Журнал изменений"
     OptionBinder m_binder;
     QtEventPump m_pump;
     std::unique_ptr<ProgressBarPort> m_progressPort;
@@ -93,6 +95,7 @@ private:
     QToolButton* m_help = nullptr;   // HelpButton "Справка": the operator's guide (F1)
 
     QToolButton* m_previewButton = nullptr; // PreviewButton "Проверить без записи"
+    QToolButton* m_journalButton = nullptr; // JournalButton "Журнал изменений"
     QScrollArea* m_sideScroll = nullptr;
     QPushButton* m_openFile = nullptr;  // RzBitBtn1
     QComboBox* m_sheets = nullptr;      // RzComboBox1

@@ -76,6 +76,14 @@ std::optional<QString> WidgetDialogs::chooseFolder(const QString& title, const Q
     return d;
 }
 
+std::optional<QString> WidgetDialogs::chooseSaveFile(const QString& title, const QString& startPath,
+                                                     const QString& filter) {
+    const QString f = FileDialogs::saveFileName(m_parent, title, startPath, qtFilter(filter));
+    if (f.isEmpty())
+        return std::nullopt;
+    return f;
+}
+
 std::optional<QString> WidgetDialogs::editConnectionString(const QString& current) {
     return editDataSource(m_parent, current);
 }

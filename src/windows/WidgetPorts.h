@@ -32,6 +32,8 @@ public:
     std::optional<QStringList> chooseFiles(const QString& title, const QString& startDir,
                                            const QString& filter) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startDir) override;
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& startPath,
+                                          const QString& filter) override;
     std::optional<QString> editConnectionString(const QString& current) override;
     bool confirm(const QString& title, const QString& text,
                  DefaultButton defaultButton = DefaultButton::Unset) override;

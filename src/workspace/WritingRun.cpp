@@ -10,13 +10,13 @@ const QString WritingRun::kPassRefused =
     u"Другой перенос в эту базу данных уже выполняется, обработка не выполнена"_s;
 
 WritingRun::WritingRun(Workspace& ws, const QString& refusal, const QString& source,
-                       const QString& dataFile)
+                       const QString& dataFile, qint64 undoes)
     : m_lock(ws.db) {
     if (!ws.db.isOpen())
         return;
     const KordonixDB::RunLock::Outcome taken = m_lock.take(ws.state.RunLockWait * 1000);
     if (taken == KordonixDB::RunLock::Outcome::Taken) {
-        m_journal.emplace(ws, source.isEmpty() ? refusal : source, dataFile);
+        m_journal.emplace(ws, source.isEmpty() ? refusal : source, dataFile, undoes);
         return;
     }
     if (taken == KordonixDB::RunLock::Outcome::Failed)

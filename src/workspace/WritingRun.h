@@ -13,11 +13,11 @@ class Workspace;
 // says, then refuses with `refusal` in the log. Without a database connection there is
 // nothing to hold and the run goes on. A run entered is recorded in the change journal
 // (JournalRun) until release() or its end; `source` names it there, `dataFile` is the file
-// it reads.
+// it reads, `undoes` the run it undoes.
 class WritingRun {
 public:
     WritingRun(Workspace& ws, const QString& refusal, const QString& source = {},
-               const QString& dataFile = {});
+               const QString& dataFile = {}, qint64 undoes = 0);
     bool entered() const { return m_entered; }
     void setOutcome(const QString& outcome) {
         if (m_journal)

@@ -9,6 +9,7 @@
 #include "support/MainWindowHarness.h"
 #include "support/TempFolder.h"
 #include "windows/DataSourceDialog.h"
+#include "windows/JournalWindow.h"
 #include "windows/QtTranslations.h"
 #include "windows/TForm1.h"
 #include "windows/TForm2.h"
@@ -24,11 +25,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -106,6 +109,7 @@ struct Scene {
         QDir().mkdir(u"kximport"_s);
         AppPaths::setExecutableDir(u"kximport"_s);
         ws.setPorts(&pump, &progress, &dialogs, &form);
+        ws.journalFile = u"kximport/kximport-journal.db"_s;
         form.show();
         sizeFor(&form, 1440, 860);
         if (!KordonixDB::Sandbox::create(db, true))
@@ -146,8 +150,9 @@ public:
         save(w->grab());
     }
     // A picture of the modal dialog that `open` shows; the dialog is then dismissed as by
-    // Esc (which answers "No" or "Cancel"), so nothing it asks for is done.
-    void modal(const std::function<void()>& open) {
+    // Esc (which answers "No" or "Cancel"), so nothing it asks for is done. A dialog named
+    // `passOver` before it is accepted, unpictured.
+    void modal(const std::function<void()>& open, const QString& passOver = {}) {
         m_expectingModal = true;
         bool seen = false;
         QTimer poll;
@@ -158,6 +163,11 @@ public:
             if (!m || !m->isVisible()) {
                 if (deadline.hasExpired())
                     poll.stop();
+                return;
+            }
+            if (!passOver.isEmpty() && m->objectName() == passOver) {
+                if (auto* d = qobject_cast<QDialog*>(m))
+                    d->accept();
                 return;
             }
             poll.stop();
@@ -271,6 +281,31 @@ void fillRights(Workspace& ws) {
     r.resetEndDate(QDateTime::currentDateTime());
     r.setTicked(0, true);
     r.setComment(u"Доступ по приказу № 12"_s);
+}
+
+// A second run after the import: two people renamed, one moved to another group.
+void importEdits(Scene& s) {
+    WorkingTable& t = s.ws.table;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        const QString number = t.cell(3, r);
+        if (number == u"1002"_s)
+            t.setCell(0, r, u"Петрова-Смирнова"_s);
+        else if (number == u"1006"_s)
+            t.setCell(0, r, u"Волкова-Орлова"_s);
+        else if (number == u"1003"_s)
+            t.setCell(5, r, u"Филиал&Гараж"_s);
+    }
+    s.ws.options.SyncEmpGenData = true;
+    s.ws.options.SyncEmpGroup = true;
+    s.form.refreshFromCore();
+    s.child<QToolButton>(u"RzToolButton1"_s)->click();
+}
+
+JournalWindow* journalWindow(Scene& s) {
+    auto* w = s.child<JournalWindow>(u"JournalWindow"_s);
+    if (w && !w->isVisible())
+        s.child<QToolButton>(u"JournalButton"_s)->click();
+    return w;
 }
 
 // One picture per row, in this order. To picture a new window, add a row.
@@ -404,6 +439,41 @@ const struct {
              tree->setCurrentItem(tree->topLevelItem(0));
          w->findChild<QPushButton*>(u"HeadCountButton"_s)->click();
          c.window(w);
+         w->hide();
+     }},
+    {u"journal.png",
+     [](Scene& s, Camera& c) {
+         // The import and a second run that renames and moves; the second one selected.
+         importEdits(s);
+         JournalWindow* w = journalWindow(s);
+         sizeFor(w, 1400, 720);
+         if (auto* runs = w ? w->findChild<QTableView*>(u"JournalRuns"_s) : nullptr)
+             runs->selectRow(0);
+         c.window(w);
+     }},
+    {u"journal-search.png",
+     [](Scene& s, Camera& c) {
+         JournalWindow* w = journalWindow(s);
+         if (auto* search = w ? w->findChild<QLineEdit*>(u"JournalSearch"_s) : nullptr) {
+             search->setText(u"Петрова"_s);
+             w->findChild<QPushButton*>(u"JournalFindButton"_s)->click();
+         }
+         c.window(w);
+     }},
+    {u"journal-undo.png",
+     [](Scene& s, Camera& c) {
+         // The undo's preview of the second run; closed, nothing is undone.
+         JournalWindow* w = journalWindow(s);
+         if (auto* runs = w ? w->findChild<QTableView*>(u"JournalRuns"_s) : nullptr)
+             runs->selectRow(0);
+         c.modal([&] { w->findChild<QPushButton*>(u"JournalUndoButton"_s)->click(); });
+     }},
+    {u"journal-undo-confirm.png",
+     [](Scene& s, Camera& c) {
+         // "Продолжить…" in the preview, then the question with its numbers, answered "Нет".
+         JournalWindow* w = journalWindow(s);
+         c.modal([&] { w->findChild<QPushButton*>(u"JournalUndoButton"_s)->click(); },
+                 u"UndoPreviewDialog"_s);
          w->hide();
      }},
 };

@@ -45,6 +45,15 @@ std::optional<QString> ScriptedDialogs::chooseFolder(const QString& title,
     return next(folders);
 }
 
+std::optional<QString> ScriptedDialogs::chooseSaveFile(const QString& title,
+                                                       const QString& startPath,
+                                                       const QString& filter) {
+    titles.append(title);
+    startDirs.append(startPath);
+    filters.append(filter);
+    return next(saveFiles);
+}
+
 std::optional<QString> ScriptedDialogs::editConnectionString(const QString& current) {
     connectionSeeds.append(current);
     return next(connectionStrings);

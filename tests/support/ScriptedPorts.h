@@ -43,6 +43,7 @@ public:
     std::deque<std::optional<QString>> files;
     std::deque<std::optional<QStringList>> fileLists;
     std::deque<std::optional<QString>> folders;
+    std::deque<std::optional<QString>> saveFiles;
     std::deque<std::optional<QString>> connectionStrings;
     std::deque<bool> confirmations;
     bool confirmWhenEmpty = false; // the answer of confirm() once `confirmations` is used up
@@ -62,6 +63,8 @@ public:
     std::optional<QStringList> chooseFiles(const QString& title, const QString& startDir,
                                            const QString& filter) override;
     std::optional<QString> chooseFolder(const QString& title, const QString& startDir) override;
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& startPath,
+                                          const QString& filter) override;
     std::optional<QString> editConnectionString(const QString& current) override;
     bool confirm(const QString& title, const QString& text,
                  DefaultButton defaultButton = DefaultButton::Unset) override;
