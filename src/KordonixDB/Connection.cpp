@@ -287,6 +287,22 @@ QStringList Connection::primaryKey(const QString& table) {
     return columns;
 }
 
+const QStringList& Connection::tableColumns(const QString& table) {
+    const QString name = table.toLower();
+    auto it = m_tableColumns.find(name);
+    if (it == m_tableColumns.end())
+        it = m_tableColumns.insert(name, plainColumnNames(table));
+    return *it;
+}
+
+const StatementShape& Connection::shapeOf(const QString& text) {
+    auto it = m_shapes.find(text);
+    if (it == m_shapes.end())
+        it = m_shapes.emplace(text, std::make_unique<StatementShape>(KordonixDB::shapeOf(text)))
+                 .first;
+    return *it->second;
+}
+
 QStringList Connection::linkColumns(const QString& table) const {
     return m_linkColumns.value(table.toLower());
 }
@@ -294,6 +310,8 @@ QStringList Connection::linkColumns(const QString& table) const {
 void Connection::close() {
     m_prepared.clear();
     m_primaryKeys.clear();
+    m_tableColumns.clear();
+    m_shapes.clear();
     // Its copy under way ends and its connection closes first.
     const bool copiedElsewhere = m_checkpointer != nullptr;
     m_checkpointer.reset();

@@ -27,6 +27,7 @@ namespace KordonixDB {
 
 class Checkpointer;
 class ChangeSink;
+struct StatementShape;
 
 // A database or driver error that a routine lets pass to its caller. routine() names the
 // routine whose statement failed, when a Statement or Transaction raised it.
@@ -141,6 +142,10 @@ public:
     // The primary key's columns of `table` as its metadata names them, read once per
     // table while open; empty when it has none or they cannot be read.
     QStringList primaryKey(const QString& table);
+    // plainColumnNames() read once per table while open, for the journal's statements.
+    const QStringList& tableColumns(const QString& table);
+    // The shape of a changing statement's text, read once per text while open.
+    const struct StatementShape& shapeOf(const QString& text);
 
     // A preview: changing statements go to the recorder and transactions are not begun
     // (WriteRecorder.h). Not owned; null runs statements as usual.
@@ -182,6 +187,8 @@ private:
     class WriteRecorder* m_writeRecorder = nullptr;
     ChangeSink* m_changeSink = nullptr;
     QHash<QString, QStringList> m_primaryKeys; // lower-case table name
+    QHash<QString, QStringList> m_tableColumns; // lower-case table name
+    std::unordered_map<QString, std::unique_ptr<StatementShape>, TextHash> m_shapes;
 };
 
 // An explicit transaction, rolled back unless committed. Throws DatabaseError when it

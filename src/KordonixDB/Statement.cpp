@@ -248,7 +248,7 @@ QList<CapturedChange> Statement::plannedChanges(const StatementShape& shape) {
     QList<CapturedChange> changes;
     if (shape.kind == StatementShape::Kind::Insert) {
         const QStringList columns =
-            shape.columns.isEmpty() ? m_c.plainColumnNames(shape.table) : shape.columns;
+            shape.columns.isEmpty() ? m_c.tableColumns(shape.table) : shape.columns;
         CapturedChange c{Kind::Insert, shape.table, routine, {}, {}, {}, true, {}, 0};
         if (columns.size() != shape.values.size())
             c.complete = false;
@@ -297,7 +297,7 @@ QList<CapturedChange> Statement::plannedChanges(const StatementShape& shape) {
 }
 
 int Statement::executeJournaled(ChangeSink& sink) {
-    const StatementShape shape = shapeOf(m_text);
+    const StatementShape& shape = m_c.shapeOf(m_text);
     if (shape.kind == StatementShape::Kind::Other) {
         run(false);
         return m_affected;

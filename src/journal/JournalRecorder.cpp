@@ -16,8 +16,12 @@ Recorder::Recorder(Store& store, qint64 run, KordonixDB::Connection& db)
     const QString path = store.intakePath(run);
     m_lock = new QLockFile(path + u".lock"_s);
     m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0) || !m_intake.open(path))
+    if (!m_lock->tryLock(0) || !m_intake.open(path)) {
         m_problem = m_intake.errorText();
+        return;
+    }
+    m_folder = std::make_unique<Folder>(store.path(), run);
+    m_intake.setTap([this](const QByteArray& bytes) { m_folder->feed(bytes); });
 }
 
 Recorder::~Recorder() {
@@ -154,74 +158,53 @@ void Recorder::answered(qint64 call, const QByteArray& answer, const QString& fa
         m_intake.answered(seq, answer, failure, unknown);
 }
 
-QList<Person> Recorder::peopleOf(const QList<Change>& changes) {
-    QList<Person> people;
-    QSet<QString> known;
-    const auto nameOf = [](const RowValues& row) {
-        return QStringList{valueOf(row, u"LastName"_s).toString(),
-                           valueOf(row, u"FirstName"_s).toString(),
-                           valueOf(row, u"SecondName"_s).toString()}
-            .join(u' ')
-            .simplified();
-    };
-    QSet<QString> wanted;
-    for (const Change& c : changes) {
-        if (c.employee.isEmpty())
-            continue;
-        if (c.table.compare(u"EMPLOYEE"_s, Qt::CaseInsensitive) == 0) {
-            for (const RowValues* row : {&c.after, &c.before})
-                if (hasColumn(*row, u"TableNumber"_s) && hasColumn(*row, u"LastName"_s)) {
-                    people.append(
-                        {c.employee, valueOf(*row, u"TableNumber"_s).toString(), nameOf(*row)});
-                    known.insert(c.employee);
-                }
-        }
-        if (!known.contains(c.employee))
-            wanted.insert(c.employee);
-    }
-    // The others, and the present name of those renamed: read once from the database.
-    if (!m_db.isOpen())
-        return people;
-    KordonixDB::Statement st(m_db);
-    for (const QString& e : std::as_const(wanted)) {
-        try {
-            st.sql(u"SELECT TableNumber, LastName, FirstName, SecondName FROM EMPLOYEE "
-                   "WHERE _id = :Id"_s)
-                .guid(u"Id"_s, e);
-            if (st.open() > 0)
-                people.append({e, st.textAt(0, u"TableNumber"_s), nameOf(st.rowAt(0))});
-        } catch (const KordonixDB::DatabaseError&) {
-            return people;
-        }
-    }
-    return people;
+namespace {
+
+QString nameOf(const RowValues& row) {
+    return QStringList{valueOf(row, u"LastName"_s).toString(),
+                       valueOf(row, u"FirstName"_s).toString(),
+                       valueOf(row, u"SecondName"_s).toString()}
+        .join(u' ')
+        .simplified();
 }
+
+} // namespace
 
 bool Recorder::end() {
     if (m_ended || !m_intake.isOpen())
         return m_problem.isEmpty();
     m_ended = true;
-    m_intake.close();
-    const QString path = m_store.intakePath(m_run);
-    QList<Change> changes = readIntake(path);
-    // A creation through the service: the employee its answer names.
-    for (Change& c : changes)
-        if (c.kind == ChangeKind::Service && c.employee.isEmpty() && !c.answer.isEmpty() &&
-            c.state == ChangeState::Made) {
-            const qsizetype at = c.answer.indexOf(":ID>");
-            const qsizetype at2 = at < 0 ? c.answer.indexOf("<ID>") : at;
-            if (at2 >= 0) {
-                const qsizetype from = c.answer.indexOf('>', at2) + 1;
-                const qsizetype to = c.answer.indexOf('<', from);
-                c.employee = KordonixDB::bracedId(QString::fromUtf8(c.answer.mid(from, to - from)));
-            }
-        }
-    const QList<Person> people = peopleOf(changes);
-    if (!m_store.addChanges(m_run, changes, people)) {
-        m_problem = m_store.errorText();
+    m_intake.close(); // its last bytes reach the folder too
+    const bool folded = m_folder && m_folder->finish();
+    if (!folded) {
+        m_problem = m_folder ? m_folder->problem() : m_store.errorText();
         return false; // the intake stays for the next open to fold
     }
-    QFile::remove(path);
+    // The employees no stored EMPLOYEE row named: their number and name from the database.
+    QSet<QString> named;
+    for (const Person& p : m_folder->people())
+        named.insert(p.employee);
+    QList<Person> people;
+    if (m_db.isOpen()) {
+        KordonixDB::Statement st(m_db);
+        for (const QString& e : m_folder->employees()) {
+            if (named.contains(e))
+                continue;
+            try {
+                st.sql(u"SELECT TableNumber, LastName, FirstName, SecondName FROM EMPLOYEE "
+                       "WHERE _id = :Id"_s)
+                    .guid(u"Id"_s, e);
+                if (st.open() > 0)
+                    people.append({e, st.textAt(0, u"TableNumber"_s), nameOf(st.rowAt(0))});
+            } catch (const KordonixDB::DatabaseError&) {
+                break;
+            }
+        }
+    }
+    QList<Change> none;
+    if (!people.isEmpty() && !m_store.addChanges(m_run, none, people))
+        m_problem = m_store.errorText();
+    QFile::remove(m_store.intakePath(m_run));
     m_lock->unlock();
     return true;
 }

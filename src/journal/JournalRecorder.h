@@ -1,12 +1,14 @@
 #pragma once
 
 #include "KordonixDB/ChangeCapture.h"
+#include "journal/JournalFolder.h"
 #include "journal/JournalIntake.h"
 #include "journal/JournalStore.h"
 #include "service/ServiceChannel.h"
 
 #include <QHash>
 #include <QSet>
+#include <memory>
 
 class QLockFile;
 namespace KordonixDB {
@@ -40,12 +42,12 @@ public:
     qint64 changeCount() const { return m_seq; }
 
 private:
-    QList<Person> peopleOf(const QList<Change>& changes);
     RowValues serviceBefore(const QString& operation, const QString& employee);
 
     Store& m_store;
     qint64 m_run = 0;
     KordonixDB::Connection& m_db;
+    std::unique_ptr<Folder> m_folder;
     IntakeWriter m_intake;
     QLockFile* m_lock = nullptr;
     QString m_problem;

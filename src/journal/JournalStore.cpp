@@ -29,7 +29,7 @@ const char16_t* const kSchema[] = {
     uR"(CREATE TABLE IF NOT EXISTS changes (id INTEGER PRIMARY KEY, run INTEGER NOT NULL,
         seq INTEGER, kind INTEGER, tbl TEXT, routine TEXT, employee TEXT, key BLOB,
         before BLOB, after BLOB, complete INTEGER, state INTEGER, sent BLOB, answer BLOB))",
-    uR"(CREATE INDEX IF NOT EXISTS changes_run ON changes (run, seq))",
+    uR"(CREATE UNIQUE INDEX IF NOT EXISTS changes_run ON changes (run, seq))",
     uR"(CREATE INDEX IF NOT EXISTS changes_employee ON changes (employee))",
     uR"(CREATE TABLE IF NOT EXISTS people (employee TEXT NOT NULL, number TEXT, name TEXT,
         UNIQUE (employee, number, name)))",
@@ -110,7 +110,7 @@ bool Store::exec(const QString& text) {
     return false;
 }
 
-bool Store::open(const QString& path) {
+bool Store::open(const QString& path, bool fold) {
     close();
     m_path = path;
     m_error.clear();
@@ -122,15 +122,17 @@ bool Store::open(const QString& path) {
         m_error = m_db.lastError().text();
         return false;
     }
-    // A kill of the program loses nothing the operating system was handed.
+    // A kill of the program loses nothing the operating system was handed; no forced
+    // sync, as the intake files have none.
     exec(u"PRAGMA journal_mode=WAL"_s);
-    exec(u"PRAGMA synchronous=NORMAL"_s);
+    exec(u"PRAGMA synchronous=OFF"_s);
     for (const char16_t* s : kSchema)
         if (!exec(QString::fromUtf16(s))) {
             close();
             return false;
         }
-    foldLeftovers();
+    if (fold)
+        foldLeftovers();
     return true;
 }
 
@@ -176,7 +178,7 @@ bool Store::addChanges(qint64 run, QList<Change>& changes, const QList<Person>& 
         return false;
     }
     QSqlQuery q(m_db);
-    q.prepare(u"INSERT INTO changes (run, seq, kind, tbl, routine, employee, key, before, after, "
+    q.prepare(u"INSERT OR REPLACE INTO changes (run, seq, kind, tbl, routine, employee, key, before, after, "
               "complete, state, sent, answer) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     bool ok = true;
     for (Change& c : changes) {
@@ -187,9 +189,9 @@ bool Store::addChanges(qint64 run, QList<Change>& changes, const QList<Person>& 
         q.addBindValue(c.table);
         q.addBindValue(c.routine);
         q.addBindValue(c.employee);
-        q.addBindValue(encode(c.key));
-        q.addBindValue(encode(c.before));
-        q.addBindValue(encode(c.after));
+        q.addBindValue(c.keyBlob.isEmpty() ? encode(c.key) : c.keyBlob);
+        q.addBindValue(c.beforeBlob.isEmpty() ? encode(c.before) : c.beforeBlob);
+        q.addBindValue(c.afterBlob.isEmpty() ? encode(c.after) : c.afterBlob);
         q.addBindValue(c.complete ? 1 : 0);
         q.addBindValue(int(c.state));
         q.addBindValue(c.sent);

@@ -24,8 +24,9 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // Opens (creating the file and its tables when new) and folds what killed runs left.
-    bool open(const QString& path);
+    // Opens (creating the file and its tables when new) and, with `fold`, folds what killed
+    // runs left.
+    bool open(const QString& path, bool fold = true);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
     const QString& path() const { return m_path; }
@@ -33,6 +34,8 @@ public:
 
     qint64 beginRun(const Run& run); // 0 when it could not be entered
     bool endRun(const Run& run);     // its end, counts and outcome
+    // Stores the changes (one already stored under its run and number is replaced) and the
+    // people.
     bool addChanges(qint64 run, QList<Change>& changes, const QList<Person>& people);
     bool setState(qint64 change, ChangeState state);
     // Drops the runs started more than `days` days ago with their changes; their number.

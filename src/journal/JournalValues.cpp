@@ -1,7 +1,5 @@
 #include "journal/JournalValues.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <cmath>
 #include <optional>
 
@@ -9,28 +7,222 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Journal {
 
+// A row's stored form: a mark and a version, the column count, then per column its name
+// (UTF-8, one byte of length) and its value: a type byte (with kNull set for NULL of that
+// type) and the value in the type's own form. Compact, since a run stores one per change.
+namespace {
+
+enum Tag : quint8 {
+    kText = 1,
+    kInt = 2,
+    kInt64 = 3,
+    kBool = 4,
+    kBytes = 5,
+    kDateTime = 6,
+    kDouble = 7,
+    kNull = 0x80,
+};
+constexpr char kMark = 'R';
+constexpr quint8 kVersion = 1;
+
+void putCount(QByteArray& out, quint64 n) {
+    while (n >= 0x80) {
+        out += char(quint8(n) | 0x80);
+        n >>= 7;
+    }
+    out += char(n);
+}
+
+bool takeCount(const char*& p, const char* end, quint64& n) {
+    n = 0;
+    for (int shift = 0; p < end && shift < 64; shift += 7) {
+        const quint8 b = quint8(*p++);
+        n |= quint64(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+void putBytes(QByteArray& out, const QByteArray& bytes) {
+    putCount(out, quint64(bytes.size()));
+    out += bytes;
+}
+
+void putInt64(QByteArray& out, qint64 v) {
+    for (int i = 0; i < 8; ++i)
+        out += char(quint8(quint64(v) >> (8 * i)));
+}
+
+bool takeInt64(const char*& p, const char* end, qint64& v) {
+    if (end - p < 8)
+        return false;
+    quint64 u = 0;
+    for (int i = 0; i < 8; ++i)
+        u |= quint64(quint8(p[i])) << (8 * i);
+    p += 8;
+    v = qint64(u);
+    return true;
+}
+
+Tag tagOf(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        return kInt;
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return kInt64;
+    case QMetaType::Bool:
+        return kBool;
+    case QMetaType::QByteArray:
+        return kBytes;
+    case QMetaType::QDateTime:
+        return kDateTime;
+    case QMetaType::Double:
+        return kDouble;
+    default:
+        return kText;
+    }
+}
+
+QMetaType metaTypeOf(quint8 tag) {
+    switch (tag) {
+    case kInt:
+        return QMetaType::fromType<int>();
+    case kInt64:
+        return QMetaType::fromType<qlonglong>();
+    case kBool:
+        return QMetaType::fromType<bool>();
+    case kBytes:
+        return QMetaType::fromType<QByteArray>();
+    case kDateTime:
+        return QMetaType::fromType<QDateTime>();
+    case kDouble:
+        return QMetaType::fromType<double>();
+    default:
+        return QMetaType::fromType<QString>();
+    }
+}
+
+} // namespace
+
 QByteArray encode(const RowValues& row) {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << qint32(row.size());
-    for (const auto& [column, value] : row)
-        out << column << value;
-    return bytes;
+    QByteArray out;
+    out.reserve(16 + row.size() * 24);
+    out += kMark;
+    out += char(kVersion);
+    putCount(out, quint64(row.size()));
+    for (const auto& [column, value] : row) {
+        const QByteArray name = column.toUtf8().left(255);
+        out += char(quint8(name.size()));
+        out += name;
+        const Tag tag = tagOf(value);
+        if (value.isNull()) {
+            out += char(tag | kNull);
+            continue;
+        }
+        out += char(tag);
+        switch (tag) {
+        case kInt:
+        case kInt64:
+            putInt64(out, value.toLongLong());
+            break;
+        case kBool:
+            out += char(value.toBool() ? 1 : 0);
+            break;
+        case kBytes:
+            putBytes(out, value.toByteArray());
+            break;
+        case kDateTime:
+            putBytes(out, value.toDateTime().toString(Qt::ISODateWithMs).toUtf8());
+            break;
+        case kDouble:
+            putBytes(out, QByteArray::number(value.toDouble(), 'g', 17));
+            break;
+        default:
+            putBytes(out, value.toString().toUtf8());
+            break;
+        }
+    }
+    return out;
 }
 
 RowValues decode(const QByteArray& bytes) {
     RowValues row;
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_0);
-    qint32 n = 0;
-    in >> n;
-    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
-        QString column;
+    const char* p = bytes.constData();
+    const char* end = p + bytes.size();
+    quint64 n = 0;
+    if (end - p < 2 || p[0] != kMark || quint8(p[1]) != kVersion)
+        return row;
+    p += 2;
+    if (!takeCount(p, end, n) || n > quint64(bytes.size()))
+        return row;
+    row.reserve(qsizetype(n));
+    const auto takeText = [&p, end](QByteArray& out) {
+        quint64 size = 0;
+        if (!takeCount(p, end, size) || size > quint64(end - p))
+            return false;
+        out = QByteArray(p, qsizetype(size));
+        p += size;
+        return true;
+    };
+    for (quint64 i = 0; i < n; ++i) {
+        if (p >= end)
+            return row;
+        const quint8 nameSize = quint8(*p++);
+        if (end - p < nameSize + 1)
+            return row;
+        const QString column = QString::fromUtf8(p, nameSize);
+        p += nameSize;
+        const quint8 tag = quint8(*p++);
+        if (tag & kNull) {
+            row.append({column, QVariant(metaTypeOf(tag & ~kNull))});
+            continue;
+        }
         QVariant value;
-        in >> column >> value;
-        if (in.status() == QDataStream::Ok)
-            row.append({column, value});
+        QByteArray text;
+        qint64 number = 0;
+        switch (tag) {
+        case kInt:
+            if (!takeInt64(p, end, number))
+                return row;
+            value = QVariant(int(number));
+            break;
+        case kInt64:
+            if (!takeInt64(p, end, number))
+                return row;
+            value = QVariant(qlonglong(number));
+            break;
+        case kBool:
+            if (p >= end)
+                return row;
+            value = QVariant(*p++ != 0);
+            break;
+        case kBytes:
+            if (!takeText(text))
+                return row;
+            value = QVariant(text);
+            break;
+        case kDateTime:
+            if (!takeText(text))
+                return row;
+            value = QVariant(QDateTime::fromString(QString::fromUtf8(text), Qt::ISODateWithMs));
+            break;
+        case kDouble:
+            if (!takeText(text))
+                return row;
+            value = QVariant(text.toDouble());
+            break;
+        case kText:
+            if (!takeText(text))
+                return row;
+            value = QVariant(QString::fromUtf8(text));
+            break;
+        default:
+            return row; // a form this program does not know
+        }
+        row.append({column, value});
     }
     return row;
 }

@@ -35,6 +35,9 @@ struct Change {
     ChangeState state = ChangeState::Made;
     QByteArray sent;   // a service operation: its element as sent
     QByteArray answer; // its answer's text; the failure's text when it failed
+    // The stored forms of key, before and after as an intake file holds them: a fold stores
+    // these instead of encoding the values again (which it then leaves empty).
+    QByteArray keyBlob, beforeBlob, afterBlob;
 };
 
 struct Run {
