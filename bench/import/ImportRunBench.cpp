@@ -19,6 +19,7 @@
 // Counters: rows per second, statements per row and the case's own peak resident set. Each
 // case checks what landed in the sandbox and fails instead of reporting a figure for a
 // run that did not import its rows.
+#include "KordonixDB/SqliteLibrary.h"
 #include "database/Sandbox.h"
 #include "import/ImportRun.h"
 #include "import/PreviewRun.h"
@@ -411,6 +412,8 @@ BENCHMARK(PreviewAgainstRun)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // As the program: its first connection sets the library up before any open.
+    KordonixDB::prepareSqliteLibrary();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

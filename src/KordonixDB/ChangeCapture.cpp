@@ -8,16 +8,24 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
 
+namespace {
+
+bool sameName(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
+} // namespace
+
 QVariant valueOf(const RowValues& row, const QString& column) {
     for (const auto& [name, value] : row)
-        if (name.compare(column, Qt::CaseInsensitive) == 0)
+        if (sameName(name, column))
             return value;
     return {};
 }
 
 bool hasColumn(const RowValues& row, const QString& column) {
     for (const auto& [name, value] : row)
-        if (name.compare(column, Qt::CaseInsensitive) == 0)
+        if (sameName(name, column))
             return true;
     return false;
 }
@@ -144,9 +152,18 @@ std::optional<QVariant> literalValue(const QString& e) {
     return std::nullopt;
 }
 
+RowValues insertedKey(const QStringList& keyColumns, const RowValues& after) {
+    if (keyColumns.isEmpty())
+        return after;
+    RowValues key;
+    for (const QString& k : keyColumns)
+        key.append({k, valueOf(after, k)});
+    return key;
+}
+
 QString employeeOf(const QString& table, const RowValues& key, const RowValues& values) {
-    const bool employeeTable = table.compare(u"EMPLOYEE"_s, Qt::CaseInsensitive) == 0;
-    const QString column = employeeTable ? u"_id"_s : u"EmployeeID"_s;
+    static const QString employee = u"EMPLOYEE"_s, id = u"_id"_s, employeeId = u"EmployeeID"_s;
+    const QString& column = sameName(table, employee) ? id : employeeId;
     for (const RowValues* row : {&key, &values})
         if (hasColumn(*row, column))
             return valueOf(*row, column).toString();

@@ -24,8 +24,10 @@ struct CapturedChange {
     enum class Kind { Insert = 1, Update = 2, Delete = 3 };
     Kind kind = Kind::Insert;
     QString table;
-    QString routine;  // the routine whose statement made the change
-    RowValues key;    // the primary key's columns; every column when the table has none
+    QString routine; // the routine whose statement made the change
+    // Update, delete: the primary key's columns, every column when the table has none;
+    // insert: empty, the key is in `after` (insertedKey()).
+    RowValues key;
     RowValues before; // update: the assigned columns' values before; delete: the whole row
     RowValues after;  // insert: the inserted columns; update: the assigned values
     // False when a value written is an expression the journal cannot know (it is then
@@ -46,6 +48,10 @@ public:
     virtual void transactionBegun() = 0;
     virtual void transactionEnded(bool committed) = 0;
 };
+
+// The key of an inserted row: the primary key's columns of `after`, all of them when
+// `keyColumns` is empty.
+RowValues insertedKey(const QStringList& keyColumns, const RowValues& after);
 
 // A changing statement's shape as its text gives it.
 struct StatementShape {

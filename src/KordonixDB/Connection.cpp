@@ -4,6 +4,7 @@
 #include "KordonixDB/Checkpointer.h"
 #include "KordonixDB/ConnectionString.h"
 #include "KordonixDB/QueryTimeout.h"
+#include "KordonixDB/SqliteLibrary.h"
 #include "KordonixDB/Statement.h"
 
 #include <QAtomicInt>
@@ -129,15 +130,22 @@ bool isBusyError(const QSqlError& error) {
 }
 
 QString routineName(const CallSite& where) {
+    // Made once per call site: the journal names the routine of every change.
+    thread_local QHash<const char*, QString> made;
+    if (const auto it = made.constFind(where.function_name()); it != made.constEnd())
+        return *it;
     QString f = QString::fromUtf8(where.function_name());
     const qsizetype paren = f.indexOf(u'(');
     if (paren >= 0)
         f.truncate(paren);
     f = f.mid(f.lastIndexOf(u' ') + 1);
-    return f.mid(f.lastIndexOf(u"::"_s) + (f.contains(u"::"_s) ? 2 : 0));
+    f = f.mid(f.lastIndexOf(u"::"_s) + (f.contains(u"::"_s) ? 2 : 0));
+    made.insert(where.function_name(), f);
+    return f;
 }
 
 Connection::Connection() : m_name(u"kx-db-%1"_s.arg(g_connectionSerial.fetchAndAddRelaxed(1))) {
+    prepareSqliteLibrary();
     m_lists.useTextMatch(m_textMatch);
 }
 
@@ -276,7 +284,8 @@ void Connection::readLinkColumns() {
 }
 
 QStringList Connection::primaryKey(const QString& table) {
-    const QString name = table.toLower();
+    // By the name as the statements spell it: no case folding per statement.
+    const QString& name = table;
     if (const auto it = m_primaryKeys.constFind(name); it != m_primaryKeys.constEnd())
         return *it;
     const QSqlIndex index = m_db.primaryIndex(table);
@@ -288,7 +297,7 @@ QStringList Connection::primaryKey(const QString& table) {
 }
 
 const QStringList& Connection::tableColumns(const QString& table) {
-    const QString name = table.toLower();
+    const QString& name = table;
     auto it = m_tableColumns.find(name);
     if (it == m_tableColumns.end())
         it = m_tableColumns.insert(name, plainColumnNames(table));

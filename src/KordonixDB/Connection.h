@@ -186,8 +186,8 @@ private:
     qint64 m_failures = 0;
     class WriteRecorder* m_writeRecorder = nullptr;
     ChangeSink* m_changeSink = nullptr;
-    QHash<QString, QStringList> m_primaryKeys; // lower-case table name
-    QHash<QString, QStringList> m_tableColumns; // lower-case table name
+    QHash<QString, QStringList> m_primaryKeys;  // by the table's name as spelt
+    QHash<QString, QStringList> m_tableColumns; // by the table's name as spelt
     std::unordered_map<QString, std::unique_ptr<StatementShape>, TextHash> m_shapes;
 };
 

@@ -252,14 +252,15 @@ QList<CapturedChange> Statement::plannedChanges(const StatementShape& shape) {
         CapturedChange c{Kind::Insert, shape.table, routine, {}, {}, {}, true, {}, 0};
         if (columns.size() != shape.values.size())
             c.complete = false;
+        c.after.reserve(columns.size());
         for (qsizetype i = 0; i < columns.size() && i < shape.values.size(); ++i) {
             const std::optional<QVariant> v = simpleValue(shape.values[i], paramValue);
             if (!v)
                 c.complete = false;
             c.after.append({columns[i], v.value_or(QVariant())});
         }
-        c.key = keyOf(c.after);
-        c.employee = employeeOf(c.table, c.key, c.after);
+        // The key of an insert is in its values: left for whoever reads the change to take.
+        c.employee = employeeOf(c.table, {}, c.after);
         changes.append(std::move(c));
         return changes;
     }

@@ -19,7 +19,7 @@ namespace {
 
 // The thread stores in batches: when this much waits, or every interval.
 constexpr qsizetype kBatchBytes = 256 * 1024;
-constexpr auto kInterval = std::chrono::milliseconds(200);
+constexpr auto kInterval = std::chrono::milliseconds(50);
 
 } // namespace
 

@@ -35,28 +35,47 @@ QDataStream& stream(QDataStream& s) {
     return s;
 }
 
-void writeChange(QDataStream& out, const Change& c) {
-    out << c.seq << qint32(c.kind) << c.table.toUtf8() << c.routine.toUtf8()
-        << c.employee.toUtf8() << encode(c.key) << encode(c.before) << encode(c.after)
-        << c.complete << c.sent;
+// A row's stored form with a fixed four-byte length ahead of it, filled in once written.
+void putRow(QByteArray& out, const RowValues& row) {
+    const qsizetype at = out.size();
+    out.append(4, '\0');
+    encodeInto(out, row);
+    const quint32 size = quint32(out.size() - at - 4);
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = char(quint8(size >> (8 * i)));
+}
+
+bool takeRow(Reader& r, QByteArray& out) {
+    if (r.end - r.p < 4)
+        return false;
+    quint32 size = 0;
+    for (int i = 0; i < 4; ++i)
+        size |= quint32(quint8(r.p[i])) << (8 * i);
+    r.p += 4;
+    if (size > quint32(r.end - r.p))
+        return false;
+    out = QByteArray(r.p, qsizetype(size));
+    r.p += size;
+    return true;
 }
 
 // The values stay in their stored form, but for the rows of EMPLOYEE (their numbers and
 // names are the journal's people) and service operations.
-Change readChange(QDataStream& in) {
-    Change c;
-    qint32 kind = 0;
-    QByteArray table, routine, employee;
-    in >> c.seq >> kind >> table >> routine >> employee >> c.keyBlob >> c.beforeBlob >>
-        c.afterBlob >> c.complete >> c.sent;
-    c.table = QString::fromUtf8(table);
-    c.routine = QString::fromUtf8(routine);
-    c.employee = QString::fromUtf8(employee);
+bool readChange(const QByteArray& record, Change& c) {
+    Reader r{record.constData(), record.constData() + record.size()};
+    quint64 seq = 0;
+    quint8 kind = 0, complete = 0;
+    if (!r.count(seq) || !r.byte(kind) || !r.text(c.table) || !r.text(c.routine) ||
+        !r.text(c.employee) || !takeRow(r, c.keyBlob) || !takeRow(r, c.beforeBlob) ||
+        !takeRow(r, c.afterBlob) || !r.byte(complete) || !r.bytes(c.sent))
+        return false;
+    c.seq = qint64(seq);
     c.kind = ChangeKind(kind);
+    c.complete = complete != 0;
     if (c.kind == ChangeKind::Service || c.table.compare(u"EMPLOYEE"_s, Qt::CaseInsensitive) == 0)
         expand(c);
     c.state = ChangeState::Unconfirmed;
-    return c;
+    return true;
 }
 
 // The id a creation's answer gives (its ID element), braced; empty when none.
@@ -125,19 +144,38 @@ void IntakeWriter::close() {
 }
 
 void IntakeWriter::put(char type, const QByteArray& payload) {
-    QByteArray head;
-    QDataStream out(&head, QIODevice::WriteOnly);
-    stream(out) << quint32(payload.size() + 1);
-    m_buffer += head;
+    const quint32 size = quint32(payload.size() + 1); // big-endian
+    for (int i = 0; i < 4; ++i)
+        m_buffer += char(quint8(size >> (8 * (3 - i))));
     m_buffer += type;
     m_buffer += payload;
 }
 
 void IntakeWriter::change(const Change& c) {
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    writeChange(stream(out), c);
-    put(c.kind == ChangeKind::Service ? kService : kChange, payload);
+    change(c.seq, c.kind, c.table, c.routine, c.employee, c.key, c.before, c.after, c.complete,
+           c.sent);
+}
+
+void IntakeWriter::change(qint64 seq, ChangeKind kind, const QString& table, const QString& routine,
+                          const QString& employee, const RowValues& key, const RowValues& before,
+                          const RowValues& after, bool complete, const QByteArray& sent) {
+    // Straight into the buffer: one change of every statement passes here.
+    const qsizetype at = m_buffer.size();
+    m_buffer.append(4, '\0');
+    m_buffer += char(kind == ChangeKind::Service ? kService : kChange);
+    putCount(m_buffer, quint64(seq));
+    m_buffer += char(kind);
+    putText(m_buffer, table);
+    putText(m_buffer, routine);
+    putText(m_buffer, employee);
+    putRow(m_buffer, key);
+    putRow(m_buffer, before);
+    putRow(m_buffer, after);
+    m_buffer += char(complete ? 1 : 0);
+    putBytes(m_buffer, sent.constData(), sent.size());
+    const quint32 size = quint32(m_buffer.size() - at - 4); // big-endian, as put() writes it
+    for (int i = 0; i < 4; ++i)
+        m_buffer[at + i] = char(quint8(size >> (8 * (3 - i))));
 }
 
 void IntakeWriter::service(const Change& c) {
@@ -167,15 +205,13 @@ void IntakeWriter::answered(qint64 seq, const QByteArray& answer, const QString&
 
 bool IntakeWriter::flush() {
     if (!m_made.isEmpty()) {
-        // Ahead of what follows: the confirmations reach the file before the next change.
+        // With what follows: the confirmations reach the file with the next change.
         QByteArray payload;
-        QDataStream out(&payload, QIODevice::WriteOnly);
-        stream(out) << m_made;
-        m_made.clear();
-        QByteArray rest;
-        rest.swap(m_buffer);
+        putCount(payload, quint64(m_made.size()));
+        for (const qint64 seq : std::as_const(m_made))
+            putCount(payload, quint64(seq));
+        m_made.resize(0);
         put(kMade, payload);
-        m_buffer += rest;
     }
     if (m_buffer.isEmpty() || !m_file.isOpen())
         return !m_failed;
@@ -190,7 +226,7 @@ bool IntakeWriter::flush() {
     }
     if (m_tap)
         m_tap(m_buffer);
-    m_buffer.clear();
+    m_buffer.resize(0); // its room kept for the next statement
     return !m_failed;
 }
 
@@ -228,8 +264,8 @@ void IntakeReader::read(char type, const QByteArray& record) {
     switch (type) {
     case kChange:
     case kService: {
-        Change c = readChange(in);
-        if (in.status() != QDataStream::Ok) {
+        Change c;
+        if (!readChange(record, c)) {
             m_damaged = true;
             return;
         }
@@ -242,8 +278,12 @@ void IntakeReader::read(char type, const QByteArray& record) {
         return;
     }
     case kMade: {
+        Reader r{record.constData(), record.constData() + record.size()};
+        quint64 n = 0;
         QList<qint64> seqs;
-        in >> seqs;
+        if (r.count(n) && n <= quint64(record.size()))
+            for (quint64 i = 0, seq = 0; i < n && r.count(seq); ++i)
+                seqs.append(qint64(seq));
         for (const qint64 s : seqs) {
             if (m_open.contains(s))
                 settle(s, ChangeState::Made);

@@ -25,6 +25,9 @@ public:
     void close();
 
     void change(const Change& c);
+    void change(qint64 seq, ChangeKind kind, const QString& table, const QString& routine,
+                const QString& employee, const RowValues& key, const RowValues& before,
+                const RowValues& after, bool complete, const QByteArray& sent = {});
     void service(const Change& c); // a service operation, before it is sent
     void made(qint64 seq);         // confirmed with the next write
     void notMade(qint64 seq);

@@ -29,26 +29,37 @@ Recorder::~Recorder() {
     delete m_lock;
 }
 
+namespace {
+
+// An update that writes back what the row holds changes nothing: not recorded.
+bool changesNothing(const KordonixDB::CapturedChange& c) {
+    if (c.kind != KordonixDB::CapturedChange::Kind::Update || !c.complete)
+        return false;
+    for (const auto& [column, value] : c.after)
+        if (!sameValue(valueOf(c.before, column), value))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void Recorder::intended(QList<KordonixDB::CapturedChange>& changes) {
     for (KordonixDB::CapturedChange& c : changes) {
+        if (changesNothing(c)) {
+            c.seq = 0;
+            continue;
+        }
         c.seq = ++m_seq;
-        Change j;
-        j.seq = c.seq;
-        j.kind = ChangeKind(int(c.kind));
-        j.table = c.table;
-        j.routine = c.routine;
-        j.employee = c.employee;
-        j.key = c.key;
-        j.before = c.before;
-        j.after = c.after;
-        j.complete = c.complete;
-        m_intake.change(j);
+        m_intake.change(c.seq, ChangeKind(int(c.kind)), c.table, c.routine, c.employee, c.key,
+                        c.before, c.after, c.complete);
     }
     m_intake.flush();
 }
 
 void Recorder::settled(const QList<KordonixDB::CapturedChange>& changes, bool made) {
     for (const KordonixDB::CapturedChange& c : changes) {
+        if (c.seq == 0)
+            continue;
         if (!made)
             m_intake.notMade(c.seq);
         else if (m_depth > 0)

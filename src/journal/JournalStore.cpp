@@ -1,5 +1,6 @@
 #include "journal/JournalStore.h"
 
+#include "KordonixDB/SqliteLibrary.h"
 #include "journal/JournalIntake.h"
 
 #include <QAtomicInt>
@@ -89,7 +90,9 @@ Change changeOf(const QSqlQuery& q) {
 
 } // namespace
 
-Store::Store() : m_name(u"kximport-journal-%1"_s.arg(g_serial.fetchAndAddRelaxed(1))) {}
+Store::Store() : m_name(u"kximport-journal-%1"_s.arg(g_serial.fetchAndAddRelaxed(1))) {
+    KordonixDB::prepareSqliteLibrary();
+}
 
 Store::~Store() {
     close();
@@ -178,7 +181,8 @@ bool Store::addChanges(qint64 run, QList<Change>& changes, const QList<Person>& 
         return false;
     }
     QSqlQuery q(m_db);
-    q.prepare(u"INSERT OR REPLACE INTO changes (run, seq, kind, tbl, routine, employee, key, before, after, "
+    q.prepare(u"INSERT OR REPLACE INTO changes (run, seq, kind, tbl, routine, employee, key, "
+              u"before, after, "
               "complete, state, sent, answer) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     bool ok = true;
     for (Change& c : changes) {

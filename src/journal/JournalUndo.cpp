@@ -86,8 +86,10 @@ QString describe(const Change& c) {
     if (c.kind == ChangeKind::Update) {
         QStringList parts;
         for (const auto& [column, value] : c.after)
-            parts.append(column + u" «"_s + displayed(valueOf(c.before, column)) + u"» → «"_s +
-                         displayed(value) + u"»"_s);
+            if (!sameValue(valueOf(c.before, column),
+                           value)) // the columns written unchanged left out
+                parts.append(column + u" «"_s + displayed(valueOf(c.before, column)) + u"» → «"_s +
+                             displayed(value) + u"»"_s);
         return t + u" "_s + parts.join(u", "_s);
     }
     if (c.kind == ChangeKind::Insert)
@@ -222,7 +224,9 @@ QString keyHolderProblem(KordonixDB::Connection& db, Planned& planned, const Row
 }
 
 void planTable(UndoStep& s, KordonixDB::Connection& db, Planned& planned) {
-    const Change& c = s.change;
+    Change& c = s.change;
+    if (c.kind == ChangeKind::Insert && c.key.isEmpty())
+        c.key = KordonixDB::insertedKey(db.primaryKey(c.table), c.after);
     RowValues key = c.key;
     RowValues after = c.after, before = c.before;
     if (!c.complete || key.isEmpty() || !planned.spelt(c.table, key) ||

@@ -7,6 +7,76 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Journal {
 
+void putCount(QByteArray& out, quint64 n) {
+    while (n >= 0x80) {
+        out += char(quint8(n) | 0x80);
+        n >>= 7;
+    }
+    out += char(n);
+}
+
+void putBytes(QByteArray& out, const char* data, qsizetype size) {
+    putCount(out, quint64(size));
+    out.append(data, size);
+}
+
+void putText(QByteArray& out, QStringView text) {
+    // Most texts are ASCII: written a character at a time, without a buffer of their own.
+    bool ascii = true;
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii) {
+        const QByteArray utf8 = text.toUtf8();
+        putBytes(out, utf8.constData(), utf8.size());
+        return;
+    }
+    putCount(out, quint64(text.size()));
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* d = out.data() + at;
+    for (const QChar c : text)
+        *d++ = char(c.unicode());
+}
+
+bool Reader::count(quint64& n) {
+    n = 0;
+    for (int shift = 0; p < end && shift < 64; shift += 7) {
+        const quint8 b = quint8(*p++);
+        n |= quint64(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+bool Reader::bytes(QByteArray& out) {
+    quint64 size = 0;
+    if (!count(size) || size > quint64(end - p))
+        return false;
+    out = QByteArray(p, qsizetype(size));
+    p += size;
+    return true;
+}
+
+bool Reader::text(QString& out) {
+    quint64 size = 0;
+    if (!count(size) || size > quint64(end - p))
+        return false;
+    out = QString::fromUtf8(p, qsizetype(size));
+    p += size;
+    return true;
+}
+
+bool Reader::byte(quint8& b) {
+    if (p >= end)
+        return false;
+    b = quint8(*p++);
+    return true;
+}
+
 // A row's stored form: a mark and a version, the column count, then per column its name
 // (UTF-8, one byte of length) and its value: a type byte (with kNull set for NULL of that
 // type) and the value in the type's own form. Compact, since a run stores one per change.
@@ -24,30 +94,6 @@ enum Tag : quint8 {
 };
 constexpr char kMark = 'R';
 constexpr quint8 kVersion = 1;
-
-void putCount(QByteArray& out, quint64 n) {
-    while (n >= 0x80) {
-        out += char(quint8(n) | 0x80);
-        n >>= 7;
-    }
-    out += char(n);
-}
-
-bool takeCount(const char*& p, const char* end, quint64& n) {
-    n = 0;
-    for (int shift = 0; p < end && shift < 64; shift += 7) {
-        const quint8 b = quint8(*p++);
-        n |= quint64(b & 0x7F) << shift;
-        if (!(b & 0x80))
-            return true;
-    }
-    return false;
-}
-
-void putBytes(QByteArray& out, const QByteArray& bytes) {
-    putCount(out, quint64(bytes.size()));
-    out += bytes;
-}
 
 void putInt64(QByteArray& out, qint64 v) {
     for (int i = 0; i < 8; ++i)
@@ -110,13 +156,16 @@ QMetaType metaTypeOf(quint8 tag) {
 QByteArray encode(const RowValues& row) {
     QByteArray out;
     out.reserve(16 + row.size() * 24);
+    encodeInto(out, row);
+    return out;
+}
+
+void encodeInto(QByteArray& out, const RowValues& row) {
     out += kMark;
     out += char(kVersion);
     putCount(out, quint64(row.size()));
     for (const auto& [column, value] : row) {
-        const QByteArray name = column.toUtf8().left(255);
-        out += char(quint8(name.size()));
-        out += name;
+        putText(out, column);
         const Tag tag = tagOf(value);
         if (value.isNull()) {
             out += char(tag | kNull);
@@ -131,21 +180,25 @@ QByteArray encode(const RowValues& row) {
         case kBool:
             out += char(value.toBool() ? 1 : 0);
             break;
-        case kBytes:
-            putBytes(out, value.toByteArray());
+        case kBytes: {
+            const QByteArray bytes = value.toByteArray();
+            putBytes(out, bytes.constData(), bytes.size());
             break;
+        }
         case kDateTime:
-            putBytes(out, value.toDateTime().toString(Qt::ISODateWithMs).toUtf8());
+            putText(out, value.toDateTime().toString(Qt::ISODateWithMs));
             break;
         case kDouble:
-            putBytes(out, QByteArray::number(value.toDouble(), 'g', 17));
+            putText(out, QString::number(value.toDouble(), 'g', 17));
             break;
         default:
-            putBytes(out, value.toString().toUtf8());
+            if (value.typeId() == QMetaType::QString)
+                putText(out, *static_cast<const QString*>(value.constData()));
+            else
+                putText(out, value.toString());
             break;
         }
     }
-    return out;
 }
 
 RowValues decode(const QByteArray& bytes) {
@@ -156,25 +209,23 @@ RowValues decode(const QByteArray& bytes) {
     if (end - p < 2 || p[0] != kMark || quint8(p[1]) != kVersion)
         return row;
     p += 2;
-    if (!takeCount(p, end, n) || n > quint64(bytes.size()))
+    Reader counts{p, end};
+    if (!counts.count(n) || n > quint64(bytes.size()))
         return row;
+    p = counts.p;
     row.reserve(qsizetype(n));
     const auto takeText = [&p, end](QByteArray& out) {
-        quint64 size = 0;
-        if (!takeCount(p, end, size) || size > quint64(end - p))
-            return false;
-        out = QByteArray(p, qsizetype(size));
-        p += size;
-        return true;
+        Reader r{p, end};
+        const bool ok = r.bytes(out);
+        p = r.p;
+        return ok;
     };
     for (quint64 i = 0; i < n; ++i) {
-        if (p >= end)
+        Reader names{p, end};
+        QString column;
+        if (!names.text(column) || names.p >= end)
             return row;
-        const quint8 nameSize = quint8(*p++);
-        if (end - p < nameSize + 1)
-            return row;
-        const QString column = QString::fromUtf8(p, nameSize);
-        p += nameSize;
+        p = names.p;
         const quint8 tag = quint8(*p++);
         if (tag & kNull) {
             row.append({column, QVariant(metaTypeOf(tag & ~kNull))});

@@ -55,6 +55,23 @@ struct Run {
 
 QByteArray encode(const RowValues& row);
 RowValues decode(const QByteArray& bytes);
+// encode()'s bytes appended to `out`, with no buffer of their own.
+void encodeInto(QByteArray& out, const RowValues& row);
+
+// The pieces the stored forms are made of: counts (7 bits a byte), texts as UTF-8 and byte
+// strings, each after its length.
+void putCount(QByteArray& out, quint64 n);
+void putText(QByteArray& out, QStringView text);
+void putBytes(QByteArray& out, const char* data, qsizetype size);
+// Reads them back from [p, end); false when the bytes end first.
+struct Reader {
+    const char* p;
+    const char* end;
+    bool count(quint64& n);
+    bool bytes(QByteArray& out);
+    bool text(QString& out);
+    bool byte(quint8& b);
+};
 
 // A value as the history shows it: NULL as empty, bytes by their size, dates in ISO form.
 QString displayed(const QVariant& value);
