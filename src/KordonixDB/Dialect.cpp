@@ -8,6 +8,23 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace KordonixDB {
 
+namespace {
+
+// The upper case of an ASCII text written to `out` (room for n), in a loop without a call
+// in it; false, with nothing written, when the text is not ASCII. Ids are ASCII.
+bool upperAscii(const char16_t* in, qsizetype n, char16_t* out) {
+    char16_t high = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        high |= in[i];
+    if (high >= 0x80)
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char16_t(in[i] - (char16_t(in[i] - u'a') < 26 ? 32 : 0));
+    return true;
+}
+
+} // namespace
+
 QString Dialect::top(int n) const {
     return m_kind == Kind::SqlServer ? u"TOP %1 "_s.arg(n) : QString();
 }
@@ -47,6 +64,12 @@ QString Dialect::guidParameter(const QString& id) const {
     if (t.size() == id.size() &&
         std::none_of(t.begin(), t.end(), [](QChar c) { return c.isLower(); }))
         return id;
+    // One allocation for an id; other text by the full rules.
+    if (!t.isEmpty()) {
+        QString upper(t.size(), Qt::Uninitialized);
+        if (upperAscii(t.utf16(), t.size(), reinterpret_cast<char16_t*>(upper.data())))
+            return upper;
+    }
     return t.toString().toUpper();
 }
 
@@ -84,9 +107,13 @@ void appendBracedUpper(QString& out, QStringView id) {
     out.resize(at + id.size() + 2);
     QChar* p = out.data() + at;
     *p++ = u'{';
-    for (const QChar c : id) {
-        const char16_t u = c.unicode();
-        *p++ = u >= u'a' && u <= u'z' ? QChar(char16_t(u - 32)) : u < 0x80 ? c : c.toUpper();
+    if (upperAscii(id.utf16(), id.size(), reinterpret_cast<char16_t*>(p))) {
+        p += id.size();
+    } else {
+        for (const QChar c : id) {
+            const char16_t u = c.unicode();
+            *p++ = u >= u'a' && u <= u'z' ? QChar(char16_t(u - 32)) : u < 0x80 ? c : c.toUpper();
+        }
     }
     *p = u'}';
 }

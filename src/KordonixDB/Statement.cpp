@@ -75,7 +75,7 @@ Statement& Statement::sql(const QString& text) {
     m_text = text;
     m_params.clear();
     m_columns.clear();
-    m_rows.clear();
+    clearRows();
     return *this;
 }
 
@@ -165,7 +165,7 @@ void Statement::run(bool fetch) {
         fail(u"нет подключения к БД"_s);
     m_c.noteStatement(m_text);
     m_columns.clear();
-    m_rows.clear();
+    clearRows();
 
     QSqlError prepareError;
     Connection::Prepared* prepared = m_c.preparedQuery(m_text, prepareError);
@@ -189,19 +189,18 @@ void Statement::run(bool fetch) {
         return;
     }
     const QSqlRecord rec = q.record();
+    m_width = int(rec.count());
     m_names.clear();
-    for (int i = 0; i < rec.count(); ++i) {
+    for (int i = 0; i < m_width; ++i) {
         m_names.append(rec.fieldName(i));
         const QString key = rec.fieldName(i).toLower();
         if (!m_columns.contains(key))
             m_columns.insert(key, i);
     }
     while (q.next()) {
-        QVariantList row;
-        row.reserve(rec.count());
-        for (int i = 0; i < rec.count(); ++i)
-            row.append(q.value(i));
-        m_rows.append(std::move(row));
+        for (int i = 0; i < m_width; ++i)
+            m_cells.append(q.value(i));
+        ++m_rowCount;
     }
     if (q.lastError().isValid())
         fail(q.lastError());
@@ -334,23 +333,24 @@ int Statement::predictedCount() {
     return probe.rowCount() > 0 ? int(probe.integerAt(0, u"n"_s)) : 0;
 }
 
-QVariant Statement::cell(int row, const QString& column) const {
-    if (row < 0 || row >= m_rows.size())
-        return {};
+void Statement::clearRows() {
+    m_cells.clear();
+    m_width = 0;
+    m_rowCount = 0;
+}
+
+const QVariant& Statement::cell(int row, const QString& column) const {
     const auto it = m_columns.constFind(column.toLower());
-    if (it == m_columns.constEnd())
-        return {};
-    return m_rows.at(row).at(*it);
+    return cell(row, it == m_columns.constEnd() ? -1 : *it);
 }
 
 QList<std::pair<QString, QVariant>> Statement::rowAt(int row) const {
     QList<std::pair<QString, QVariant>> values;
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rowCount)
         return values;
-    const QVariantList& cells = m_rows.at(row);
     values.reserve(m_names.size());
-    for (qsizetype i = 0; i < m_names.size() && i < cells.size(); ++i)
-        values.append({m_names[i], cells[i]});
+    for (qsizetype i = 0; i < m_names.size() && i < m_width; ++i)
+        values.append({m_names[i], m_cells.at(qsizetype(row) * m_width + i)});
     return values;
 }
 
@@ -385,10 +385,11 @@ QString Statement::textAt(int row, const QString& column) const {
     return textOf(cell(row, column));
 }
 
-QVariant Statement::cell(int row, int position) const {
-    if (row < 0 || row >= m_rows.size() || position < 0 || position >= m_rows.at(row).size())
-        return {};
-    return m_rows.at(row).at(position);
+const QVariant& Statement::cell(int row, int position) const {
+    static const QVariant null;
+    if (row < 0 || row >= m_rowCount || position < 0 || position >= m_width)
+        return null;
+    return m_cells.at(qsizetype(row) * m_width + position);
 }
 
 int Statement::position(const QString& column) const {

@@ -49,7 +49,7 @@ public:
     // Runs a statement that changes rows; returns the number of rows affected.
     int execute();
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return m_rowCount; }
     // Row i (0-based) of the last result; a missing row or column reads as NULL.
     QString textAt(int row, const QString& column) const;
     QString guidAt(int row, const QString& column) const; // braced upper case
@@ -80,8 +80,10 @@ private:
     // a hash built for each statement.
     const Param* param(QStringView name) const;
     void set(const QString& name, Param p);
-    QVariant cell(int row, const QString& column) const;
-    QVariant cell(int row, int position) const;
+    // A missing row or column gives a NULL.
+    const QVariant& cell(int row, const QString& column) const;
+    const QVariant& cell(int row, int position) const;
+    void clearRows();
     void run(bool fetch);
     // What execute() would return, read without changing anything (a preview).
     int predictedCount();
@@ -97,7 +99,10 @@ private:
     QList<std::pair<QString, Param>> m_params;
     QHash<QString, int> m_columns; // lower-case name to position
     QStringList m_names;           // the result's column names as spelt
-    QList<QVariantList> m_rows;
+    // The rows' values one after another, m_width a row: one list for a whole result.
+    QVariantList m_cells;
+    int m_width = 0;
+    int m_rowCount = 0;
     int m_affected = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "KordonixDB/AdditionalFields.h"
 #include "KordonixDB/Dialect.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -11,7 +12,7 @@ namespace DB = KordonixDB;
 namespace {
 
 QString slotKey(const QString& employeeId, int slot) {
-    return DB::bracedId(employeeId) + u'|' + QString::number(slot);
+    return DB::bracedId(employeeId) % u'|' % QString::number(slot);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "service/ServiceError.h"
 #include "workspace/Workspace.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -458,7 +459,7 @@ StepOutcome reportMessages(ImportContext& ctx, RowState& row) {
         row.report.log(ctx.fullName() + u" - сотрудник перемещен из "_s +
                        paths.valueOr(u.OldGroupid) + u" в "_s + paths.valueOr(u.Groupid));
     if (row.employee.byNumber)
-        row.report.log(ctx.fullName() + u" - табельный существует, сотрудник не создан"_s);
+        row.report.log(ctx.fullName() % u" - табельный существует, сотрудник не создан"_s);
     return StepOutcome::nothing();
 }
 

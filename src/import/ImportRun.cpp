@@ -22,7 +22,14 @@
 using namespace Qt::Literals::StringLiterals;
 
 QString ImportContext::fullName() const {
-    return record.LASTNAME + u' ' + record.FIRSTNAME + u' ' + record.MIDDLENAME;
+    // One allocation: recognised rows log it every row.
+    QString name;
+    name.reserve(record.LASTNAME.size() + record.FIRSTNAME.size() + record.MIDDLENAME.size() + 2);
+    return name.append(record.LASTNAME)
+        .append(u' ')
+        .append(record.FIRSTNAME)
+        .append(u' ')
+        .append(record.MIDDLENAME);
 }
 
 namespace ImportRun {

@@ -53,10 +53,14 @@ void applyColumns(TUserData& u, const ColumnResolution& r) {
 }
 
 QStringList SplitFullName(const QString& text) {
+    // A word is the text between two separators outside quotes, quotes included: a slice
+    // of the text, taken whole.
     QStringList words;
-    QString word;
     QChar quote;
-    for (QChar c : text) {
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
         if (c == u'"' || c == u'\'') {
             if (quote.isNull())
                 quote = c;
@@ -64,15 +68,13 @@ QStringList SplitFullName(const QString& text) {
                 quote = QChar();
         }
         if (quote.isNull() && (c == u' ' || c == u'\r' || c == u'\n')) {
-            if (!word.isEmpty())
-                words.append(word);
-            word.clear();
-            continue;
+            if (i > start)
+                words.append(text.sliced(start, i - start));
+            start = i + 1;
         }
-        word.append(c);
     }
-    if (!word.isEmpty())
-        words.append(word);
+    if (n > start)
+        words.append(text.sliced(start, n - start));
     return words;
 }
 

@@ -7,6 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 void NameValueList::clear() {
     m_items.clear();
     m_first.clear();
+    m_found.clear();
 }
 
 QStringList NameValueList::lines() const {
@@ -24,6 +25,7 @@ QString NameValueList::keyOf(const QString& name) const {
 void NameValueList::setKeyRule(KeyRule rule) {
     m_rule = std::move(rule);
     m_first.clear();
+    m_found.clear();
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const QString key = keyOf(m_items[i].name);
         if (!m_first.contains(key))
@@ -47,7 +49,13 @@ void NameValueList::addLine(const QString& line) {
 }
 
 int NameValueList::indexOfName(const QString& name) const {
-    return m_first.value(keyOf(name), -1);
+    if (const auto it = m_found.constFind(name); it != m_found.cend())
+        return *it;
+    const int i = m_first.value(keyOf(name), -1);
+    // Bounded: spellings of one name in other letter cases are each a name of their own.
+    if (i >= 0 && m_found.size() < 2 * m_items.size() + 16)
+        m_found.insert(name, i);
+    return i;
 }
 
 std::optional<QString> NameValueList::value(const QString& name) const {

@@ -50,4 +50,9 @@ private:
     QList<Item> m_items;
     QHash<QString, int> m_first; // key of a name to the index of its first item
     KeyRule m_rule;
+    // Names found, as given, to their index: a run looks the same few names up for every
+    // row, and keying a name (case folding) costs more than hashing it. Items are only
+    // appended and the first of a key stays first, so a found name stays found until
+    // clear() or a new rule; names not found are not kept.
+    mutable QHash<QString, int> m_found;
 };

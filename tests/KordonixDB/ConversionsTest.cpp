@@ -1,6 +1,7 @@
 #include "KordonixDB/Conversions.h"
 
 #include "KordonixDB/Dialect.h"
+#include "KordonixDB/RunLookups.h"
 #include "KordonixDB/Utilities.h"
 #include "shell/Clock.h"
 #include "support/CaseName.h"
@@ -242,6 +243,23 @@ TEST(Utilities, NewIdsAreDistinctRandomIdsInUpperCase) {
         seen.insert(unbracedId(id));
     }
     EXPECT_EQ(seen.size(), 2000);
+}
+
+TEST(Utilities, IdsReadBackBracedInUpperCase) {
+    const struct {
+        QString id, braced;
+    } cases[] = {
+        {u"abcdef01-2345-6789-abcd-ef0123456789"_s, u"{ABCDEF01-2345-6789-ABCD-EF0123456789}"_s},
+        {u"{ABCDEF01-2345-6789-ABCD-EF0123456789}"_s, u"{ABCDEF01-2345-6789-ABCD-EF0123456789}"_s},
+        {u" {abcdef01-0000-0000-0000-000000000000 "_s, u"{ABCDEF01-0000-0000-0000-000000000000}"_s},
+        {u"äz-9}"_s, u"{ÄZ-9}"_s}, // not an id: upper case all the same
+        {u"  "_s, QString()},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bracedId(c.id), c.braced) << c.id.toStdString();
+        EXPECT_EQ(LinkPair(c.id, c.id), c.braced + u'|' + c.braced) << c.id.toStdString();
+    }
 }
 
 TEST(Utilities, TextHelpers) {

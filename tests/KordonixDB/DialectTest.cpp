@@ -19,6 +19,8 @@ TEST(Dialect, GuidParametersAsEachDialectBindsThem) {
          u"0F8E2C41-7A3B-4D5E-9C1F-2B6A8D4E0C13"_s},
         {u" {a1b2c3d4-e5f6-4788-99aa-bbccddeeff00} "_s, u"{a1b2c3d4-e5f6-4788-99aa-bbccddeeff00}"_s,
          u"A1B2C3D4-E5F6-4788-99AA-BBCCDDEEFF00"_s},
+        // Not ids: upper case by the full rules all the same.
+        {u"{äß}"_s, u"{äß}"_s, u"ÄSS"_s},
         {QString(), QString(), QString()},
     };
     const Dialect sqlServer(Dialect::Kind::SqlServer), sqlite(Dialect::Kind::Sqlite);

@@ -58,6 +58,7 @@ TEST(SplitFullName, WordsQuotesAndSeparators) {
         // An apostrophe opens a quote too: it runs to the next one.
         {u"О'Коннор 'Шон Пол' Ли"_s, {u"О'Коннор 'Шон"_s, u"Пол' Ли"_s}},
         {u"Ким\tЮн"_s, {u"Ким\tЮн"_s}},
+        {u"Ли \"Мария Анна"_s, {u"Ли"_s, u"\"Мария Анна"_s}}, // a quote left open runs to the end
         {QString(), {}},
     };
     for (const auto& c : cases)

@@ -42,6 +42,7 @@ TEST(NameValueList, AppendedAndClearedItemsKeepTheLookupInStep) {
     EXPECT_FALSE(list.hasName(u"склад"_s));
     list.add(u"Цех"_s, u"4"_s);
     EXPECT_EQ(list.indexOfName(u"ЦЕХ"_s), 0);
+    EXPECT_EQ(list.indexOfName(u"Цех"_s), 0); // found before the clear at 1
     EXPECT_EQ(list.valueOr(u"склад"_s, u"нет"_s), u"нет"_s);
 
     NameValueList same;
@@ -64,6 +65,7 @@ TEST(NameValueList, AKeyRuleReindexesTheItemsAndOutlivesClear) {
         return key;
     });
     EXPECT_EQ(list.valueOr(u"ЦЕХ  "_s), u"1"_s);
+    EXPECT_EQ(list.valueOr(u"ЦЕХ"_s), u"1"_s); // found before the rule at the second item
     list.clear();
     list.add(u"Склад  "_s, u"3"_s);
     EXPECT_EQ(list.valueOr(u"склад"_s), u"3"_s);
