@@ -7,6 +7,7 @@
 #include "commands/CandidateCommands.h"
 #include "import/ImportRun.h"
 #include "import/PreviewRun.h"
+#include "workspace/WritingRun.h"
 
 #include <QSemaphore>
 #include <QThread>
@@ -93,6 +94,21 @@ TEST_F(RunLockTest, APassRefusesAfterItsQuestionAndKeepsTheList) {
         logged(u"Другой перенос в эту базу данных уже выполняется, обработка не выполнена"_s))
         << ws.log.lines().join(u'\n').toStdString();
     EXPECT_EQ(ws.candidates.markedCount(), 1);
+}
+
+// Refused by the lock, an unattended pass ends the night as a critical error; an
+// interactive one does not.
+TEST_F(RunLockTest, ARefusedRunIsCriticalOnlyUnattended) {
+    KordonixDB::RunLock held(other);
+    ASSERT_EQ(held.take(0), KordonixDB::RunLock::Outcome::Taken);
+    ws.state.RunLockWait = 0;
+    for (const bool unattended : {false, true}) {
+        ws.state.AutoMode = unattended;
+        ws.state.CriticalEnd = false;
+        const WritingRun refused(ws, WritingRun::kPassRefused);
+        EXPECT_FALSE(refused.entered());
+        EXPECT_EQ(ws.state.CriticalEnd, unattended);
+    }
 }
 
 } // namespace
