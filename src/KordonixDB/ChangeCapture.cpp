@@ -152,6 +152,26 @@ std::optional<QVariant> literalValue(const QString& e) {
     return std::nullopt;
 }
 
+RowValues insertedValues(const QStringList& columns, const QStringList& expressions,
+                         const RowValues& params, bool& complete) {
+    complete = columns.size() == expressions.size();
+    const auto param = [&params](QStringView name) -> std::optional<QVariant> {
+        for (const auto& [n, v] : params)
+            if (n == name)
+                return v;
+        return QVariant();
+    };
+    RowValues after;
+    after.reserve(columns.size());
+    for (qsizetype i = 0; i < columns.size() && i < expressions.size(); ++i) {
+        const std::optional<QVariant> v = simpleValue(expressions[i], param);
+        if (!v)
+            complete = false;
+        after.append({columns[i], v.value_or(QVariant())});
+    }
+    return after;
+}
+
 RowValues insertedKey(const QStringList& keyColumns, const RowValues& after) {
     if (keyColumns.isEmpty())
         return after;

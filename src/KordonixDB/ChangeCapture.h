@@ -37,17 +37,36 @@ struct CapturedChange {
     qint64 seq = 0;   // the sink's number for it
 };
 
+struct StatementShape;
+
+// An insert as its statement gives it: whoever reads the record makes the row's values from
+// the shape's columns and expressions and the parameters (insertedValues()), so that the
+// statement's own thread does no more than copy them.
+struct InsertStatement {
+    const QString& text; // the statement's text: its shape is recorded once per text
+    const StatementShape& shape;
+    const QStringList& columns; // the listed columns, or the table's in order
+    RowValues params;           // each parameter's name (without the colon) and value
+};
+
 // The journal's side: intended() numbers and records the changes before the statement
-// runs; settled() says whether it was made (false: it failed or changed nothing). In a
-// transaction a change is made only when the transaction commits.
+// runs (an insert through insertIntended()); settled() says whether it was made (false: it
+// failed or changed nothing). In a transaction a change is made only when the transaction
+// commits.
 class ChangeSink {
 public:
     virtual ~ChangeSink() = default;
     virtual void intended(QList<CapturedChange>& changes) = 0;
+    virtual void insertIntended(CapturedChange& change, const InsertStatement& insert) = 0;
     virtual void settled(const QList<CapturedChange>& changes, bool made) = 0;
     virtual void transactionBegun() = 0;
     virtual void transactionEnded(bool committed) = 0;
 };
+
+// The values an insert writes: each column's expression evaluated with `params` (a missing
+// parameter is NULL); `complete` false when an expression is not a parameter or a literal.
+RowValues insertedValues(const QStringList& columns, const QStringList& expressions,
+                         const RowValues& params, bool& complete);
 
 // The key of an inserted row: the primary key's columns of `after`, all of them when
 // `keyColumns` is empty.

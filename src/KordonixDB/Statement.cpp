@@ -245,24 +245,6 @@ QList<CapturedChange> Statement::plannedChanges(const StatementShape& shape) {
         return p->value;
     };
     QList<CapturedChange> changes;
-    if (shape.kind == StatementShape::Kind::Insert) {
-        const QStringList columns =
-            shape.columns.isEmpty() ? m_c.tableColumns(shape.table) : shape.columns;
-        CapturedChange c{Kind::Insert, shape.table, routine, {}, {}, {}, true, {}, 0};
-        if (columns.size() != shape.values.size())
-            c.complete = false;
-        c.after.reserve(columns.size());
-        for (qsizetype i = 0; i < columns.size() && i < shape.values.size(); ++i) {
-            const std::optional<QVariant> v = simpleValue(shape.values[i], paramValue);
-            if (!v)
-                c.complete = false;
-            c.after.append({columns[i], v.value_or(QVariant())});
-        }
-        // The key of an insert is in its values: left for whoever reads the change to take.
-        c.employee = employeeOf(c.table, {}, c.after);
-        changes.append(std::move(c));
-        return changes;
-    }
     // The rows the statement will change, read first with its own parameters.
     Statement before(m_c, m_where);
     before.m_text = u"SELECT * FROM "_s + shape.table + shape.where;
@@ -302,12 +284,35 @@ int Statement::executeJournaled(ChangeSink& sink) {
         run(false);
         return m_affected;
     }
-    QList<CapturedChange> changes = plannedChanges(shape);
+    QList<CapturedChange> changes;
+    if (shape.kind == StatementShape::Kind::Insert) {
+        const QStringList& columns =
+            shape.columns.isEmpty() ? m_c.tableColumns(shape.table) : shape.columns;
+        InsertStatement insert{m_text, shape, columns, {}};
+        insert.params.reserve(m_params.size());
+        for (const auto& [name, p] : m_params)
+            insert.params.append({name, p.type == Type::Bool && p.value.isValid()
+                                            ? QVariant(p.value.toInt())
+                                            : p.value});
+        changes.append({CapturedChange::Kind::Insert,
+                        shape.table,
+                        routineName(m_where),
+                        {},
+                        {},
+                        {},
+                        true,
+                        {},
+                        0});
+        sink.insertIntended(changes.first(), insert);
+    } else {
+        changes = plannedChanges(shape);
+        if (!changes.isEmpty())
+            sink.intended(changes);
+    }
     if (changes.isEmpty()) { // nothing matches: nothing to record
         run(false);
         return m_affected;
     }
-    sink.intended(changes);
     try {
         run(false);
     } catch (...) {

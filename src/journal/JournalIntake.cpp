@@ -24,6 +24,8 @@ namespace {
 
 enum Record : char {
     kChange = 'C',
+    kInsertShape = 'P',
+    kInsert = 'I',
     kService = 'S',
     kMade = 'M',
     kNotMade = 'N',
@@ -178,6 +180,44 @@ void IntakeWriter::change(qint64 seq, ChangeKind kind, const QString& table, con
         m_buffer[at + i] = char(quint8(size >> (8 * (3 - i))));
 }
 
+namespace {
+
+// A record's size (big-endian, as put() writes it) filled in once the record is written.
+void patchSize(QByteArray& buffer, qsizetype at) {
+    const quint32 size = quint32(buffer.size() - at - 4);
+    for (int i = 0; i < 4; ++i)
+        buffer[at + i] = char(quint8(size >> (8 * (3 - i))));
+}
+
+} // namespace
+
+void IntakeWriter::insertShape(quint32 shape, const QString& table, const QStringList& columns,
+                               const QStringList& expressions) {
+    const qsizetype at = m_buffer.size();
+    m_buffer.append(4, '\0');
+    m_buffer += char(kInsertShape);
+    putCount(m_buffer, shape);
+    putText(m_buffer, table);
+    for (const QStringList* list : {&columns, &expressions}) {
+        putCount(m_buffer, quint64(list->size()));
+        for (const QString& t : *list)
+            putText(m_buffer, t);
+    }
+    patchSize(m_buffer, at);
+}
+
+void IntakeWriter::insert(qint64 seq, quint32 shape, const QString& routine,
+                          const RowValues& params) {
+    const qsizetype at = m_buffer.size();
+    m_buffer.append(4, '\0');
+    m_buffer += char(kInsert);
+    putCount(m_buffer, quint64(seq));
+    putCount(m_buffer, shape);
+    putText(m_buffer, routine);
+    encodeInto(m_buffer, params);
+    patchSize(m_buffer, at);
+}
+
 void IntakeWriter::service(const Change& c) {
     change(c);
     flush();
@@ -249,6 +289,15 @@ void IntakeReader::feed(const QByteArray& bytes) {
     m_tail.remove(0, at);
 }
 
+void IntakeReader::opened(Change c) {
+    if (m_notMade.remove(c.seq))
+        return;
+    const qint64 seq = c.seq;
+    m_open.insert(seq, std::move(c));
+    if (m_madeEarly.remove(seq))
+        settle(seq, ChangeState::Made);
+}
+
 void IntakeReader::settle(qint64 seq, ChangeState state) {
     const auto it = m_open.find(seq);
     if (it == m_open.end())
@@ -269,12 +318,54 @@ void IntakeReader::read(char type, const QByteArray& record) {
             m_damaged = true;
             return;
         }
-        if (m_notMade.remove(c.seq))
+        opened(std::move(c));
+        return;
+    }
+    case kInsertShape: {
+        Reader r{record.constData(), record.constData() + record.size()};
+        quint64 id = 0;
+        Shape shape;
+        if (!r.count(id) || !r.text(shape.table)) {
+            m_damaged = true;
             return;
-        const qint64 seq = c.seq;
-        m_open.insert(seq, std::move(c));
-        if (m_madeEarly.remove(seq))
-            settle(seq, ChangeState::Made);
+        }
+        for (QStringList* list : {&shape.columns, &shape.expressions}) {
+            quint64 n = 0;
+            if (!r.count(n) || n > quint64(record.size())) {
+                m_damaged = true;
+                return;
+            }
+            for (quint64 i = 0; i < n; ++i) {
+                QString t;
+                if (!r.text(t)) {
+                    m_damaged = true;
+                    return;
+                }
+                list->append(t);
+            }
+        }
+        m_shapes.insert(quint32(id), shape);
+        return;
+    }
+    case kInsert: {
+        Reader r{record.constData(), record.constData() + record.size()};
+        quint64 seq = 0, id = 0;
+        Change c;
+        if (!r.count(seq) || !r.count(id) || !r.text(c.routine) ||
+            !m_shapes.contains(quint32(id))) {
+            m_damaged = true;
+            return;
+        }
+        const Shape& shape = m_shapes[quint32(id)];
+        const RowValues params = decode(QByteArray::fromRawData(r.p, r.end - r.p));
+        c.seq = qint64(seq);
+        c.kind = ChangeKind::Insert;
+        c.table = shape.table;
+        c.after = KordonixDB::insertedValues(shape.columns, shape.expressions, params, c.complete);
+        c.employee = KordonixDB::employeeOf(c.table, {}, c.after);
+        c.afterBlob = encode(c.after);
+        c.state = ChangeState::Unconfirmed;
+        opened(std::move(c));
         return;
     }
     case kMade: {

@@ -28,6 +28,10 @@ public:
     void change(qint64 seq, ChangeKind kind, const QString& table, const QString& routine,
                 const QString& employee, const RowValues& key, const RowValues& before,
                 const RowValues& after, bool complete, const QByteArray& sent = {});
+    // An insert: its statement's shape once (by number), then per row the parameters only.
+    void insertShape(quint32 shape, const QString& table, const QStringList& columns,
+                     const QStringList& expressions);
+    void insert(qint64 seq, quint32 shape, const QString& routine, const RowValues& params);
     void service(const Change& c); // a service operation, before it is sent
     void made(qint64 seq);         // confirmed with the next write
     void notMade(qint64 seq);
@@ -65,8 +69,14 @@ public:
 private:
     void read(char type, const QByteArray& record);
     void settle(qint64 seq, ChangeState state);
+    void opened(Change c);
+    struct Shape {
+        QString table;
+        QStringList columns, expressions;
+    };
 
     QByteArray m_tail;
+    QHash<quint32, Shape> m_shapes;
     QHash<qint64, Change> m_open;
     QList<Change> m_settled;
     QSet<qint64> m_madeEarly, m_notMade;

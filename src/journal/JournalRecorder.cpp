@@ -56,6 +56,18 @@ void Recorder::intended(QList<KordonixDB::CapturedChange>& changes) {
     m_intake.flush();
 }
 
+void Recorder::insertIntended(KordonixDB::CapturedChange& change,
+                              const KordonixDB::InsertStatement& insert) {
+    auto it = m_insertShapes.constFind(insert.text);
+    if (it == m_insertShapes.constEnd()) {
+        it = m_insertShapes.insert(insert.text, quint32(m_insertShapes.size() + 1));
+        m_intake.insertShape(*it, insert.shape.table, insert.columns, insert.shape.values);
+    }
+    change.seq = ++m_seq;
+    m_intake.insert(change.seq, *it, change.routine, insert.params);
+    m_intake.flush();
+}
+
 void Recorder::settled(const QList<KordonixDB::CapturedChange>& changes, bool made) {
     for (const KordonixDB::CapturedChange& c : changes) {
         if (c.seq == 0)

@@ -29,6 +29,8 @@ public:
     QString problem() const { return m_problem; }
 
     void intended(QList<KordonixDB::CapturedChange>& changes) override;
+    void insertIntended(KordonixDB::CapturedChange& change,
+                        const KordonixDB::InsertStatement& insert) override;
     void settled(const QList<KordonixDB::CapturedChange>& changes, bool made) override;
     void transactionBegun() override;
     void transactionEnded(bool committed) override;
@@ -55,6 +57,7 @@ private:
     int m_depth = 0;                         // open transactions
     QList<qint64> m_inTransaction;           // made once the outer transaction commits
     QHash<qint64, QList<qint64>> m_callSeqs; // a service call's changes
+    QHash<QString, quint32> m_insertShapes;  // by statement text, as the intake numbers them
     bool m_ended = false;
 };
 

@@ -1,7 +1,8 @@
 // What a run's recorder keeps of the statements it sees: inside a transaction only what
 // the transaction committed; an insert that inserted nothing is not a change.
-#include "KordonixDB/Statement.h"
 #include "journal/JournalRecorder.h"
+
+#include "KordonixDB/Statement.h"
 #include "support/SandboxDatabase.h"
 #include "support/TempFolder.h"
 
