@@ -292,6 +292,9 @@ void IntakeReader::feed(const QByteArray& bytes) {
 void IntakeReader::opened(Change c) {
     if (m_notMade.remove(c.seq))
         return;
+    // One form for every id, whichever way the database or the service spelt it.
+    if (!c.employee.isEmpty())
+        c.employee = KordonixDB::bracedId(c.employee);
     const qint64 seq = c.seq;
     m_open.insert(seq, std::move(c));
     if (m_madeEarly.remove(seq))
