@@ -16,7 +16,11 @@ Recorder::Recorder(Store& store, qint64 run, KordonixDB::Connection& db)
     const QString path = store.intakePath(run);
     m_lock = new QLockFile(path + u".lock"_s);
     m_lock->setStaleLockTime(0);
-    if (!m_lock->tryLock(0) || !m_intake.open(path)) {
+    if (!m_lock->tryLock(0)) {
+        m_problem = u"файл блокировки "_s + path + u".lock не создан"_s;
+        return;
+    }
+    if (!m_intake.open(path)) {
         m_problem = m_intake.errorText();
         return;
     }

@@ -377,6 +377,8 @@ int Store::foldLeftovers() {
             continue;
         const QString intake = dir.filePath(name);
         QLockFile lock(intake + u".lock"_s);
+        // Stale only when its process is gone: a night's run holds it for hours.
+        lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
             continue; // its run is still going
         const qint64 id = m.captured(1).toLongLong();

@@ -80,4 +80,30 @@ TEST(JournalRecorder, KeepsWhatTheDatabaseKept) {
     }
 }
 
+// A run going for hours holds its intake: another program opening the journal meanwhile
+// leaves it alone, however old its lock file.
+TEST(JournalRecorder, ALongRunIsNotFoldedByAnotherOpen) {
+    TempFolder dir;
+    SandboxDatabase sandbox(SandboxDriver::Sqlite);
+    const QString journal = dir.path() + u"/kximport-journal.db"_s;
+    Store store;
+    ASSERT_TRUE(store.open(journal));
+    Journal::Run run;
+    run.started = QDateTime::currentDateTime();
+    const qint64 id = store.beginRun(run);
+    Recorder recorder(store, id, sandbox.connection());
+    ASSERT_TRUE(recorder.started()) << recorder.problem().toStdString();
+    QFile lock(store.intakePath(id) + u".lock"_s);
+    ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+    lock.close();
+
+    Store other;
+    ASSERT_TRUE(other.open(journal));
+    EXPECT_TRUE(QFile::exists(store.intakePath(id)));
+    EXPECT_NE(other.run(id)->outcome, Store::kCutShort);
+    EXPECT_TRUE(recorder.end());
+}
+
 } // namespace
