@@ -69,12 +69,7 @@ void Folder::store(QList<Change>& changes, Store& s) {
         if (c.table.compare(u"EMPLOYEE"_s, Qt::CaseInsensitive) == 0)
             for (const RowValues* row : {&c.after, &c.before})
                 if (hasColumn(*row, u"TableNumber"_s) && hasColumn(*row, u"LastName"_s))
-                    people.append({c.employee, valueOf(*row, u"TableNumber"_s).toString(),
-                                   QStringList{valueOf(*row, u"LastName"_s).toString(),
-                                               valueOf(*row, u"FirstName"_s).toString(),
-                                               valueOf(*row, u"SecondName"_s).toString()}
-                                       .join(u' ')
-                                       .simplified()});
+                    people.append(personOf(c.employee, *row));
     }
     const bool stored = s.addChanges(m_run, changes, people);
     const std::lock_guard lock(m_mutex);

@@ -37,6 +37,13 @@ QDataStream& stream(QDataStream& s) {
     return s;
 }
 
+// A record's size (big-endian, as put() writes it) filled in once the record is written.
+void patchSize(QByteArray& buffer, qsizetype at) {
+    const quint32 size = quint32(buffer.size() - at - 4);
+    for (int i = 0; i < 4; ++i)
+        buffer[at + i] = char(quint8(size >> (8 * (3 - i))));
+}
+
 // A row's stored form with a fixed four-byte length ahead of it, filled in once written.
 void putRow(QByteArray& out, const RowValues& row) {
     const qsizetype at = out.size();
@@ -175,21 +182,8 @@ void IntakeWriter::change(qint64 seq, ChangeKind kind, const QString& table, con
     putRow(m_buffer, after);
     m_buffer += char(complete ? 1 : 0);
     putBytes(m_buffer, sent.constData(), sent.size());
-    const quint32 size = quint32(m_buffer.size() - at - 4); // big-endian, as put() writes it
-    for (int i = 0; i < 4; ++i)
-        m_buffer[at + i] = char(quint8(size >> (8 * (3 - i))));
+    patchSize(m_buffer, at);
 }
-
-namespace {
-
-// A record's size (big-endian, as put() writes it) filled in once the record is written.
-void patchSize(QByteArray& buffer, qsizetype at) {
-    const quint32 size = quint32(buffer.size() - at - 4);
-    for (int i = 0; i < 4; ++i)
-        buffer[at + i] = char(quint8(size >> (8 * (3 - i))));
-}
-
-} // namespace
 
 void IntakeWriter::insertShape(quint32 shape, const QString& table, const QStringList& columns,
                                const QStringList& expressions) {
@@ -216,11 +210,6 @@ void IntakeWriter::insert(qint64 seq, quint32 shape, const QString& routine,
     putText(m_buffer, routine);
     encodeInto(m_buffer, params);
     patchSize(m_buffer, at);
-}
-
-void IntakeWriter::service(const Change& c) {
-    change(c);
-    flush();
 }
 
 void IntakeWriter::made(qint64 seq) {
@@ -311,7 +300,7 @@ void IntakeReader::settle(qint64 seq, ChangeState state) {
 }
 
 void IntakeReader::read(char type, const QByteArray& record) {
-    QDataStream in(record);
+    QDataStream in(record); // the two records written with it
     stream(in);
     switch (type) {
     case kChange:

@@ -32,8 +32,7 @@ public:
     void insertShape(quint32 shape, const QString& table, const QStringList& columns,
                      const QStringList& expressions);
     void insert(qint64 seq, quint32 shape, const QString& routine, const RowValues& params);
-    void service(const Change& c); // a service operation, before it is sent
-    void made(qint64 seq);         // confirmed with the next write
+    void made(qint64 seq); // confirmed with the next write
     void notMade(qint64 seq);
     void answered(qint64 seq, const QByteArray& answer, const QString& failure, bool unknown);
     // Writes what is waiting; false when the file took less than it was given.

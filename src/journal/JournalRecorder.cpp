@@ -130,17 +130,21 @@ ServiceCall readServiceCall(const QString& operation, const QByteArray& body) {
     return call;
 }
 
+RowValues employeeState(KordonixDB::Connection& db, const QString& employee) {
+    KordonixDB::Statement st(db);
+    st.sql(u"SELECT EmployeeGroupID, IsLocked, IsAccessLevelsInherited FROM EMPLOYEE "
+           "WHERE _id = :Id"_s)
+        .guid(u"Id"_s, employee);
+    return st.open() > 0 ? st.rowAt(0) : RowValues();
+}
+
 RowValues Recorder::serviceBefore(const QString& operation, const QString& employee) {
     RowValues before;
     if (!m_db.isOpen() || employee.isEmpty())
         return before;
     try {
+        before = employeeState(m_db, employee);
         KordonixDB::Statement st(m_db);
-        st.sql(u"SELECT EmployeeGroupID, IsLocked, IsAccessLevelsInherited FROM EMPLOYEE "
-               "WHERE _id = :Id"_s)
-            .guid(u"Id"_s, employee);
-        if (st.open() > 0)
-            before = st.rowAt(0);
         if (operation == u"AddAccessLevelsToEmployeeWithPeriod"_s) {
             st.sql(u"SELECT AcsAccessLevelId, ExpirationDateTime FROM EmployeeAcsAccessLevel "
                    "WHERE EmployeeId = :Id"_s)
@@ -185,18 +189,6 @@ void Recorder::answered(qint64 call, const QByteArray& answer, const QString& fa
         m_intake.answered(seq, answer, failure, unknown);
 }
 
-namespace {
-
-QString nameOf(const RowValues& row) {
-    return QStringList{valueOf(row, u"LastName"_s).toString(),
-                       valueOf(row, u"FirstName"_s).toString(),
-                       valueOf(row, u"SecondName"_s).toString()}
-        .join(u' ')
-        .simplified();
-}
-
-} // namespace
-
 bool Recorder::end() {
     if (m_ended || !m_intake.isOpen())
         return m_problem.isEmpty();
@@ -222,7 +214,7 @@ bool Recorder::end() {
                        "WHERE _id = :Id"_s)
                     .guid(u"Id"_s, e);
                 if (st.open() > 0)
-                    people.append({e, st.textAt(0, u"TableNumber"_s), nameOf(st.rowAt(0))});
+                    people.append(personOf(e, st.rowAt(0)));
             } catch (const KordonixDB::DatabaseError&) {
                 break;
             }

@@ -68,4 +68,9 @@ struct ServiceCall {
 };
 ServiceCall readServiceCall(const QString& operation, const QByteArray& body);
 
+// What the service operations the journal can invert change of an employee: group,
+// blocking, inheritance of the group's levels. Empty when there is no such employee;
+// throws DatabaseError.
+RowValues employeeState(KordonixDB::Connection& db, const QString& employee);
+
 } // namespace Journal

@@ -90,6 +90,15 @@ Change changeOf(const QSqlQuery& q) {
 
 } // namespace
 
+Person personOf(const QString& employee, const RowValues& row) {
+    return {employee, valueOf(row, u"TableNumber"_s).toString(),
+            QStringList{valueOf(row, u"LastName"_s).toString(),
+                        valueOf(row, u"FirstName"_s).toString(),
+                        valueOf(row, u"SecondName"_s).toString()}
+                .join(u' ')
+                .simplified()};
+}
+
 Store::Store() : m_name(u"kximport-journal-%1"_s.arg(g_serial.fetchAndAddRelaxed(1))) {
     KordonixDB::prepareSqliteLibrary();
 }
@@ -389,12 +398,7 @@ int Store::foldLeftovers() {
             if (c.table.compare(u"EMPLOYEE"_s, Qt::CaseInsensitive) == 0)
                 for (const RowValues* row : {&c.after, &c.before})
                     if (hasColumn(*row, u"TableNumber"_s) || hasColumn(*row, u"LastName"_s))
-                        people.append({c.employee, valueOf(*row, u"TableNumber"_s).toString(),
-                                       QStringList{valueOf(*row, u"LastName"_s).toString(),
-                                                   valueOf(*row, u"FirstName"_s).toString(),
-                                                   valueOf(*row, u"SecondName"_s).toString()}
-                                           .join(u' ')
-                                           .simplified()});
+                        people.append(personOf(c.employee, *row));
         if (!fold(id, intake, people))
             continue;
         if (const std::optional<Run> r = run(id); r && !r->ended.isValid()) {

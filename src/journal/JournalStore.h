@@ -17,6 +17,9 @@ struct Person {
     QString employee, number, name;
 };
 
+// The person an EMPLOYEE row names: its personnel number and its names joined.
+Person personOf(const QString& employee, const RowValues& row);
+
 class Store {
 public:
     Store();

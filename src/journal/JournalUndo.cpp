@@ -2,6 +2,7 @@
 
 #include "KordonixDB/Connection.h"
 #include "KordonixDB/Statement.h"
+#include "journal/JournalRecorder.h"
 #include "service/ConfigurationService.h"
 #include "service/Contracts.h"
 #include "service/ServiceConnection.h"
@@ -347,12 +348,9 @@ void planService(UndoStep& s, KordonixDB::Connection& db) {
         return;
     }
     if (!c.after.isEmpty()) {
-        KordonixDB::Statement st(db);
-        st.sql(u"SELECT EmployeeGroupID, IsLocked, IsAccessLevelsInherited FROM EMPLOYEE "
-               "WHERE _id = :Id"_s)
-            .guid(u"Id"_s, c.employee);
+        const RowValues now = employeeState(db, c.employee);
         QStringList differing;
-        if (st.open() == 0 || !matches(st.rowAt(0), c.after, &differing)) {
+        if (now.isEmpty() || !matches(now, c.after, &differing)) {
             s.verdict = Verdict::ChangedSince;
             s.changed = differing;
             s.text = u"изменено после переноса: "_s + differing.join(u", "_s);

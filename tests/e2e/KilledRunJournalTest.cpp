@@ -5,7 +5,6 @@
 #include "KordonixDB/Connection.h"
 #include "database/Sandbox.h"
 #include "journal/JournalUndo.h"
-#include "shell/IniFile.h"
 #include "support/EndToEnd.h"
 
 #include <QElapsedTimer>
@@ -67,19 +66,9 @@ QSet<QString> column(QSqlDatabase& db, const QString& sql) {
 
 TEST(KilledRun, TheJournalHoldsWhatTheRunDidAndItsUndoRestoresTheDatabase) {
     EndToEnd e;
-    QByteArray csv = "\xEF\xBB\xBF\xD0\xA4\xD0\xB0\xD0\xBC\xD0\xB8\xD0\xBB\xD0\xB8\xD1\x8F;Tab\r\n";
-    for (int i = 1; i <= 20000; ++i)
-        csv += "Worker" + QByteArray::number(i) + ";" + QByteArray::number(100000 + i) + "\r\n";
-    e.writeFile(u"staff.csv"_s, csv);
     const QString file = e.path(u"acs.db"_s);
     ASSERT_TRUE(KordonixDB::Sandbox::create(file, true));
-    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), file));
-    IniFile ini = IniFile::load(e.path(u"DoziVuvaviRevav.ini"_s));
-    ini.write(u"settings"_s, u"FilePath"_s, e.path(u"staff.csv"_s));
-    ini.write(u"settings"_s, u"HeadrLine"_s, u"1"_s);
-    ini.write(u"ComboInd"_s, u"0"_s, u"1"_s); // Фамилия
-    ini.write(u"ComboInd"_s, u"1"_s, u"9"_s); // Табельный номер
-    ASSERT_TRUE(ini.save(e.path(u"DoziVuvaviRevav.ini"_s)));
+    ASSERT_TRUE(e.writeStaffImport(file, 20000));
 
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"killed-run-journal"_s);
     db.setDatabaseName(file);

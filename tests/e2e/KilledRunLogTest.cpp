@@ -2,7 +2,6 @@
 // is in the day's file, although the run never reached a save, and the file ends with a
 // whole line.
 #include "database/Sandbox.h"
-#include "shell/IniFile.h"
 #include "support/EndToEnd.h"
 
 #include <QElapsedTimer>
@@ -19,19 +18,9 @@ using namespace Qt::Literals::StringLiterals;
 #ifndef _WIN32
 TEST(KilledRun, EveryLineLoggedBeforeTheKillIsInTheDaysFile) {
     EndToEnd e;
-    QByteArray csv = "\xEF\xBB\xBF\xD0\xA4\xD0\xB0\xD0\xBC\xD0\xB8\xD0\xBB\xD0\xB8\xD1\x8F;Tab\r\n";
-    for (int i = 1; i <= 20000; ++i)
-        csv += "Worker" + QByteArray::number(i) + ";" + QByteArray::number(100000 + i) + "\r\n";
-    e.writeFile(u"staff.csv"_s, csv);
     const QString db = e.path(u"acs.db"_s);
     ASSERT_TRUE(KordonixDB::Sandbox::create(db, true));
-    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
-    IniFile ini = IniFile::load(e.path(u"DoziVuvaviRevav.ini"_s));
-    ini.write(u"settings"_s, u"FilePath"_s, e.path(u"staff.csv"_s));
-    ini.write(u"settings"_s, u"HeadrLine"_s, u"1"_s);
-    ini.write(u"ComboInd"_s, u"0"_s, u"1"_s); // Фамилия
-    ini.write(u"ComboInd"_s, u"1"_s, u"9"_s); // Табельный номер
-    ASSERT_TRUE(ini.save(e.path(u"DoziVuvaviRevav.ini"_s)));
+    ASSERT_TRUE(e.writeStaffImport(db, 20000));
 
     QProcess* p = e.start({u"/-a"_s});
     ASSERT_TRUE(p->waitForStarted(10000));

@@ -20,18 +20,10 @@ const QString kRefused = u"Другой перенос в эту базу дан
 // A folder importing `rows` rows of its own staff.csv into `db`, waiting `wait` seconds for
 // another run.
 void prepare(EndToEnd& e, const QString& db, int rows, int first, int wait) {
-    QByteArray csv = "\xEF\xBB\xBF\xD0\xA4\xD0\xB0\xD0\xBC\xD0\xB8\xD0\xBB\xD0\xB8\xD1\x8F;Tab\r\n";
-    for (int i = first; i < first + rows; ++i)
-        csv += "Worker" + QByteArray::number(i) + ";" + QByteArray::number(100000 + i) + "\r\n";
-    e.writeFile(u"staff.csv"_s, csv);
-    ASSERT_TRUE(KordonixDB::Sandbox::writeSettings(e.folder(), db));
+    ASSERT_TRUE(e.writeStaffImport(db, rows, first));
     const QString file = e.path(u"DoziVuvaviRevav.ini"_s);
     IniFile ini = IniFile::load(file);
-    ini.write(u"settings"_s, u"FilePath"_s, e.path(u"staff.csv"_s));
-    ini.write(u"settings"_s, u"HeadrLine"_s, u"1"_s);
     ini.write(u"settings"_s, u"RunLockWait"_s, QString::number(wait));
-    ini.write(u"ComboInd"_s, u"0"_s, u"1"_s); // Фамилия
-    ini.write(u"ComboInd"_s, u"1"_s, u"9"_s); // Табельный номер
     ASSERT_TRUE(ini.save(file));
 }
 

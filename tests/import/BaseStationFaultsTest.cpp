@@ -2,8 +2,8 @@
 // fail the way a network does: no answer at all from a call on, or an answer lost after
 // the service did the work. What the run may not do then: store LastUpdate over rows the
 // service never took, or create the same person twice.
+#include "ServiceWorkspace.h"
 #include "import/ImportRun.h"
-#include "import/InProcessService.h"
 #include "import/PendingNotes.h"
 #include "service/ServiceConnection.h"
 #include "shell/AppPaths.h"
@@ -21,33 +21,9 @@ namespace {
 const QString kLogin = u"admin"_s;
 const QString kPassword = u"Faults-Pw-5521"_s;
 
-struct BaseStationFaults : ::testing::Test {
-    TempFolder dir;
-    ScriptedPorts ports;
-    SandboxDatabase sandbox{SandboxDriver::Sqlite};
-    Faults faults;
-    std::unique_ptr<SandboxService> service;
-    Workspace ws;
-
+struct BaseStationFaults : ServiceWorkspace {
     void SetUp() override {
-        AppPaths::setExecutableDir(dir.path());
-        ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
-        ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
-        ws.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
-        ws.options.ParentGr.current = 0;
-        for (Selector* s :
-             {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
-            s->add(u"0"_s, u"0"_s);
-            s->current = 0;
-        }
-        SandboxServiceOptions o;
-        o.databaseFile = sandbox.file();
-        o.login = kLogin;
-        o.password = kPassword;
-        service = std::make_unique<SandboxService>(o);
-        ws.service.resetChannels(
-            [this] { return std::make_unique<InProcessTransport>(*service, faults); });
-        ws.service.open({u"127.0.0.1:1"_s, kLogin, kPassword});
+        openWithService(kLogin, kPassword);
         ws.state.LvkMode = true;
         QList<QStringList> rows;
         for (int i = 1; i <= 4; ++i)
@@ -61,7 +37,6 @@ struct BaseStationFaults : ::testing::Test {
             for (int c = 0; c < rows[r].size(); ++c)
                 ws.table.setCell(c, r + 1, rows[r][c]);
     }
-    void TearDown() override { AppPaths::setExecutableDir({}); }
 
     // A run of its own: LastUpdate as it was before, the log emptied.
     void run() {

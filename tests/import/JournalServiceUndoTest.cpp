@@ -2,9 +2,9 @@
 // candidate pass, the rights operations) and their undo: the operations with an inverse
 // sent back, as the service's record of its requests shows, the others listed as not
 // undoable, and a creation through the service removed only when asked.
+#include "ServiceWorkspace.h"
 #include "commands/CandidateCommands.h"
 #include "import/ImportRun.h"
-#include "import/InProcessService.h"
 #include "journal/JournalUndo.h"
 #include "service/ConfigurationService.h"
 #include "service/Contracts.h"
@@ -32,42 +32,14 @@ const QString kStore = u"10000000-0000-0000-0000-000000000021"_s;  // "Скла�
 const QString kOffice = u"60000000-0000-0000-0000-000000000002"_s; // access level "Офис"
 const QString kFull = u"60000000-0000-0000-0000-000000000001"_s;   // "Полный доступ"
 
-struct JournalServiceUndo : ::testing::Test {
-    TempFolder dir;
-    ScriptedPorts ports;
-    SandboxDatabase sandbox{SandboxDriver::Sqlite};
-    Faults faults;
-    std::unique_ptr<SandboxService> service;
-    Workspace ws;
-
+struct JournalServiceUndo : ServiceWorkspace {
     void SetUp() override {
-        AppPaths::setExecutableDir(dir.path());
-        ws.setPorts(&ports.pump, &ports.progress, &ports.dialogs, &ports.window);
-        ASSERT_TRUE(ws.db.open(sandbox.connectionString()));
-        ws.options.ParentGr.add(u"-- Не назначенна --"_s, u"0"_s);
-        ws.options.ParentGr.current = 0;
-        for (Selector* s :
-             {&ws.options.DateFormat, &ws.options.key1Format, &ws.options.key2Format}) {
-            s->add(u"0"_s, u"0"_s);
-            s->current = 0;
-        }
-        SandboxServiceOptions o;
-        o.databaseFile = sandbox.file();
-        o.login = kLogin;
-        o.password = kPassword;
-        o.recordFile = dir.file(u"requests.txt"_s);
-        service = std::make_unique<SandboxService>(o);
-        const auto transport = [this] {
-            return std::make_unique<InProcessTransport>(*service, faults);
-        };
-        ws.service.resetChannels(transport);
-        ws.service.open({u"127.0.0.1:1"_s, kLogin, kPassword});
-        ws.candidates.connection.resetChannels(transport);
+        openWithService(kLogin, kPassword, dir.file(u"requests.txt"_s));
+        ws.candidates.connection.resetChannels(transport());
         ws.options.ServerURL = u"127.0.0.1:1"_s;
         ws.options.Login = kLogin;
         ws.options.Pass = kPassword;
     }
-    void TearDown() override { AppPaths::setExecutableDir({}); }
 
     void list(const QList<QStringList>& rows) {
         const QList<int> mapping{FieldCatalogue::LastName, FieldCatalogue::FirstName,

@@ -1,5 +1,7 @@
 #include "support/EndToEnd.h"
 
+#include "database/Sandbox.h"
+#include "shell/IniFile.h"
 #include "support/Windows1251.h"
 
 #include <QCoreApplication>
@@ -71,6 +73,22 @@ void EndToEnd::writeSettings(const QString& ini) const {
     QString text = ini;
     text.replace(u"\r\n"_s, u"\n"_s).replace(u"\n"_s, u"\r\n"_s);
     writeFile(u"DoziVuvaviRevav.ini"_s, Windows1251::encode(text));
+}
+
+bool EndToEnd::writeStaffImport(const QString& db, int rows, int first) const {
+    QByteArray csv = "\xEF\xBB\xBF\xD0\xA4\xD0\xB0\xD0\xBC\xD0\xB8\xD0\xBB\xD0\xB8\xD1\x8F;Tab\r\n";
+    for (int i = first; i < first + rows; ++i)
+        csv += "Worker" + QByteArray::number(i) + ";" + QByteArray::number(100000 + i) + "\r\n";
+    writeFile(u"staff.csv"_s, csv);
+    if (!KordonixDB::Sandbox::writeSettings(folder(), db))
+        return false;
+    const QString file = path(u"DoziVuvaviRevav.ini"_s);
+    IniFile ini = IniFile::load(file);
+    ini.write(u"settings"_s, u"FilePath"_s, path(u"staff.csv"_s));
+    ini.write(u"settings"_s, u"HeadrLine"_s, u"1"_s);
+    ini.write(u"ComboInd"_s, u"0"_s, u"1"_s); // Фамилия
+    ini.write(u"ComboInd"_s, u"1"_s, u"9"_s); // Табельный номер
+    return ini.save(file);
 }
 
 void EndToEnd::setEnvironment(const QString& name, const QString& value) {

@@ -22,6 +22,9 @@ public:
     // Writes the settings file with `ini` text (CR LF, windows-1251).
     void writeSettings(const QString& ini) const;
     QByteArray settingsBytes() const;
+    // staff.csv with `rows` people ("Worker<i>;<100000+i>", i from `first`) and settings
+    // that import it unattended into the sandbox `db` (surname and personnel number).
+    bool writeStaffImport(const QString& db, int rows, int first = 1) const;
     // A variable for the runs that follow (LC_ALL for the system locale, say).
     void setEnvironment(const QString& name, const QString& value);
 
